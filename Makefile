@@ -1,0 +1,32 @@
+# The two commands: `make run` and `make test`. Each sets up a fresh Debian 12
+# machine on its own (packages, configure, build).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+SAMPLE ?= data/samples/Demo.pas
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	tools/install-deps
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tembra-ide $(SAMPLE)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

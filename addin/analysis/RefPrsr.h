@@ -1,0 +1,19 @@
+// The reference finder: the lines of a unit file that mention a name as a whole word,
+// leaving out lines that declare or head routines and properties.
+#pragma once
+
+#include "analysis/TagLst.h"
+
+#include <string>
+#include <string_view>
+
+namespace analysis {
+
+// Appends one entry per mentioning line ("%4d %s" of the line number and the
+// left-trimmed line; Kind 0, LineNo the line). Never clears refs. Raises
+// platform::EInOutError when the file cannot be opened.
+void FindReferences(const std::string& fileName, const std::string& name, TTagList& refs);
+
+bool LineMentions(std::string_view line, std::string_view name);
+
+} // namespace analysis

@@ -1,0 +1,28 @@
+// The declaration scanner: a line-oriented heuristic that turns a unit file into its
+// declarations (the tag list) and its routine bodies (the body list). It judges each
+// line by its first word and a few substrings; it knows nothing of comments, strings
+// or nesting, and compares keywords case-sensitively in small letters.
+#pragma once
+
+#include "analysis/TagLst.h"
+
+#include <string>
+#include <string_view>
+
+namespace analysis {
+
+// Appends the file's declarations to tags and its bodies to bodies (never clears them).
+// Raises platform::EInOutError when the file cannot be opened; a read error ends the
+// scan as at the end of the file.
+void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies);
+
+// The part of a line before its first space, cut before its first ";".
+std::string_view FirstWord(std::string_view line);
+bool IsDeclarationStart(std::string_view firstWord, std::string_view line);
+bool IsDeclarationEnd(std::string_view firstWord, std::string_view line);
+
+// Index of the first record from startIndex on whose Name begins with prefix, letters
+// A-Z compared without case; -1 when none. A start outside 0..Count-1 counts as 0.
+int FindTag(const TTagList& list, std::string_view prefix, int startIndex);
+
+} // namespace analysis

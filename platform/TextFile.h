@@ -1,0 +1,50 @@
+// Line-by-line reading of a text file, streaming: memory is bounded by the longest
+// line, not by the file.
+//
+// A line ends at a carriage return (13); a line feed (10) directly after it belongs
+// to that line end. A line feed that follows no carriage return also ends a line
+// (files here end lines with LF). A byte 26 (Ctrl-Z) ends the file. Lines of any
+// length are read whole; NUL bytes are ordinary characters.
+//
+// The file is opened read-only and closed by the destructor, however reading ends. A
+// read error ends reading as at the end of the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class TTextFileReader {
+public:
+    // Throws EInOutError with the cause ("File not found", "Access denied", ...) when
+    // the file cannot be opened; a directory cannot be opened.
+    explicit TTextFileReader(const std::string& fileName);
+    ~TTextFileReader();
+    TTextFileReader(const TTextFileReader&) = delete;
+    TTextFileReader& operator=(const TTextFileReader&) = delete;
+
+    // Reads the next line without its line end. False when no line is left: at the end
+    // of the file, at Ctrl-Z, or after a read error. A file that ends with a line end
+    // has no further empty line after it; an empty file has no line.
+    bool ReadLine(std::string& line);
+    // The same, as a view that stays valid until the next ReadLine or Eof call.
+    bool ReadLine(std::string_view& line);
+
+    // True when no further line can be read.
+    bool Eof();
+
+private:
+    bool Fill();
+
+    int FFd = -1;
+    char* FBuf = nullptr;
+    size_t FPos = 0;   // next unread byte in FBuf
+    size_t FLen = 0;   // bytes held in FBuf
+    bool FEnd = false; // end of file, Ctrl-Z or read error reached
+    bool FError = false; // a read failed
+    bool FSkipLf = false; // the last line ended with CR: a following LF belongs to it
+    std::string FLong; // a line that spans buffer refills
+};
+
+} // namespace platform

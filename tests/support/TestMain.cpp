@@ -1,0 +1,32 @@
+// The main of every test program: a QApplication on the offscreen platform, a private
+// settings store, and message boxes captured instead of shown.
+#include "platform/Messages.h"
+#include "platform/qt/QtApplication.h"
+#include "tests/support/Support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Never the user's own settings: one fresh store directory per test process.
+    testing_support::TempDir* config = new testing_support::TempDir();
+    ::setenv("XDG_CONFIG_HOME", config->Path().c_str(), 1);
+
+    QApplication app(argc, argv);
+    QObject* sink = new QObject(&app);
+    sink->setObjectName(QStringLiteral("tembraMessageSink"));
+    sink->setProperty("messages", QStringList());
+    platform::qt::InstallMessageBoxSink();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    delete config;
+    return rc;
+}
