@@ -1,0 +1,3 @@
+// Placeholder until the header command lands.
+#include "addin/core/AExpert.h"
+void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf*) {}
