@@ -1,0 +1,58 @@
+// The template table: table "Tembra" of the SQLite file Tembra.db in a directory, with
+// "ID" INTEGER PRIMARY KEY (a row's identity and its order) and the text columns
+// "KEY STRING" and "TEMPLATE". Texts are stored as UTF-8 and read as Windows-1252.
+//
+// The file is opened read-write and never created by opening it, so a missing file is
+// an error. Each use opens a connection of its own under a unique name and removes it
+// when the use ends. Engine failures raise platform::EDatabaseError with the engine's
+// own text.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <string>
+
+class TTemplateList;
+
+inline constexpr const char* TemplateFileName = "Tembra.db";
+inline constexpr const char* TemplateTableName = "Tembra";
+inline constexpr const char* TemplateIdField = "ID";
+inline constexpr const char* TemplateKeyField = "KEY STRING";
+inline constexpr const char* TemplateTextField = "TEMPLATE";
+
+// dir + "Tembra.db"; dir ends with "/", or is empty for the working directory.
+std::string TemplateFilePath(const std::string& dir);
+
+// One open connection to the template table of a directory, for the holder's lifetime.
+class TTemplateDatabase {
+public:
+    // Raises EDatabaseError when dir holds no Tembra.db or the engine cannot open it.
+    explicit TTemplateDatabase(const std::string& dir);
+    // Closes and removes the connection. Every model and query made on Database() must
+    // be gone by then.
+    ~TTemplateDatabase();
+    TTemplateDatabase(const TTemplateDatabase&) = delete;
+    TTemplateDatabase& operator=(const TTemplateDatabase&) = delete;
+
+    QSqlDatabase& Database() { return FDb; }
+    const QString& ConnectionName() const { return FName; }
+
+private:
+    QString FName;
+    QSqlDatabase FDb;
+};
+
+// Appends every row of dir's table to list, in ID (rowid) order, finding both fields by
+// name in each row. A row without one of them raises "Field 'KEY STRING' not found"
+// (or 'TEMPLATE'); an empty table needs neither. Rows read before an error stay in
+// list. The connection is closed however the reading ends.
+void ReadTemplateTable(const std::string& dir, TTemplateList& list);
+
+// Makes dir's Tembra.db by running the SQL script sql in one transaction. Refuses,
+// leaving the file untouched, when one exists already; when the script fails no file
+// is left behind.
+void CreateTemplateTable(const std::string& dir, const std::string& sql);
+
+// The shipped seed script (data/templates.sql), built into the program.
+const std::string& TemplateSeedScript();
