@@ -14,9 +14,10 @@ namespace headless {
 
 class Host {
 public:
-    // The main menu holds "File" (index 0) and the Edit menu, component name
-    // "EditMenu", at index 1 with "Undo" and "Redo"; withEditMenu false leaves the
-    // Edit menu out.
+    // The main menu holds the File menu (component name "FileMenu", caption "&File")
+    // at index 0 and the Edit menu, component name "EditMenu", at index 1 with
+    // "&Undo" ("EditUndoItem") and "&Redo" ("EditRedoItem"); withEditMenu false leaves
+    // the Edit menu out. The host's items have no handlers.
     explicit Host(bool withEditMenu = true);
     ~Host();
     Host(const Host&) = delete;
@@ -27,18 +28,25 @@ public:
     kit::MenuModel& Menu();
 
     // Opens a document holding bytes under path (need not exist on disk) and makes it
-    // the current file; the cursor and top line start at line 1, column 1.
+    // the current file; the cursor and top line start at line 1, column 1. A document
+    // already open under path is replaced. Edits never move the cursor or the top line;
+    // positions are kept as set, even past the buffer's end, so add-ins can be tried
+    // on them. LinesInBuffer counts line ends (LF) plus one.
     void OpenDocument(const std::string& path, const std::string& bytes);
+    // Closing the current document makes the last one left current (none: "").
     void CloseDocument(const std::string& path);
+    // Any path, open or not (a current file that is not open is a case add-ins meet).
     void SetCurrentFile(const std::string& path);
-    // OpenFile of the services object opens files that exist on disk.
+    // OpenFile of the services object opens files that exist on disk, reading their
+    // bytes, and makes them current. A module's Save writes the bytes back to path.
 
+    // The calls below raise platform::Exception for a path that is not open.
     std::string Text(const std::string& path) const;
     sdk::TEditPos Cursor(const std::string& path) const;
     sdk::TEditPos Top(const std::string& path) const;
     void SetCursor(const std::string& path, sdk::TEditPos pos);
     void SetTop(const std::string& path, sdk::TEditPos pos);
-    // Undo steps recorded so far, and undoing the last one.
+    // Undo steps recorded so far, and undoing the last one (which removes that step).
     int UndoCount(const std::string& path) const;
     void Undo(const std::string& path);
     // Number of GetText calls made on readers of the document.

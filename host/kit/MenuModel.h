@@ -12,8 +12,17 @@ namespace kit {
 
 class MenuModel;
 
-class MenuNode {
+// A node is shared: the tree holds its children, and a host object for a node holds
+// the node too, so an add-in's reference outliving a removed item stays safe to use.
+class MenuNode : public std::enable_shared_from_this<MenuNode> {
 public:
+    MenuNode() = default;
+    // Copies the fields only, never the place in a tree.
+    MenuNode(const MenuNode& other);
+    MenuNode& operator=(const MenuNode&) = delete;
+    // Children that outlive their parent see themselves removed (Parent() null).
+    ~MenuNode();
+
     std::string Name;
     std::string Caption;
     std::string Hint;
@@ -51,21 +60,25 @@ public:
 
     // The menu bar itself; its children are the top-level menus.
     MenuNode& Root() { return *FRoot; }
-    // First node with that component name, depth first; null when none.
+    // First node below the root with that component name, depth first; null when none.
     std::shared_ptr<MenuNode> Find(const std::string& name) const;
     // Inserts a copy of the fields of `fields` as a child of parent at index (clamped
     // to 0..count).
     std::shared_ptr<MenuNode> Insert(MenuNode& parent, int index, const MenuNode& fields);
+    // Takes the node (with its children) out of its menu; nothing when it is in none.
     void Remove(MenuNode& node);
-    // To be called after a node's fields were changed.
+    // True when the node hangs in this model's tree (reachable from the root).
+    bool Contains(const MenuNode& node) const;
+    // To be called after a node's fields were changed; the observer hears of nodes in
+    // the tree only.
     void Changed(MenuNode& node);
 
     void SetObserver(MenuObserver* observer) { FObserver = observer; }
 
-    // Runs the node's handler with a new menu item object for the node; an exception
-    // from the handler reaches the caller.
+    // Runs the node's handler (nothing when it has none) with a new menu item object
+    // for the node, released afterwards; an exception from the handler reaches the caller.
     void Click(MenuNode& node);
-    // Forgets every handler (before the libraries that gave them are unloaded).
+    // Forgets every handler in the tree (before the libraries that gave them are unloaded).
     void DropHandlers();
 
 private:

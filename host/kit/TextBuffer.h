@@ -33,6 +33,8 @@ public:
 
     virtual std::string FileName() const = 0;
     virtual std::shared_ptr<const TextSnapshot> Snapshot() = 0;
+    // Length of the current text in bytes. A host whose snapshots are costly overrides it.
+    virtual int Length() { return Snapshot()->Length(); }
     // Applies the edits (ascending, non-overlapping, offsets into the current text) as
     // one undo step.
     virtual void Apply(const std::vector<TextEdit>& edits) = 0;
