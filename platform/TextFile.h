@@ -31,6 +31,13 @@ public:
     // The same, as a view that stays valid until the next ReadLine or Eof call.
     bool ReadLine(std::string_view& line);
 
+    // Passes over the lines that do not hold needle and reads the next one that does,
+    // adding to lineCount one for each line passed over and one for the line read.
+    // False when no such line is left (lineCount then counts every remaining line).
+    // Gives the same lines and counts as ReadLine with a search in each line, but
+    // searches the buffer as a whole, so unmatched lines cost no per-line work.
+    bool ReadLineContaining(std::string_view needle, std::string_view& line, long long& lineCount);
+
     // True when no further line can be read.
     bool Eof();
 
@@ -44,6 +51,8 @@ private:
     bool FEnd = false; // end of file, Ctrl-Z or read error reached
     bool FError = false; // a read failed
     bool FSkipLf = false; // the last line ended with CR: a following LF belongs to it
+    size_t FCtrlZ = 0;    // first Ctrl-Z in FBuf at or after FPos, or FLen
+    bool FCtrlZKnown = false; // FCtrlZ is valid for the current buffer
     std::string FLong; // a line that spans buffer refills
 };
 

@@ -2,7 +2,7 @@
 // leaving out lines that declare or head routines and properties.
 #pragma once
 
-#include "analysis/TagLst.h"
+#include "addin/analysis/TagLst.h"
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,9 @@ namespace analysis {
 // left-trimmed line; Kind 0, LineNo the line). Never clears refs. Raises
 // platform::EInOutError when the file cannot be opened.
 void FindReferences(const std::string& fileName, const std::string& name, TTagList& refs);
+
+// The same search, handing each entry to onRef in file order.
+void ScanReferences(const std::string& fileName, std::string_view name, const TTagSink& onRef);
 
 bool LineMentions(std::string_view line, std::string_view name);
 

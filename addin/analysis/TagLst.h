@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ private:
     friend void AddTag(TTagList& list, RTagItem&& item);
     std::vector<RTagItem> FItems;
 };
+
+// Receives the entries of a scan one by one, as they are made, so a caller can handle
+// a file of any size without holding its entries.
+using TTagSink = std::function<void(const RTagItem& item)>;
 
 // Appends a copy of item.
 void AddTag(TTagList& list, const RTagItem& item);

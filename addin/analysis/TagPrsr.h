@@ -4,7 +4,7 @@
 // or nesting, and compares keywords case-sensitively in small letters.
 #pragma once
 
-#include "analysis/TagLst.h"
+#include "addin/analysis/TagLst.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +15,10 @@ namespace analysis {
 // Raises platform::EInOutError when the file cannot be opened; a read error ends the
 // scan as at the end of the file.
 void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies);
+
+// The same scan, handing each tag-list entry to onTag and each body-list entry to
+// onBody in the order ParseDeclarations appends them.
+void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody);
 
 // The part of a line before its first space, cut before its first ";".
 std::string_view FirstWord(std::string_view line);
