@@ -175,7 +175,9 @@ void CreateTemplateTable(const std::string& dir, const std::string& sql)
     if (fd < 0) {
         if (errno == EEXIST)
             throw platform::EDatabaseError(path + " exists already; it is left unchanged");
-        throw platform::EDatabaseError("Cannot create " + path + ": " + platform::InOutErrorFromErrno(errno).Message());
+        // Creating a file, a missing name can only be a missing directory.
+        const int err = errno == ENOENT ? ENOTDIR : errno;
+        throw platform::EDatabaseError("Cannot create " + path + ": " + platform::InOutErrorFromErrno(err).Message());
     }
     ::close(fd);
     try {
