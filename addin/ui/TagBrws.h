@@ -1,0 +1,109 @@
+// The tag browser: the declarations of a unit in a colour-coded list with incremental
+// search, the lines that mention a routine, and the editor following the selection.
+// Browse shows it modally and returns the line the user chose.
+//
+// Keys (virtual-key codes of the platform) in the tags list: letters search as typed,
+// Backspace/Delete take one back, F3 searches on, keypad '*' recalls the last search,
+// keypad '+'/'-' show and hide the references, keypad '/' toggles tracking, Enter
+// takes a routine's implementation line, Space the tag's own line, Esc cancels. In
+// the references list Enter takes the reference's line and Esc hides the list.
+#pragma once
+
+#include "addin/analysis/TagLst.h"
+#include "addin/ui/TagBrwsDelegate.h"
+#include "sdk/ToolIntf.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QStringListModel;
+class TBrowserListView;
+class TTagListModel;
+
+// The search text of the last browse that ended with a chosen tag; shared by every
+// browser window, kept for the life of the add-in and never stored.
+extern std::string LastSearch;
+
+class TFrmTagBrowser : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the five colour settings; an error reading them leaves the constructor.
+    explicit TFrmTagBrowser(QWidget* owner);
+    ~TFrmTagBrowser() override;
+
+    // Shows tags with word preselected (the first tag whose Name begins with it, else
+    // the first row) and runs the window modally. Returns the chosen 1-based line, or
+    // -1 when the window was cancelled or no tag was selected. editor, tags and bodies
+    // stay the caller's and must outlive the call; fileName is read for references.
+    int Browse(sdk::TIEditorInterface* editor, const std::string& fileName, const analysis::TTagList& tags,
+        const analysis::TTagList& bodies, const std::string& word);
+
+    // Lists the lines of FileName that mention the selected routine (read from disk
+    // anew each time). Does nothing for no selection or a tag that is no routine.
+    // Raises platform::EInOutError when the file cannot be opened; the list then
+    // keeps its rows and visibility.
+    void ShowReferences();
+    void HideReferences();
+
+    // The selected routine's implementation line: the first body whose first word is
+    // the routine's name, letters A-Z without case. -1 when there is none.
+    int SelectedBodyLine();
+    // The selected tag's (reference's) own line; -1 when nothing is selected.
+    int SelectedTagLine();
+    int SelectedReferenceLine();
+
+    // The search text: the caption of pnlSearch, as Windows-1252 text.
+    std::string SearchText() const;
+
+    // Event handlers. Keys are virtual-key codes; a handled character may be replaced.
+    void FormActivate();
+    void lbxTagsClick(QObject* sender);
+    void lbxTagsKeyDown(int key);
+    void lbxTagsKeyPress(char& key);
+    void lbxReferencesKeyDown(int key);
+
+    // Components.
+    TBrowserListView* lbxTags = nullptr;
+    TBrowserListView* lbxReferences = nullptr;
+    QLabel* pnlSearch = nullptr;
+
+    // Fields.
+    std::string FileName;
+    bool TrackEditor = true;
+    sdk::TIEditorInterface* EditorIntf = nullptr; // set only while Browse runs; not owned
+    int32_t EventColor = 0;
+    int32_t PublishedColor = 0;
+    int32_t PublicColor = 0;
+    int32_t PrivateColor = 0;
+    int32_t ProtectedColor = 0;
+    const analysis::TTagList* TagItems = nullptr; // not owned
+    const analysis::TTagList* BodyItems = nullptr; // not owned
+    analysis::TTagList RefItems;
+    uint8_t ChosenAction = 0; // 0 the tag's line, 1 its body line, 2 the reference's line
+
+    // The row drawing, for those who check what a row looks like.
+    TTagItemDelegate* TagDelegate() const { return FTagDelegate; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void SetSearchText(const std::string& text);
+    void UpdateSearchPanel();
+    // Selects row (none when outside the list) without it counting as a click.
+    void SelectRow(TBrowserListView* list, int row);
+    bool TagsKeyEvent(class QKeyEvent& event);
+    bool ReferencesKeyEvent(class QKeyEvent& event);
+    void UserSelectionChanged(TBrowserListView* list);
+
+    TTagListModel* FTagModel = nullptr;
+    TTagItemDelegate* FTagDelegate = nullptr;
+    QStringListModel* FRefModel = nullptr;
+    bool FSelecting = false; // a selection the window makes itself is no click
+    analysis::TTagList FNoTags; // shown before Browse
+};

@@ -1,0 +1,17 @@
+// The list control of the tag browser: a list view whose own type-ahead search is
+// switched off, because typed letters belong to the browser's incremental search and
+// must never move the selection behind its back.
+#pragma once
+
+#include <QListView>
+
+class TBrowserListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+    void keyboardSearch(const QString&) override {}
+
+    // The selected row, or -1 when no row is selected.
+    int SelectedRow() const;
+};
