@@ -1,0 +1,86 @@
+#include "addin/ui/ExpSplsh.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QFont SerifFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmExpertSplash"));
+    setWindowTitle(QStringLiteral("frmExpertSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(370, 216);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel1->setGeometry(rect());
+    Bevel2 = new QFrame(this);
+    Bevel2->setObjectName(QStringLiteral("Bevel2"));
+    Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel2->setGeometry(12, 12, 345, 193);
+
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("ZAF Template Expert"), SerifFont(33), 40, 76);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("ver 1.01"), SerifFont(27), 260, 112);
+
+    QFont credit(QStringLiteral("MS Sans Serif"));
+    credit.setStyleHint(QFont::SansSerif);
+    credit.setPixelSize(13);
+    credit.setBold(true);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("ZAF Systems"), credit, 156, 168);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("github.com/tembra/tembra"), credit, 156, 184);
+    for (QLabel* label : {Label3, Label4}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+        label->setPalette(palette);
+    }
+
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, &TfrmExpertSplash::TimerTimer);
+    Timer->start();
+}
+
+void TfrmExpertSplash::TimerTimer() { close(); }
+
+void TfrmExpertSplash::closeEvent(QCloseEvent* event)
+{
+    Timer->stop();
+    event->accept();
+}

@@ -1,0 +1,65 @@
+#include "addin/ui/ExpSplsh.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Splash, LayoutTextsAndFonts)
+{
+    auto* splash = new TfrmExpertSplash();
+    splash->show();
+    EXPECT_EQ(splash->objectName(), "frmExpertSplash");
+    EXPECT_EQ(splash->size(), QSize(370, 216));
+    EXPECT_TRUE(splash->isWindow());
+    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(splash->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(splash->geometry().center(), splash->screen()->availableGeometry().center());
+    EXPECT_EQ(splash->Bevel1->geometry(), QRect(0, 0, 370, 216));
+    EXPECT_EQ(splash->Bevel2->geometry(), QRect(12, 12, 345, 193));
+
+    struct Expected {
+        QLabel* Label;
+        const char* Text;
+        QPoint Pos;
+        int PixelSize;
+        bool Bold;
+    };
+    const Expected labels[] = {
+        {splash->Label1, "ZAF Template Expert", {40, 76}, 33, false},
+        {splash->Label2, "ver 1.01", {260, 112}, 27, false},
+        {splash->Label3, "ZAF Systems", {156, 168}, 13, true},
+        {splash->Label4, "github.com/tembra/tembra", {156, 184}, 13, true},
+    };
+    for (const Expected& e : labels) {
+        SCOPED_TRACE(e.Text);
+        EXPECT_EQ(e.Label->text(), e.Text);
+        EXPECT_EQ(e.Label->pos(), e.Pos);
+        EXPECT_EQ(e.Label->font().pixelSize(), e.PixelSize);
+        EXPECT_EQ(e.Label->font().bold(), e.Bold);
+        EXPECT_TRUE(e.Label->isVisible());
+    }
+    EXPECT_EQ(splash->Label1->font().family(), "Times New Roman");
+    EXPECT_EQ(splash->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(splash->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    delete splash;
+}
+
+TEST(Splash, ClosesAndFreesItselfAfterOneSecond)
+{
+    QPointer<TfrmExpertSplash> splash = new TfrmExpertSplash();
+    splash->show();
+    EXPECT_TRUE(splash->Timer->isActive());
+    EXPECT_EQ(splash->Timer->interval(), 1000);
+    QSignalSpy destroyed(splash.data(), &QObject::destroyed);
+    EXPECT_TRUE(destroyed.wait(3000));
+    EXPECT_TRUE(splash.isNull());
+}
+
+} // namespace
