@@ -479,6 +479,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777); // the user's choice of access survives a write
     const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
@@ -676,8 +679,14 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     if (!parts)
         return false;
     bool exists = parts->size() == 1 || Load().count(FoldPath(JoinFrom(*parts, 0))) != 0;
-    if (!exists && canCreate)
+    if (!exists && canCreate) {
         exists = Update([&](RegStore& store) { return AddKey(store, *parts); });
+    } else if (exists && canCreate) {
+        // Opening to write needs a store that can be written, as a key opened for full
+        // access does; a read-only store still reads.
+        StoreLock lock(StoreFileName());
+        exists = lock.Held();
+    }
     if (!exists)
         return false;
     FOpen = true;

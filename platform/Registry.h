@@ -50,9 +50,10 @@ public:
 
     // Opens key: from the root when it starts with "\" or no key is open, else below
     // the open key. With canCreate a missing key is created with all its parents (that
-    // is a write to the store). False, with the previous key closed, when the key is
-    // missing and may not be created, when the name is not a valid path (an empty part,
-    // a CR, LF or NUL) or when the store cannot be written.
+    // is a write to the store). False, with the previous key still open, when the key is
+    // missing and may not be created, when the name is not a valid path (an empty part, a
+    // control character), or with canCreate when the store cannot be written (a store
+    // that cannot be written still reads).
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
     // The open key's path below the root ("" when none is open).

@@ -145,6 +145,25 @@ TEST_F(RegistryTest, RefusedWritesRaiseFailedToSetData)
     EXPECT_EQ(ReadFile(Env.StoreDir()), "not a directory");
 }
 
+// A store that can be read but not written (here its lock cannot be taken): keys open
+// for reading, not for writing, and a write through a key opened for reading is refused.
+TEST_F(RegistryTest, AStoreThatCannotBeWrittenStillReads)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software", true));
+        reg.WriteString("Author", "Jan");
+    }
+    std::filesystem::remove(Env.StoreFile() + ".lock");
+    std::filesystem::create_directory(Env.StoreFile() + ".lock");
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software", true));
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ(reg.ReadString("Author"), "Jan");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("Author", "Other"); }), "Failed to set data for 'Author'");
+    EXPECT_EQ(reg.ReadString("Author"), "Jan");
+}
+
 TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverOverwritten)
 {
     std::filesystem::create_directories(Env.StoreFile()); // registry.reg is a directory
