@@ -1,0 +1,133 @@
+// tembra tags and tembra refs: the declaration scanner's and the reference finder's
+// lists, one entry a line, fields separated by TAB, the entry's text last and unescaped.
+#include "cli/Commands.h"
+
+#include "addin/analysis/RefPrsr.h"
+#include "addin/analysis/TagPrsr.h"
+#include "cli/Output.h"
+#include "platform/Exceptions.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using analysis::RTagItem;
+
+void AppendNumber(std::string& s, long long n)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    s.append(digits, r.ptr);
+}
+
+// "tag" or "body", LineNo, Kind, Visibility, Name.
+void AppendTagLine(std::string& s, const char* list, const RTagItem& item)
+{
+    s += list;
+    s += '\t';
+    AppendNumber(s, item.LineNo);
+    s += '\t';
+    AppendNumber(s, item.Kind);
+    s += '\t';
+    AppendNumber(s, item.Visibility);
+    s += '\t';
+    s += item.Name;
+    s += '\n';
+}
+
+// The body lines wait until the scan ends, since the tag lines come first. Beyond a
+// little memory they wait in an unnamed temporary file, so a large unit is printed in
+// bounded memory.
+class TBodySpool {
+public:
+    ~TBodySpool()
+    {
+        if (FFile)
+            std::fclose(FFile);
+    }
+    void Add(const RTagItem& item)
+    {
+        AppendTagLine(FText, "body", item);
+        if (FText.size() >= SpillSize && (FFile || (FFile = std::tmpfile()))) {
+            if (std::fwrite(FText.data(), 1, FText.size(), FFile) != FText.size())
+                throw platform::Exception("Cannot write the temporary file");
+            FText.clear();
+        }
+    }
+    void CopyTo(cli::TOutput& out)
+    {
+        if (FFile) {
+            if (std::fflush(FFile) != 0 || std::fseek(FFile, 0, SEEK_SET) != 0)
+                throw platform::Exception("Cannot read the temporary file");
+            char buf[1 << 16];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, FFile)) > 0)
+                out.Write(std::string_view(buf, n));
+            if (std::ferror(FFile))
+                throw platform::Exception("Cannot read the temporary file");
+        }
+        out.Write(FText);
+    }
+
+private:
+    static constexpr size_t SpillSize = 1 << 20;
+    std::string FText;
+    std::FILE* FFile = nullptr;
+};
+
+} // namespace
+
+int RunTagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 1 || cli::IsOption(args[0])) {
+        err << "usage: tembra tags FILE\n";
+        return 2;
+    }
+    const std::string& file = args[0];
+    try {
+        cli::TOutput output(out);
+        TBodySpool bodies;
+        std::string line;
+        analysis::ScanDeclarations(
+            file,
+            [&](const RTagItem& item) {
+                line.clear();
+                AppendTagLine(line, "tag", item);
+                output.Write(line);
+            },
+            [&](const RTagItem& item) { bodies.Add(item); });
+        bodies.CopyTo(output);
+        output.Flush();
+    } catch (const platform::Exception& e) {
+        return cli::Fail(err, file, e.Message());
+    }
+    return 0;
+}
+
+int RunRefsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 2 || cli::IsOption(args[0])) {
+        err << "usage: tembra refs FILE NAME\n";
+        return 2;
+    }
+    const std::string& file = args[0];
+    try {
+        cli::TOutput output(out);
+        std::string line;
+        analysis::ScanReferences(file, args[1], [&](const RTagItem& item) {
+            line.clear();
+            AppendNumber(line, item.LineNo);
+            line += '\t';
+            line += item.Name;
+            line += '\n';
+            output.Write(line);
+        });
+        output.Flush();
+    } catch (const platform::Exception& e) {
+        return cli::Fail(err, file, e.Message());
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "cli/Commands.h"
+
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+const std::string Demo = testing_support::SourcePath("tests/analysis/fixtures/Demo.pas");
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result RunVerb(int (*verb)(const CommandArgs&, std::ostream&, std::ostream&), const CommandArgs& args)
+{
+    std::ostringstream out, err;
+    const int status = verb(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(TagsCommand, PrintsTheTagListThenTheBodyList)
+{
+    const Result r = RunVerb(RunTagsCommand, {Demo});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tag\t6\t1\t0\tTFoo = class(TObject)\n"
+                     "tag\t9\t2\t5\tSetX(Value: Integer);\n"
+                     "tag\t11\t12\t8\tCreate;\n"
+                     "tag\t12\t11\t8\tDestroy; override;\n"
+                     "tag\t13\t7\t8\tX: Integer read FX write SetX;\n"
+                     "tag\t16\t2\t0\tGlobal;\n"
+                     "tag\t17\t3\t0\tOther: Integer; implementation\n"
+                     "body\t21\t12\t0\tCreate;\n"
+                     "body\t25\t11\t0\tDestroy;\n"
+                     "body\t31\t2\t0\tSetX(Value: Integer);\n");
+}
+
+TEST(TagsCommand, NamesArePrintedByteForByte)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.File("u.pas");
+    testing_support::WriteFile(file, "procedure Caf\xe9(A:\tByte); \x01\\n\r\nbegin\r\n");
+    const Result r = RunVerb(RunTagsCommand, {file});
+    EXPECT_EQ(r.out, "body\t1\t2\t0\tCaf\xe9(A:\tByte); \x01\\n\n");
+}
+
+// The body lines of a large unit wait in a temporary file; what comes out must still
+// be every entry, in order.
+TEST(TagsCommand, ManyBodiesComeOutWhole)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.File("big.pas");
+    std::string unit, tags, bodies;
+    int line = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (i % 1000 == 0) {
+            unit += "function F: Integer;\nend;\n";
+            tags += "tag\t" + std::to_string(line + 1) + "\t3\t0\tF: Integer;\n";
+            line += 2;
+        }
+        const std::string name = "Routine" + std::to_string(i) + "(A: Integer);";
+        unit += "procedure TBig." + name + "\nbegin\nend;\n";
+        bodies += "body\t" + std::to_string(line + 1) + "\t2\t0\t" + name + "\n";
+        line += 3;
+    }
+    testing_support::WriteFile(file, unit);
+    const Result r = RunVerb(RunTagsCommand, {file});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GT(bodies.size(), 2u << 20);
+    EXPECT_TRUE(r.out == tags + bodies) << r.out.size() << " bytes, expected " << (tags + bodies).size();
+}
+
+TEST(RefsCommand, PrintsLineNumberAndEntry)
+{
+    Result r = RunVerb(RunRefsCommand, {Demo, "FX"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "8\t   8 FX: Integer;\n33\t  33 FX := Value;\n");
+    r = RunVerb(RunRefsCommand, {Demo, "SetX"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(AnalysisCommands, Errors)
+{
+    testing_support::TempDir dir;
+    const std::string missing = dir.File("missing.pas");
+    struct Case {
+        int (*verb)(const CommandArgs&, std::ostream&, std::ostream&);
+        CommandArgs args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {RunTagsCommand, {missing}, 1, "tembra: " + missing + ": File not found\n"},
+        {RunTagsCommand, {dir.Path()}, 1, "tembra: " + dir.Path() + ": Access denied\n"},
+        {RunRefsCommand, {missing, "FX"}, 1, "tembra: " + missing + ": File not found\n"},
+        {RunTagsCommand, {}, 2, "usage: tembra tags FILE\n"},
+        {RunTagsCommand, {Demo, Demo}, 2, "usage: tembra tags FILE\n"},
+        {RunTagsCommand, {"-x"}, 2, "usage: tembra tags FILE\n"},
+        {RunRefsCommand, {Demo}, 2, "usage: tembra refs FILE NAME\n"},
+        {RunRefsCommand, {Demo, "a", "b"}, 2, "usage: tembra refs FILE NAME\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunVerb(c.verb, c.args);
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+} // namespace
