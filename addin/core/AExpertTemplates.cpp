@@ -1,4 +1,111 @@
-// Placeholder until the template commands land.
 #include "addin/core/AExpert.h"
-void TEditHeaderExpert::LoadTemplates(TTemplateList&) {}
-void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*) {}
+
+#include "addin/core/EdReader.h"
+#include "addin/settings/ExpReg.h"
+#include "addin/templates/GetSSVer.h"
+#include "addin/templates/TemplateTable.h"
+#include "addin/templates/TmplList.h"
+#include "platform/Exceptions.h"
+#include "platform/Messages.h"
+
+#include <string>
+
+namespace {
+
+using sdk::TRef;
+
+constexpr const char* VersionTemplate = "VERSION";
+
+} // namespace
+
+void TEditHeaderExpert::LoadTemplates(TTemplateList& list)
+{
+    list.ClearTemplates();
+    try {
+        ReadTemplateTable(TemplateDir, list);
+    } catch (const platform::Exception& e) {
+        platform::ShowMessage("TEMBRA.DLL: " + e.Message());
+    }
+}
+
+void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
+{
+    if (!ToolServices)
+        return;
+    if (!CheckCurrentFile())
+        return;
+    const std::string fileName = ToolServices->GetCurrentFile();
+    TRef<sdk::TIModuleInterface> module(ToolServices->GetModuleInterface(fileName));
+    if (!module)
+        return;
+    TRef<sdk::TIEditorInterface> editor(module->GetEditorInterface());
+    if (!editor)
+        return;
+
+    sdk::TEditPos pos;
+    GetCursorPos(editor.get(), pos);
+    int32_t lineStart = 0;
+    std::string key;
+    {
+        TRef<sdk::TIEditReader> reader(editor->CreateReader());
+        if (!reader || !FindLineStart(reader.get(), pos, lineStart))
+            return;
+        GetWordBeforeCursor(reader.get(), pos.Col, lineStart, key);
+    }
+    const int keyCol = pos.Col;
+
+    const int index = Templates ? Templates->IndexOfKey(key) : -1;
+    if (index < 0)
+        return;
+    TTemplateItemRec item;
+    Templates->GetTemplate(index, item);
+    std::string text = item.Template;
+    // Made before any writer exists: a stamp that cannot be made (a unit never saved)
+    // leaves the buffer as it was while its error still reaches the host.
+    if (text == VersionTemplate)
+        text = "V" + std::to_string(GetSSVersion(fileName)) + (Settings ? Settings->ReadAuthorTag() : std::string())
+            + " ";
+
+    TRef<sdk::TIEditWriter> writer(editor->CreateWriter());
+    if (!writer)
+        return;
+    const int32_t keyStart = lineStart + keyCol - 1;
+    writer->CopyTo(keyStart);
+    writer->DeleteTo(keyStart + static_cast<int32_t>(key.size()));
+
+    const std::string indent(static_cast<size_t>(keyCol - 1), ' ');
+    std::string pending;
+    bool following = true;
+    const auto advance = [&pos](size_t by) { pos.Col = static_cast<int16_t>(pos.Col + static_cast<int>(by)); };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool last = i + 1 == text.size();
+        if (c == '~') {
+            // The first marker places the cursor; later ones are only dropped.
+            if (following) {
+                advance(pending.size());
+                following = false;
+            }
+            if (last)
+                writer->Insert(pending.c_str());
+        } else if (c == '\r') {
+            if (following) {
+                ++pos.Line;
+                pos.Col = 1;
+            }
+            writer->Insert((pending + "\r\n").c_str());
+            pending = indent;
+            ++i; // the character after a CR is its LF, whatever it is
+        } else if (last) {
+            writer->Insert((pending + c).c_str());
+            if (following)
+                advance(pending.size());
+        } else {
+            pending += c;
+        }
+    }
+    SetCursorPos(editor.get(), pos);
+    writer.reset();
+    editor.reset();
+    module.reset();
+}

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
