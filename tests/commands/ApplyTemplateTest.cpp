@@ -152,6 +152,24 @@ TEST_F(ApplyTemplateTest, AnUnsavedUnitLeavesTheBufferUnchangedAndTheErrorReache
     EXPECT_EQ(Cursor(), (TEditPos {8, 10}));
 }
 
+TEST_F(ApplyTemplateTest, AnUnreadableTagLeavesTheBufferUnchanged)
+{
+    const std::string path = Dir.File("Unit1.pas");
+    testing_support::WriteFile(path, "unit Unit1;\r\n");
+    StoreWrongType("AuthorTAG");
+    SetTemplates({{"ver", "VERSION"}});
+    OpenWithLine10("    ver", 8, path);
+    try {
+        Apply();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'AuthorTAG'");
+    }
+    DropValue("AuthorTAG");
+    EXPECT_EQ(FromLine10(), "    ver");
+    EXPECT_EQ(Host->UndoCount(FPath), 0);
+}
+
 TEST_F(ApplyTemplateTest, AProjectFileOrNoHostDoNothing)
 {
     SetTemplates({{"k1", "x"}});

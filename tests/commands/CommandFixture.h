@@ -81,6 +81,20 @@ protected:
         settings.WriteAuthorTag(tag);
     }
 
+    // Stores name as an integer, which the store refuses to read as text.
+    static void StoreWrongType(const std::string& name)
+    {
+        TExpRegistry settings;
+        ASSERT_TRUE(settings.OpenKey(TExpRegistry::KeyPath, true));
+        settings.WriteInteger(name, 5);
+    }
+    static void DropValue(const std::string& name)
+    {
+        TExpRegistry settings;
+        if (settings.OpenKey(TExpRegistry::KeyPath, false))
+            settings.DeleteValue(name);
+    }
+
     // A unit of n lines "line 1" .. "line n", CR LF between them.
     static std::string Lines(int n)
     {

@@ -1,6 +1,7 @@
 #include "tests/commands/CommandFixture.h"
 
 #include "platform/Ansi.h"
+#include "platform/Exceptions.h"
 
 #include <QDate>
 #include <QLocale>
@@ -114,6 +115,21 @@ TEST_F(HeaderTest, LongValuesAreWrittenWhole)
     EXPECT_EQ(lines[5], "* File.......: " + name + " $ *");
     EXPECT_EQ(lines[5].size(), 79u);
     EXPECT_EQ(lines[6], "* Author.....: " + std::string(70, 'A') + " $ *");
+}
+
+TEST_F(HeaderTest, AnUnreadableAuthorLeavesTheUnitUnchangedAndReachesTheHost)
+{
+    StoreWrongType("Author");
+    Host->OpenDocument(UnitPath, Lines(3));
+    try {
+        InsertHeader();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'Author'");
+    }
+    DropValue("Author");
+    EXPECT_EQ(Host->Text(UnitPath), Lines(3));
+    EXPECT_EQ(Host->UndoCount(UnitPath), 0);
 }
 
 TEST_F(HeaderTest, SeparatorOnLineOneGoesAtOffsetZero)
