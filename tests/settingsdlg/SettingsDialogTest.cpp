@@ -1,6 +1,7 @@
 // The settings dialog on its own: its form, which value each control shows and stores,
 // and the template table with its cached updates.
 #include "addin/settings/ExpReg.h"
+#include "addin/templates/TemplateTable.h"
 #include "addin/ui/ExpSet.h"
 #include "addin/ui/ExpSetTable.h"
 #include "platform/Exceptions.h"
@@ -720,9 +721,13 @@ TEST_F(SettingsDialog, Screenshots)
         for (int n = 1; n <= 5; ++n)
             s.WriteColor(n, colors[n - 1]);
     }
+    // The shipped templates, as a user first sees them.
+    TempDir shipped;
+    CreateTemplateTable(shipped.Path() + "/", TemplateSeedScript());
     TfrmExpertSettings d(nullptr);
     const std::string dir = out;
-    Run(d, [dir](TfrmExpertSettings& d) {
+    WhenModal(kDialog, [dir](QWidget* w) {
+        auto& d = *static_cast<TfrmExpertSettings*>(w);
         const std::pair<QWidget*, const char*> pages[] = { { d.tshtGlobal, "global" }, { d.tshtTags, "tags" },
             { d.tshtTemplates, "templates" } };
         for (const auto& [page, name] : pages) {
@@ -735,6 +740,7 @@ TEST_F(SettingsDialog, Screenshots)
         }
         d.btnCancel->click();
     });
+    d.ShowSettings(shipped.Path() + "/");
 }
 
 } // namespace
