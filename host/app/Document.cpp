@@ -1,0 +1,111 @@
+#include "host/app/Document.h"
+
+#include "host/app/AnsiText.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace app {
+
+namespace {
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+[[noreturn]] void Fail(const char* what, const QString& path, const QString& reason)
+{
+    throw platform::Exception(ToAnsi(QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, reason)));
+}
+
+} // namespace
+
+Document::Document(PascalEditor* editor, const QString& path) : ScintillaBuffer(editor), FPath(path) {}
+
+std::string Document::ReadFile() const
+{
+    QFile file(FPath);
+    if (QFileInfo(FPath).isDir())
+        Fail("Cannot open", FPath, QStringLiteral("Is a directory"));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("Cannot open", FPath, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Fail("Cannot open", FPath, file.errorString());
+    return bytes.toStdString();
+}
+
+void Document::Load()
+{
+    TDecodedFile decoded = DecodeFile(ReadFile());
+    LoadText(decoded.Text);
+    FFormat = decoded.Format;
+    FOnDisk = true;
+    NoteDiskState();
+}
+
+void Document::Reload()
+{
+    TDecodedFile decoded = DecodeFile(ReadFile());
+    const sdk::TEditPos cursor = GetPos(0);
+    const sdk::TEditPos top = GetPos(1);
+    ReplaceText(decoded.Text);
+    FFormat = decoded.Format;
+    FOnDisk = true;
+    NoteDiskState();
+    SetPos(1, top);
+    SetPos(0, cursor);
+}
+
+void Document::SaveTo(const QString& path)
+{
+    const std::string bytes = EncodeFile(Text(), FFormat);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail("Cannot save", path, file.errorString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        Fail("Cannot save", path, reason);
+    }
+    if (!file.commit())
+        Fail("Cannot save", path, file.errorString());
+    FPath = path;
+    FOnDisk = true;
+    MarkSaved();
+    NoteDiskState();
+}
+
+std::string Document::FileName() const { return Native(FPath); }
+
+bool Document::Save()
+{
+    try {
+        SaveTo(FPath);
+        return true;
+    } catch (const platform::Exception&) {
+        return false;
+    }
+}
+
+QString Document::Title() const { return QFileInfo(FPath).fileName(); }
+
+bool Document::ChangedOnDisk() const
+{
+    if (!FOnDisk)
+        return false;
+    const QFileInfo info(FPath);
+    if (info.exists() != FStampExists)
+        return true;
+    return info.exists() && (info.lastModified() != FStampTime || info.size() != FStampSize);
+}
+
+void Document::NoteDiskState()
+{
+    const QFileInfo info(FPath);
+    FStampExists = info.exists();
+    FStampTime = FStampExists ? info.lastModified() : QDateTime();
+    FStampSize = FStampExists ? info.size() : -1;
+}
+
+} // namespace app

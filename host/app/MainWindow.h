@@ -1,0 +1,117 @@
+// The IDE's main window: one tab per open unit, the menu bar mirrored from the host's
+// menu model (File, Edit, Search, Help; add-ins insert their items into the model),
+// and a status bar with the cursor's line and column and the file's encoding.
+#pragma once
+
+#include "host/app/Document.h"
+#include "host/app/Prompts.h"
+#include "host/kit/ExpertLoader.h"
+#include "host/kit/MenuModel.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QTabWidget;
+
+namespace app {
+
+class MenuBarMirror;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Puts the IDE's own menus into menu and shows whatever menu holds.
+    explicit MainWindow(kit::MenuModel& menu, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Documents in tab order.
+    int DocumentCount() const;
+    std::shared_ptr<Document> DocumentAt(int index) const;
+    std::shared_ptr<Document> CurrentDocument() const;
+    // The open document of path (compared as an absolute path), or null.
+    std::shared_ptr<Document> FindDocument(const QString& path) const;
+    void Activate(const Document& doc);
+
+    // Opens path in a new tab, or brings its tab forward when it is open already.
+    // Throws platform::Exception when the file cannot be read.
+    std::shared_ptr<Document> Open(const QString& path);
+    // The same, but a file that does not exist yet opens as a new empty document.
+    std::shared_ptr<Document> OpenOrNew(const QString& path);
+    // "Unit1.pas" (then Unit2...) in the current directory, not yet on disk.
+    std::shared_ptr<Document> NewUnit();
+
+    // Each tells the user why it failed and returns false; a cancelled dialog is false too.
+    bool SaveDocument(Document& doc);
+    bool SaveDocumentAs(Document& doc);
+    // Asks first when doc is modified; false when it stays open.
+    bool CloseDocument(Document& doc);
+    // Asks about every modified document; false when the user wants to stay.
+    bool ConfirmCloseAll();
+
+    // Offers to reload each document whose file was changed by someone else.
+    void CheckDiskChanges();
+    void GoToLine(int line);
+    // Searches the current document from the cursor; false when nothing was found.
+    bool FindNext(const FindRequest& request);
+
+    void SetPrompts(std::unique_ptr<Prompts> prompts);
+    void SetExpertList(std::function<std::vector<kit::LoadedExpert>()> experts);
+    QStringList RecentFiles() const;
+    QString StatusPosition() const;
+
+    // Absolute and clean; symbolic links resolved when the file exists.
+    static QString NormalPath(const QString& path);
+
+signals:
+    // The user closed the window and agreed to what that loses.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::shared_ptr<kit::MenuNode> AddMenu(const char* caption, const char* name);
+    std::shared_ptr<kit::MenuNode> AddItem(const std::shared_ptr<kit::MenuNode>& parent, const char* caption,
+        const char* name, sdk::TShortCut shortCut, std::function<void()> action, bool needsDocument = false);
+    void BuildMenus();
+    void UpdateCommands();
+    void UpdateTab(const Document& doc);
+    void UpdateTitle();
+    void UpdateStatus();
+    void UpdateRecentMenu();
+    void AddRecent(const QString& path);
+
+    std::shared_ptr<Document> AddDocument(const QString& path, bool load, const std::string& text);
+    int TabOf(const Document& doc) const;
+    void RemoveTab(int index);
+
+    void OpenCommand();
+    void SaveCommand();
+    void SaveAsCommand();
+    void CloseCommand();
+    void FindCommand();
+    void FindNextCommand();
+    void GoToLineCommand();
+    void ExpertsCommand();
+    void AboutCommand();
+
+    kit::MenuModel& FMenu;
+    std::unique_ptr<MenuBarMirror> FMirror;
+    std::unique_ptr<Prompts> FPrompts;
+    std::function<std::vector<kit::LoadedExpert>()> FExperts;
+    QTabWidget* FTabs;
+    QLabel* FPositionLabel;
+    QLabel* FFormatLabel;
+    std::vector<std::shared_ptr<Document>> FDocuments; // any order; tabs give the order
+    std::vector<std::shared_ptr<kit::MenuNode>> FDocumentCommands;
+    std::shared_ptr<kit::MenuNode> FReopen;
+    FindRequest FLastFind;
+    bool FCheckingDisk = false;
+};
+
+} // namespace app

@@ -1,0 +1,50 @@
+// Keeps a Qt menu bar in step with the host's menu model: each top-level node is a
+// menu of the bar, each other node an action of its parent's menu (a submenu once it
+// has children), at the node's index, with its caption ("&" marks the mnemonic, "-"
+// is a separator), shortcut, hint and flags (enabled, visible). Triggering an action
+// runs the node's handler; whatever the handler throws is shown in an error box and
+// goes no further.
+#pragma once
+
+#include "host/kit/MenuModel.h"
+
+#include <memory>
+
+class QAction;
+class QKeySequence;
+class QMenuBar;
+class QWidget;
+
+namespace app {
+
+class MenuBarMirror : public kit::MenuObserver {
+public:
+    // Mirrors what the model already holds and observes it from then on.
+    MenuBarMirror(kit::MenuModel& model, QMenuBar* bar);
+    // Stops observing; the actions stay with the bar.
+    ~MenuBarMirror() override;
+    MenuBarMirror(const MenuBarMirror&) = delete;
+    MenuBarMirror& operator=(const MenuBarMirror&) = delete;
+
+    void Inserted(kit::MenuNode& parent, int index, kit::MenuNode& node) override;
+    void Removing(kit::MenuNode& parent, int index, kit::MenuNode& node) override;
+    void Changed(kit::MenuNode& node) override;
+
+    static QAction* ActionOf(const kit::MenuNode& node);
+    // True when seq is the shortcut of an item the user could pick now.
+    bool IsMenuShortcut(const QKeySequence& seq) const;
+
+    // Runs the node's handler as a click does, with the error box for what it throws.
+    static void Run(kit::MenuModel& model, const std::shared_ptr<kit::MenuNode>& node);
+
+private:
+    QWidget* Holder(kit::MenuNode& parent) const; // the bar or menu holding its children
+    QWidget* Container(kit::MenuNode& parent);   // the same, made when missing
+    void MakeAction(kit::MenuNode& parent, int index, const std::shared_ptr<kit::MenuNode>& node);
+    void Update(kit::MenuNode& node);
+
+    kit::MenuModel& FModel;
+    QMenuBar* FBar;
+};
+
+} // namespace app

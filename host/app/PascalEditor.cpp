@@ -1,0 +1,128 @@
+#include "host/app/PascalEditor.h"
+
+#include "platform/Ansi.h"
+
+#include <Qsci/qscilexerpascal.h>
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QKeySequence>
+
+namespace app {
+
+namespace {
+
+QFont EditorFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (font.pointSizeF() < 10)
+        font.setPointSizeF(10);
+    return font;
+}
+
+} // namespace
+
+PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent)
+{
+    // The buffer is single-byte text with CR LF line ends, whatever the file held.
+    setUtf8(false);
+    setEolMode(EolWindows);
+    setEolVisibility(false);
+
+    const QFont font = EditorFont();
+    auto* lexer = new QsciLexerPascal(this);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font, -1);
+    QFont bold = font;
+    bold.setBold(true);
+    lexer->setFont(bold, QsciLexerPascal::Keyword);
+    setLexer(lexer);
+    setFont(font);
+
+    setMarginType(0, NumberMargin);
+    setMarginLineNumbers(0, true);
+    setMarginsFont(font);
+    setMarginsForegroundColor(QColor(0x80, 0x80, 0x80));
+    setMarginsBackgroundColor(QColor(0xF3, 0xF3, 0xF3));
+    setMarginWidth(1, 4);
+    FitLineNumbers();
+    connect(this, &QsciScintilla::linesChanged, this, &PascalEditor::FitLineNumbers);
+
+    setCaretLineVisible(true);
+    setCaretLineBackgroundColor(QColor(0xEE, 0xF3, 0xFB));
+    setCaretWidth(2);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE);
+
+    setTabWidth(8);
+    setIndentationWidth(2);
+    setIndentationsUseTabs(false);
+    setAutoIndent(true);
+    setBackspaceUnindents(true);
+    setBraceMatching(SloppyBraceMatch);
+    setEdgeMode(EdgeLine);
+    setEdgeColumn(100);
+    setEdgeColor(QColor(0xE8, 0xE8, 0xE8));
+    setSelectionBackgroundColor(QColor(0xB4, 0xD5, 0xFE));
+    setSelectionForegroundColor(Qt::black);
+    // A horizontal scroll bar only once a line is wider than the page.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    // Long units are styled as they come into view, not all at once when opened.
+    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_TOVISIBLE);
+}
+
+PascalEditor::~PascalEditor() { emit Closing(); }
+
+void PascalEditor::SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut)
+{
+    FIsMenuShortcut = std::move(isMenuShortcut);
+}
+
+void PascalEditor::FitLineNumbers()
+{
+    int digits = 1;
+    for (int n = lines(); n >= 10; n /= 10)
+        ++digits;
+    digits = std::max(digits, 3);
+    if (digits == FNumberDigits)
+        return;
+    FNumberDigits = digits;
+    setMarginWidth(0, QString(digits + 1, QLatin1Char('9')));
+}
+
+bool PascalEditor::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && FIsMenuShortcut) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const QKeySequence seq(ke->keyCombination());
+        if (FIsMenuShortcut(seq)) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
+void PascalEditor::keyPressEvent(QKeyEvent* e)
+{
+    // The editor's 8-bit mode takes typed text as Latin-1; characters that only
+    // Windows-1252 has (the euro sign, curly quotes) are put in as that code page's bytes.
+    const QString text = e->text();
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !text.isEmpty() && !isReadOnly()) {
+        bool beyondLatin1 = false;
+        for (QChar c : text)
+            beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
+        if (beyondLatin1) {
+            const std::string bytes = platform::Utf8ToAnsi(text.toUtf8().toStdString());
+            SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
+            e->accept();
+            return;
+        }
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+} // namespace app

@@ -1,0 +1,40 @@
+// The source editor of one tab: a QScintilla editor set up for Pascal units in the
+// buffer's terms (single bytes, CR LF line ends), with line numbers, a fixed-pitch
+// font, the current line highlighted and the cursor free to stand past a line's end.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+
+class QKeySequence;
+
+namespace app {
+
+class PascalEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit PascalEditor(QWidget* parent = nullptr);
+    ~PascalEditor() override;
+
+    // Keys that belong to the window's menu win over the editor's own bindings, so an
+    // add-in's shortcut reaches its menu item even where the editor binds the key too.
+    void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
+
+    // Widens the line-number margin to fit the number of lines.
+    void FitLineNumbers();
+
+signals:
+    // The editor is being destroyed; its text can still be read.
+    void Closing();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    std::function<bool(const QKeySequence&)> FIsMenuShortcut;
+    int FNumberDigits = 0;
+};
+
+} // namespace app
