@@ -142,6 +142,9 @@ TFrmTagBrowser::TFrmTagBrowser(QWidget* owner)
 
 TFrmTagBrowser::~TFrmTagBrowser()
 {
+    // The model lets go of the lists before they go; nothing of this is a click.
+    FSelecting = true;
+    FTagModel->SetTags(nullptr);
     RefItems.ClearTags();
 }
 

@@ -1,6 +1,7 @@
 // The Browse Tags command end to end on the headless host: where the editor ends up,
 // what happens for units it cannot browse, and that every host object is released.
 #include "addin/core/AExpert.h"
+#include "addin/settings/ExpReg.h"
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
 #include "host/headless/HeadlessHost.h"
@@ -143,6 +144,28 @@ TEST_F(BrowseTagsClickTest, AUnitNeverSavedRaisesAndOpensNoWindow)
     }
     EXPECT_EQ(FHost.Cursor(unsaved), (sdk::TEditPos{3, 1}));
     EXPECT_FALSE(never.Ran);
+}
+
+TEST_F(BrowseTagsClickTest, AColourSettingOfTheWrongTypeEndsTheCommandBeforeAnyWindow)
+{
+    {
+        TExpRegistry settings;
+        ASSERT_TRUE(settings.OpenKey(TExpRegistry::KeyPath, true));
+        settings.WriteString("Color3", "red");
+    }
+    try {
+        FExpert->BrowseTagsClick(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'Color3'");
+    }
+    EXPECT_EQ(FHost.Top(FPath), (sdk::TEditPos{1, 20}));
+    EXPECT_EQ(FHost.Cursor(FPath), (sdk::TEditPos{5, 30}));
+    {
+        TExpRegistry settings;
+        ASSERT_TRUE(settings.OpenKey(TExpRegistry::KeyPath, true));
+        settings.WriteInteger("Color3", clWhite);
+    }
 }
 
 TEST_F(BrowseTagsClickTest, NothingHappensForAFileThatIsNoUnitOrWithoutServices)

@@ -1,6 +1,7 @@
 // The tag browser window on a real unit file and a headless editor: preselection,
 // incremental search, the keys, tracking, references and the chosen lines.
 #include "addin/analysis/TagPrsr.h"
+#include "addin/settings/ExpReg.h"
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
 #include "host/headless/HeadlessHost.h"
@@ -244,6 +245,11 @@ TEST_F(TagBrowserTest, OtherCharactersNeitherSearchNorMoveTheSelection)
         // The list's own type-ahead would jump to "Destroy; override;" here.
         f.lbxTags->keyboardSearch("D");
         EXPECT_EQ(Selected(f), rArea);
+        // A letter of the code page beyond A-Z searches too.
+        QTest::sendKeyEvent(QTest::Click, f.lbxTags, Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+        EXPECT_EQ(f.SearchText(), "\xE9");
+        EXPECT_EQ(f.pnlSearch->text(), QString::fromUtf8("\xC3\xA9"));
+        EXPECT_EQ(Selected(f), -1);
         f.reject();
     });
 }
@@ -533,6 +539,13 @@ TEST_F(TagBrowserTest, ScreenshotWithTheReferencesShown)
     const char* dir = std::getenv("TEMBRA_SCREENSHOT_DIR");
     if (!dir)
         GTEST_SKIP() << "TEMBRA_SCREENSHOT_DIR is not set";
+    // Colours a user might pick, so the sections show.
+    const int32_t colours[] = {0x00C0FFFF, 0x00C0E0FF, 0x00D0D0FF, 0x00D0FFD0, 0x00FFE0C0}; // settings 1..5
+    {
+        TExpRegistry settings;
+        for (int n = 1; n <= 5; ++n)
+            settings.WriteColor(n, colours[n - 1]);
+    }
     QImage shot;
     Browse("Paint", [&shot](TFrmTagBrowser& f) {
         Key(f.lbxTags, Qt::Key_Plus, Qt::KeypadModifier);
@@ -541,6 +554,11 @@ TEST_F(TagBrowserTest, ScreenshotWithTheReferencesShown)
         shot = f.grab().toImage();
         f.reject();
     });
+    {
+        TExpRegistry settings;
+        for (int n = 1; n <= 5; ++n)
+            settings.WriteColor(n, clWhite);
+    }
     const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("browser.png"));
     ASSERT_TRUE(shot.save(path));
 }
