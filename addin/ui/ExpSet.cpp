@@ -215,7 +215,8 @@ void TfrmExpertSettings::BuildTemplatesPage()
     dbmemTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
     dbmemTemplate->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     dbmemTemplate->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    dbmemTemplate->setTabChangesFocus(false);
+    // Tab moves on to the next control, as in the other edits; Enter starts a new line.
+    dbmemTemplate->setTabChangesFocus(true);
 }
 
 void TfrmExpertSettings::FillControls(TExpRegistry& store)
