@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@ namespace platform {
 
 namespace {
 
-constexpr size_t BufferSize = 1 << 20;
+constexpr size_t BufferSize = 1 << 17;
 
 inline bool IsStop(char c) { return c == 10 || c == 13 || c == 26; }
 inline bool IsLineEnd(char c) { return c == 10 || c == 13; }
@@ -83,7 +84,81 @@ size_t CountLineEnds(const char* p, const char* end)
     return n;
 }
 
+// Bit i set when byte base + i of [base, base + 64) ends a line or the file; bytes at
+// or after len count as none.
+inline uint64_t StopMask(const char* buf, size_t base, size_t len)
+{
+    uint64_t mask = 0;
+    const char* p = buf + base;
+#ifdef __SSE2__
+    if (base + 64 <= len) {
+        const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), ctrlZ = _mm_set1_epi8(26);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                             _mm_cmpeq_epi8(v, ctrlZ));
+            mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return mask;
+    }
+#endif
+    const size_t n = len - base < 64 ? len - base : 64;
+    for (size_t i = 0; i < n; ++i)
+        if (IsStop(p[i]))
+            mask |= uint64_t(1) << i;
+    return mask;
+}
+
+// The first place of needle (not empty) in [p, end), or nullptr. Sixteen starting
+// places a step are tested on the needle's first and last bytes together; only those
+// that pass both are compared whole. Much faster than memmem for a short word.
+const char* FindText(const char* p, const char* end, std::string_view needle)
+{
+    const size_t n = needle.size();
+    if (static_cast<size_t>(end - p) < n)
+        return nullptr;
+    const char* const last = end - n; // the last possible start
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
+    while (last - p >= 16) { // 16 starts, and their last bytes, lie in the range
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+        while (mask != 0) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0)
+                return at;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    for (; p <= last; ++p)
+        if (*p == needle[0] && std::memcmp(p + 1, needle.data() + 1, n - 1) == 0)
+            return p;
+    return nullptr;
+}
+
 } // namespace
+
+inline size_t TTextFileReader::NextStop(size_t from)
+{
+    // Many short lines: one mask per 64 bytes, then one bit scan per line.
+    if (!FWinValid || from < FWinBase || from - FWinBase >= 64) {
+        FWinBase = from & ~size_t(63);
+        FWinMask = StopMask(FBuf, FWinBase, FLen);
+        FWinValid = true;
+    }
+    uint64_t m = FWinMask & (~uint64_t(0) << (from - FWinBase));
+    while (m == 0) {
+        FWinBase += 64;
+        if (FWinBase >= FLen)
+            return FLen;
+        FWinMask = m = StopMask(FBuf, FWinBase, FLen);
+    }
+    return FWinBase + static_cast<size_t>(__builtin_ctzll(m));
+}
 
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
@@ -111,6 +186,8 @@ bool TTextFileReader::Fill()
     FPos = 0;
     FLen = 0;
     FCtrlZKnown = false;
+    FWinValid = false;
+    FWatchKnown = false;
     if (FEnd)
         return false;
     for (;;) {
@@ -149,23 +226,39 @@ bool TTextFileReader::Eof()
     }
 }
 
+inline bool TTextFileReader::WatchedBefore(size_t start, size_t end)
+{
+    // The occurrence found last stays good until a line starts after it; the watched
+    // text holds no line end, so an occurrence that starts in a line ends in it.
+    if (!FWatchKnown || FWatchAt < start) {
+        const char* m = FindText(FBuf + start, FBuf + FLen, FWatch);
+        FWatchAt = m ? static_cast<size_t>(m - FBuf) : FLen;
+        FWatchKnown = true;
+    }
+    return FWatchAt < end;
+}
+
 bool TTextFileReader::ReadLine(std::string_view& line)
 {
-    if (Eof())
+    const bool plainStart = FPos < FLen && !FSkipLf && FBuf[FPos] != 26;
+    if (!plainStart && Eof())
         return false;
     FLong.clear();
     bool spans = false;
     for (;;) {
         const char* begin = FBuf + FPos;
         const char* end = FBuf + FLen;
-        const char* p = FindStop(begin, end);
+        const char* p = FBuf + NextStop(FPos);
         if (p < end) {
             const char stop = *p;
             if (spans) {
                 FLong.append(begin, p);
                 line = FLong;
+                FHolds = !FWatch.empty() && line.find(FWatch) != std::string_view::npos;
             } else {
                 line = std::string_view(begin, static_cast<size_t>(p - begin));
+                if (!FWatch.empty())
+                    FHolds = WatchedBefore(FPos, static_cast<size_t>(p - FBuf));
             }
             if (stop == 26) {
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
@@ -182,9 +275,20 @@ bool TTextFileReader::ReadLine(std::string_view& line)
             if (FError)
                 return false; // the line being read is lost, as with a failed read
             line = FLong;
+            FHolds = !FWatch.empty() && line.find(FWatch) != std::string_view::npos;
             return true;
         }
     }
+}
+
+void TTextFileReader::Watch(std::string_view needle)
+{
+    FWatch.clear();
+    for (const char c : needle)
+        if (IsStop(c))
+            return; // no line can hold it: LineHolds stays false
+    FWatch.assign(needle);
+    FWatchKnown = false;
 }
 
 bool TTextFileReader::ReadLine(std::string& line)
@@ -232,14 +336,14 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
                 return true;
             continue;
         }
-        const void* m = ::memmem(begin, static_cast<size_t>(last - begin), needle.data(), needle.size());
+        const char* const m = FindText(begin, last, needle);
         if (!m) {
             lineCount += static_cast<long long>(CountLineEnds(begin, last));
             FPos = static_cast<size_t>(last - FBuf);
             FSkipLf = last[-1] == 13;
             continue;
         }
-        const char* const match = static_cast<const char*>(m);
+        const char* const match = m;
         const char* start = match;
         while (start > begin && !IsLineEnd(start[-1]))
             --start;

@@ -10,6 +10,7 @@
 // read error ends reading as at the end of the file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,17 @@ public:
     // True when no further line can be read.
     bool Eof();
 
+    // Has each ReadLine also tell, through LineHolds, whether the line read holds
+    // needle, found by searching the buffer as a whole: far cheaper than a search in
+    // every line when few lines hold it. An empty needle (or one with a line end) is
+    // in no line.
+    void Watch(std::string_view needle);
+    bool LineHolds() const { return FHolds; }
+
 private:
     bool Fill();
+    size_t NextStop(size_t from); // the next byte at or after from that ends a line, or FLen
+    bool WatchedBefore(size_t start, size_t end); // the watched text starts in [start, end)
 
     int FFd = -1;
     char* FBuf = nullptr;
@@ -53,6 +63,13 @@ private:
     bool FSkipLf = false; // the last line ended with CR: a following LF belongs to it
     size_t FCtrlZ = 0;    // first Ctrl-Z in FBuf at or after FPos, or FLen
     bool FCtrlZKnown = false; // FCtrlZ is valid for the current buffer
+    size_t FWinBase = 0;      // start of the 64-byte window FWinMask describes
+    unsigned long long FWinMask = 0; // its bytes that end a line or the file
+    bool FWinValid = false;
+    std::string FWatch;       // the text LineHolds reports on; empty for none
+    size_t FWatchAt = 0;      // its first place in FBuf at or after the current line, or FLen
+    bool FWatchKnown = false;
+    bool FHolds = false;      // the last line read holds FWatch
     std::string FLong; // a line that spans buffer refills
 };
 

@@ -3,6 +3,10 @@
 #include "platform/Ansi.h"
 #include "platform/TextFile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace analysis {
 
 namespace {
@@ -49,24 +53,85 @@ bool Holds(std::string_view line, std::string_view part)
     return line.find(part) != std::string_view::npos;
 }
 
-bool Holds(std::string_view line, char c)
+// Whether the line holds each of "=", "(" and ")". Every line of a unit asks this, so
+// it looks at sixteen bytes a step (the last step overlapping the one before) instead
+// of searching three times; a short line goes through a table without branches.
+struct TMarkTable {
+    uint8_t Bits[256] = {};
+    TMarkTable()
+    {
+        Bits[static_cast<unsigned char>('=')] = 1;
+        Bits[static_cast<unsigned char>('(')] = 2;
+        Bits[static_cast<unsigned char>(')')] = 4;
+    }
+};
+const TMarkTable Marks;
+
+bool HoldsClassLineMarks(std::string_view line)
 {
-    return line.find(c) != std::string_view::npos;
+    const char* p = line.data();
+    const size_t size = line.size();
+    unsigned seen = 0; // 1 "=", 2 "(", 4 ")"
+#ifdef __SSE2__
+    if (size >= 16) {
+        const __m128i eq = _mm_set1_epi8('='), open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+        for (size_t i = 0;; i += 16) {
+            if (i + 16 > size)
+                i = size - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            seen |= (_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)) ? 1u : 0u) |
+                    (_mm_movemask_epi8(_mm_cmpeq_epi8(v, open)) ? 2u : 0u) |
+                    (_mm_movemask_epi8(_mm_cmpeq_epi8(v, close)) ? 4u : 0u);
+            if (seen == 7)
+                return true;
+            if (i + 16 == size)
+                return false;
+        }
+    }
+#endif
+    for (size_t i = 0; i < size; ++i)
+        seen |= Marks.Bits[static_cast<unsigned char>(p[i])];
+    return seen == 7;
 }
+
+bool IsStartKeyword(std::string_view w)
+{
+    return w == "procedure" || w == "function" || w == "property" || w == "constructor" || w == "destructor";
+}
+
+// The first letters of procedure, function, property, constructor, destructor, end,
+// begin, private, public, protected, published and var.
+struct TInitialTable {
+    bool Bits[256] = {};
+    TInitialTable()
+    {
+        for (const char c : std::string_view("pfcdebv"))
+            Bits[static_cast<unsigned char>(c)] = true;
+    }
+};
+const TInitialTable KeywordInitials;
 
 // One scan's state; Line takes the lines in file order.
 class TScanner {
 public:
     TScanner(const TTagSink& onTag, const TTagSink& onBody) : FOnTag(onTag), FOnBody(onBody) {}
 
-    void Line(std::string_view raw)
+    // holdsClass: whether the line holds "class", which the reader finds in bulk.
+    void Line(std::string_view raw, bool holdsClass)
     {
         ++FLineNo;
-        const std::string_view line = platform::TrimLeftView(raw);
+        size_t blanks = 0;
+        while (blanks < raw.size() && static_cast<unsigned char>(raw[blanks]) <= 32)
+            ++blanks;
+        const std::string_view line = raw.substr(blanks); // left-trimmed
         if (line.size() < 3)
             return;
-        const std::string_view w = FirstWord(line);
-        if (IsDeclarationStart(w, line)) {
+        // Every keyword the rules ask for begins with one of a few letters; any other
+        // line is judged by its substrings alone, so its first word is not needed.
+        const std::string_view w = KeywordInitials.Bits[static_cast<unsigned char>(line[0])]
+                                       ? FirstWord(line)
+                                       : std::string_view();
+        if (IsStartKeyword(w) || (holdsClass && HoldsClassLineMarks(line))) { // IsDeclarationStart
             if (!FTag.Name.empty()) {
                 if (FTag.Kind == tkClass)
                     FTag.Visibility = tvNone;
@@ -119,16 +184,16 @@ private:
 
 std::string_view FirstWord(std::string_view line)
 {
-    std::string_view w = line.substr(0, line.find(' '));
-    return w.substr(0, w.find(';'));
+    // One short scan: the word ends at the first space, or before an earlier ";".
+    size_t n = 0;
+    while (n < line.size() && line[n] != ' ' && line[n] != ';')
+        ++n;
+    return line.substr(0, n);
 }
 
 bool IsDeclarationStart(std::string_view firstWord, std::string_view line)
 {
-    if (firstWord == "procedure" || firstWord == "function" || firstWord == "property" ||
-        firstWord == "constructor" || firstWord == "destructor")
-        return true;
-    return Holds(line, '=') && Holds(line, '(') && Holds(line, ')') && Holds(line, "class");
+    return IsStartKeyword(firstWord) || (Holds(line, "class") && HoldsClassLineMarks(line));
 }
 
 bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
@@ -143,10 +208,11 @@ bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
 void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody)
 {
     platform::TTextFileReader reader(fileName);
+    reader.Watch("class");
     TScanner scanner(onTag, onBody);
     std::string_view line;
     while (reader.ReadLine(line))
-        scanner.Line(line);
+        scanner.Line(line, reader.LineHolds());
     // A tag still open here is dropped.
 }
 
