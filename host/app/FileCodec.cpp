@@ -2,27 +2,28 @@
 
 #include "platform/Ansi.h"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
 namespace app {
 
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 
+// Every CR is looked at once and every LF once, memchr's way: the common one-style
+// files take two fast passes.
 TLineEnd DetectLineEnd(std::string_view s)
 {
+    const char* begin = s.data();
+    const char* end = begin + s.size();
     bool crLf = false, lf = false, cr = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            if (i + 1 < s.size() && s[i + 1] == '\n') {
-                crLf = true;
-                ++i;
-            } else {
-                cr = true;
-            }
-        } else if (s[i] == '\n') {
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
+        (p + 1 < end && p[1] == '\n' ? crLf : cr) = true;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+        if (p == begin || p[-1] != '\r')
             lf = true;
-        }
-    }
     const int kinds = int(crLf) + int(lf) + int(cr);
     if (kinds > 1)
         return TLineEnd::Mixed;
@@ -31,6 +32,47 @@ TLineEnd DetectLineEnd(std::string_view s)
     if (cr)
         return TLineEnd::Cr;
     return TLineEnd::Lf;
+}
+
+// Offset of the first byte from `from` on that is not ASCII, or s.size(). Eight bytes a
+// step: unit files are mostly ASCII, and a 10 MB one should open at once.
+size_t NextNonAscii(std::string_view s, size_t from)
+{
+    size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// The UTF-8 text in Windows-1252, or nothing when it is not valid UTF-8 or holds a
+// character Windows-1252 lacks. A UTF-8 sequence is made of non-ASCII bytes only, so
+// each run of them converts on its own.
+std::optional<std::string> Utf8ToBuffer(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t run = NextNonAscii(s, i);
+        out.append(s.data() + i, run - i);
+        size_t end = run;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80)
+            ++end;
+        if (end > run) {
+            const std::string_view chars = s.substr(run, end - run);
+            if (!platform::CanEncodeAnsi(chars))
+                return std::nullopt;
+            out += platform::Utf8ToAnsi(chars);
+        }
+        i = end;
+    }
+    return out;
 }
 
 // Every lone `from` byte becomes CR LF. Only called when no CR LF pair is present.
@@ -73,10 +115,10 @@ TDecodedFile DecodeFile(std::string_view bytes)
     if (bom)
         body.remove_prefix(Bom.size());
     std::string text;
-    if (platform::CanEncodeAnsi(body)) {
+    if (std::optional<std::string> converted = Utf8ToBuffer(body)) {
         result.Format.Utf8 = true;
         result.Format.Bom = bom;
-        text = platform::Utf8ToAnsi(body);
+        text = std::move(*converted);
     } else {
         result.Format.Utf8 = false;
         text.assign(bytes);

@@ -38,6 +38,10 @@ const CodecCase Cases[] = {
     {"utf-8 beyond 1252", "{ \xCE\xB1\xCE\xB2 }\n", "{ \xCE\xB1\xCE\xB2 }\r\n", false, false, TLineEnd::Lf},
     {"bom beyond 1252", "\xEF\xBB\xBF\xCE\xB1\r\n", "\xEF\xBB\xBF\xCE\xB1\r\n", false, false, TLineEnd::CrLf},
     {"nul bytes", std::string("a\0b\n", 4), std::string("a\0b\r\n", 5), true, false, TLineEnd::Lf},
+    // Runs of letters between ASCII, across eight-byte steps, at either end.
+    {"accents at the ends", "\xC3\xA9" "0123456789abcdef\xC3\xA8\xC3\xAA" "0123456\xC3\xBC",
+        "\xE9" "0123456789abcdef\xE8\xEA" "0123456\xFC", true, false, TLineEnd::Lf},
+    {"cut utf-8 sequence", "abc\xC3" "def\n", "abc\xC3" "def\r\n", false, false, TLineEnd::Lf},
     {"c1 control in utf-8", "\xC2\x81\n", "\xC2\x81\r\n", false, false, TLineEnd::Lf},
 };
 
