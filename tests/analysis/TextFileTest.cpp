@@ -100,7 +100,7 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
     }
 }
 
-// The bulk search must give exactly the lines and numbers a plain line-by-line search
+// The bulk searches must give exactly the lines and numbers a plain line-by-line search
 // gives, also where lines, CR LF pairs and matches straddle the reader's buffer.
 TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
 {
@@ -120,10 +120,13 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
         }
         if (round == 3)
             bytes[(2u << 20) + 5] = 26;
-        // Pairs and matches right at the buffer's edge.
+        // A CR LF pair and a match across the reader's buffer edges (a power of two
+        // of at most a megabyte).
         if (bytes.size() > (1u << 20) + 2) {
             bytes[(1u << 20) - 1] = '\r';
             bytes[1u << 20] = '\n';
+            bytes[(1u << 17) - 1] = 'G';
+            bytes[1u << 17] = 'o';
         }
         const std::string path = Write(bytes);
 
@@ -145,8 +148,22 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
             while (reader.ReadLineContaining(needle, line, n))
                 got.emplace_back(n, std::string(line));
         }
+        // ReadLine with the needle watched says the same of every line.
+        std::vector<std::pair<long long, std::string>> watched;
+        {
+            TTextFileReader reader(path);
+            reader.Watch(needle);
+            std::string_view line;
+            long long n = 0;
+            while (reader.ReadLine(line)) {
+                ++n;
+                if (reader.LineHolds())
+                    watched.emplace_back(n, std::string(line));
+            }
+        }
         EXPECT_GT(expected.size(), 10u);
         EXPECT_TRUE(expected == got) << expected.size() << " lines expected, " << got.size() << " found";
+        EXPECT_TRUE(expected == watched) << expected.size() << " lines expected, " << watched.size() << " watched";
     }
 }
 
