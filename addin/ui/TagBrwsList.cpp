@@ -1,6 +1,7 @@
 #include "addin/ui/TagBrwsList.h"
 
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 int TBrowserListView::SelectedRow() const
 {
@@ -13,4 +14,22 @@ int TBrowserListView::SelectedRow() const
     // A selection without a current row (not made by this window, but possible).
     const QModelIndexList rows = selection->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TBrowserListView::mousePressEvent(QMouseEvent* event)
+{
+    if (indexAt(event->position().toPoint()).isValid()) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void TBrowserListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (indexAt(event->position().toPoint()).isValid() || event->buttons() == Qt::NoButton)
+        QListView::mouseMoveEvent(event);
+    else
+        event->accept();
 }

@@ -1,6 +1,7 @@
 // The list control of the tag browser: a list view whose own type-ahead search is
 // switched off, because typed letters belong to the browser's incremental search and
-// must never move the selection behind its back.
+// must never move the selection behind its back. A press or drag below the last row
+// keeps the selection, as a list box does, instead of clearing it.
 #pragma once
 
 #include <QListView>
@@ -14,4 +15,8 @@ public:
 
     // The selected row, or -1 when no row is selected.
     int SelectedRow() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };

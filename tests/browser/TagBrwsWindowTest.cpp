@@ -439,6 +439,17 @@ TEST_F(TagBrowserTest, ClickingARoutineWhileReferencesShowRefreshesThemWithoutMo
     });
 }
 
+TEST_F(TagBrowserTest, ClickingBelowTheLastRowKeepsTheSelection)
+{
+    EXPECT_EQ(Browse("Area", [](TFrmTagBrowser& f) {
+        const QRect last = f.lbxTags->visualRect(f.lbxTags->model()->index(rUnused, 0));
+        ASSERT_LT(last.bottom() + 30, f.lbxTags->viewport()->height());
+        QTest::mouseClick(f.lbxTags->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, last.bottom() + 20));
+        EXPECT_EQ(Selected(f), rArea);
+        Key(f.lbxTags, Qt::Key_Space);
+    }), 17);
+}
+
 TEST_F(TagBrowserTest, TrackingScrollsTheEditorToTheBodyAndKeypadSlashStopsIt)
 {
     FHost.SetTop(FPath, {1, 3});
