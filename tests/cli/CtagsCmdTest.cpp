@@ -202,6 +202,36 @@ TEST(CtagsCommand, Errors)
     EXPECT_FALSE(fs::exists(dir.File("nodir")));
 }
 
+// Universal Ctags' own reader looks names up by binary search, so it finds every name
+// only in a file that is sorted the way the header says.
+TEST(CtagsCommand, ReadtagsFindsEveryName)
+{
+    if (std::system("command -v readtags >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "readtags is not installed";
+    testing_support::TempDir dir;
+    std::string unit;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        // Mixed case and punctuation so byte order and case order differ.
+        names.push_back(std::string(i % 3 == 0 ? "Z" : i % 3 == 1 ? "a" : "_") + std::to_string(i * 7919 % 1000));
+        unit += "procedure " + names.back() + ";\nbegin\nend;\n";
+    }
+    testing_support::WriteFile(dir.File("u.pas"), unit);
+    {
+        InDir here(dir.Path());
+        ASSERT_EQ(Ctags({"u.pas"}).status, 0);
+    }
+    std::string command = "cd '" + dir.Path() + "' && readtags -t tags";
+    for (const auto& n : names)
+        command += " " + n;
+    command += " > found";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto found = SplitLines(testing_support::ReadFile(dir.File("found")));
+    ASSERT_EQ(found.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(found[i], names[i] + "\tu.pas\t" + std::to_string(3 * i + 1)) << names[i];
+}
+
 // The tags file as an editor uses it: Vim jumps to the declaration, then to the body.
 TEST(CtagsCommand, VimFindsTheTags)
 {
