@@ -280,8 +280,12 @@ TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
     Action("SearchFindNextItem")->trigger();
     Action("SearchFindNextItem")->trigger();
     EXPECT_EQ(doc->GetPos(0).Line, 6) << "the search wraps around";
+    EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
+    EXPECT_EQ(doc->GetPos(0).Line, 31) << "backwards, from the match before, wrapping";
+    EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
+    EXPECT_EQ(doc->GetPos(0).Line, 25);
     EXPECT_FALSE(Window().FindNext(app::FindRequest{QStringLiteral("NoSuchName"), false, false, false}));
-    EXPECT_EQ(doc->GetPos(0).Line, 6);
+    EXPECT_EQ(doc->GetPos(0).Line, 25) << "nothing found, nothing moved";
 }
 
 TEST_F(FilesTest, RecentFilesReopenFromTheFileMenu)

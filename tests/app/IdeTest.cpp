@@ -140,6 +140,28 @@ TEST_F(AddInTest, TheAddInsOwnCheckSpeaksWhenNoUnitIsOpen)
         (std::vector<std::string>{"plain:Pascal source must have focus", "error:Can't open "}));
 }
 
+TEST_F(AddInTest, BrowseTagsOpensItsWindowOverTheMainWindow)
+{
+    StartIde();
+    auto doc = OpenDemo();
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QString title;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        dialog->close();
+    });
+    Action("TagListItem")->trigger();
+    EXPECT_FALSE(title.isEmpty()) << "no browser window came up";
+    EXPECT_EQ(owner, &Window());
+    EXPECT_EQ(testing_support::Messages(), std::vector<std::string>());
+}
+
 TEST_F(AddInTest, MissingAndBrokenLibrariesAreReportedAndTheIdeStartsAnyway)
 {
     const std::string missing = Files.File("Missing.so");
