@@ -5,6 +5,7 @@
 #include "addin/analysis/Tokens.h"
 #include "addin/core/EdReader.h"
 #include "addin/settings/ExpReg.h"
+#include "addin/ui/TagBrwsDelegate.h"
 #include "addin/ui/TagBrwsList.h"
 #include "addin/ui/TagBrwsModel.h"
 #include "platform/Ansi.h"

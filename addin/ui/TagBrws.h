@@ -10,7 +10,6 @@
 #pragma once
 
 #include "addin/analysis/TagLst.h"
-#include "addin/ui/TagBrwsDelegate.h"
 #include "sdk/ToolIntf.h"
 
 #include <QDialog>
@@ -18,9 +17,11 @@
 #include <cstdint>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QStringListModel;
 class TBrowserListView;
+class TTagItemDelegate;
 class TTagListModel;
 
 // The search text of the last browse that ended with a chosen tag; shared by every
@@ -37,7 +38,8 @@ public:
     // Shows tags with word preselected (the first tag whose Name begins with it, else
     // the first row) and runs the window modally. Returns the chosen 1-based line, or
     // -1 when the window was cancelled or no tag was selected. editor, tags and bodies
-    // stay the caller's and must outlive the call; fileName is read for references.
+    // stay the caller's; the lists must outlive the window, which still shows them
+    // after the call. fileName is read for references.
     int Browse(sdk::TIEditorInterface* editor, const std::string& fileName, const analysis::TTagList& tags,
         const analysis::TTagList& bodies, const std::string& word);
 
@@ -97,8 +99,8 @@ private:
     void UpdateSearchPanel();
     // Selects row (none when outside the list) without it counting as a click.
     void SelectRow(TBrowserListView* list, int row);
-    bool TagsKeyEvent(class QKeyEvent& event);
-    bool ReferencesKeyEvent(class QKeyEvent& event);
+    bool TagsKeyEvent(QKeyEvent& event);
+    bool ReferencesKeyEvent(QKeyEvent& event);
     void UserSelectionChanged(TBrowserListView* list);
 
     TTagListModel* FTagModel = nullptr;
