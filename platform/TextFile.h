@@ -42,10 +42,10 @@ public:
     // True when no further line can be read.
     bool Eof();
 
-    // Has each ReadLine also tell, through LineHolds, whether the line read holds
+    // Has each ReadLine also tell, through LineHolds, whether the line it read holds
     // needle, found by searching the buffer as a whole: far cheaper than a search in
     // every line when few lines hold it. An empty needle (or one with a line end) is
-    // in no line.
+    // in no line. ReadLineContaining leaves LineHolds as it was.
     void Watch(std::string_view needle);
     bool LineHolds() const { return FHolds; }
 
