@@ -52,6 +52,7 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent)
 
     setCaretLineVisible(true);
     setCaretLineBackgroundColor(QColor(0xEE, 0xF3, 0xFB));
+    SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
     setCaretWidth(2);
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE);
 
