@@ -167,6 +167,37 @@ TEST_F(BufferTest, ACursorSetDuringAWriterLandsWhereTheAddInMeantIt)
     EXPECT_EQ(Window().StatusPosition(), QStringLiteral("Line 1, Col 40"));
 }
 
+TEST_F(BufferTest, TheViewsTopLineAndCursorMapBothWays)
+{
+    StartIde();
+    auto doc = OpenUnit(testing_support::ReadFile(testing_support::SourcePath("data/samples/Shapes.pas")));
+    Window().resize(900, 600);
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    auto editor = EditorOf(*doc);
+    TRef<sdk::TIEditView> view(editor->GetView(0));
+    sdk::TEditPos pos;
+    ASSERT_TRUE(view->GetPos(1, pos));
+    EXPECT_EQ(pos, (sdk::TEditPos{1, 1}));
+    EXPECT_TRUE(view->SetPos(1, sdk::TEditPos{1, 120}));
+    view->GetPos(1, pos);
+    EXPECT_EQ(pos, (sdk::TEditPos{1, 120}));
+    EXPECT_EQ(doc->Editor()->firstVisibleLine(), 119);
+
+    // A cursor set far away brings its line into view.
+    view->SetPos(0, sdk::TEditPos{3, 300});
+    view->GetPos(0, pos);
+    EXPECT_EQ(pos, (sdk::TEditPos{3, 300}));
+    view->GetPos(1, pos);
+    EXPECT_LE(pos.Line, 300);
+    EXPECT_GT(pos.Line + doc->Editor()->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 300);
+    // Lines beyond the end land on the last one; column 0 on column 1.
+    view->SetPos(0, sdk::TEditPos{0, 99999});
+    view->GetPos(0, pos);
+    EXPECT_EQ(pos, (sdk::TEditPos{1, doc->LineCount()}));
+    EXPECT_FALSE(view->SetPos(2, pos));
+}
+
 TEST_F(BufferTest, ReaderOffsetsCountTheCrLfOfAnLfFile)
 {
     StartIde();
