@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -65,6 +69,19 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
         if (auto doc = CurrentDocument())
             doc->Editor()->setFocus();
     });
+
+    // Ctrl+Tab and Ctrl+Shift+Tab walk the tabs.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [this] {
+        if (FTabs->count() > 1)
+            FTabs->setCurrentIndex((FTabs->currentIndex() + 1) % FTabs->count());
+    });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(previous, &QShortcut::activated, this, [this] {
+        if (FTabs->count() > 1)
+            FTabs->setCurrentIndex((FTabs->currentIndex() + FTabs->count() - 1) % FTabs->count());
+    });
+    setAcceptDrops(true);
 
     FPositionLabel = new QLabel(this);
     FFormatLabel = new QLabel(this);
@@ -620,6 +637,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
     IdeSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
     emit Closed();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        try {
+            Open(url.toLocalFile());
+        } catch (const platform::Exception& e) {
+            platform::ShowError(e.Message());
+        }
+    }
+    event->acceptProposedAction();
 }
 
 void MainWindow::changeEvent(QEvent* event)

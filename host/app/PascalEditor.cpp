@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMimeData>
 
 namespace app {
 
@@ -124,6 +125,34 @@ void PascalEditor::keyPressEvent(QKeyEvent* e)
         }
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+} // namespace app
+
+namespace app {
+
+void PascalEditor::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->ignore();
+    else
+        QsciScintilla::dragEnterEvent(e);
+}
+
+void PascalEditor::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->ignore();
+    else
+        QsciScintilla::dragMoveEvent(e);
+}
+
+void PascalEditor::dropEvent(QDropEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->ignore();
+    else
+        QsciScintilla::dropEvent(e);
 }
 
 } // namespace app

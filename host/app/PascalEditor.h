@@ -31,6 +31,10 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Files dropped on the editor are for the window to open, not text to insert.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -286,6 +288,44 @@ TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
     EXPECT_EQ(doc->GetPos(0).Line, 25);
     EXPECT_FALSE(Window().FindNext(app::FindRequest{QStringLiteral("NoSuchName"), false, false, false}));
     EXPECT_EQ(doc->GetPos(0).Line, 25) << "nothing found, nothing moved";
+}
+
+TEST_F(FilesTest, DroppedFilesOpenAndCtrlTabWalksTheTabs)
+{
+    StartIde();
+    testing_support::WriteFile(Files.File("A.pas"), "unit A;\n");
+    testing_support::WriteFile(Files.File("B.pas"), "unit B;\n");
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Files.File("A.pas"))),
+        QUrl::fromLocalFile(QString::fromStdString(Files.File("B.pas")))});
+    QWidget* target = Window().CurrentDocument() ? Window().CurrentDocument()->Editor() : Window().centralWidget();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_EQ(Window().DocumentCount(), 2);
+    EXPECT_EQ(FIde->Services()->GetCurrentFile(), Files.File("B.pas"));
+
+    // Dropped on an editor, a file is opened too, not pasted as its name.
+    testing_support::WriteFile(Files.File("C.pas"), "unit C;\n");
+    QMimeData more;
+    more.setUrls({QUrl::fromLocalFile(QString::fromStdString(Files.File("C.pas")))});
+    QWidget* editor = Window().CurrentDocument()->Editor()->viewport();
+    QDragEnterEvent enterEditor(QPoint(50, 50), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enterEditor);
+    QDropEvent dropOnEditor(QPointF(50, 50), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &dropOnEditor);
+    ASSERT_EQ(Window().DocumentCount(), 3);
+    EXPECT_EQ(Window().DocumentAt(1)->Text(), "unit B;\r\n");
+    Window().CloseDocument(*Window().CurrentDocument());
+
+    QTest::keyClick(Window().CurrentDocument()->Editor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(FIde->Services()->GetCurrentFile(), Files.File("A.pas"));
+    QTest::keyClick(Window().CurrentDocument()->Editor(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(FIde->Services()->GetCurrentFile(), Files.File("B.pas"));
+    EXPECT_EQ(Window().CurrentDocument()->Text(), "unit B;\r\n");
 }
 
 TEST_F(FilesTest, RecentFilesReopenFromTheFileMenu)
