@@ -2,6 +2,7 @@
 
 #include "host/app/AnsiText.h"
 #include "host/kit/HostObjects.h"
+#include "platform/Application.h"
 #include "platform/Messages.h"
 #include "platform/qt/QtApplication.h"
 
@@ -74,7 +75,9 @@ void Ide::Shutdown()
     if (FDown)
         return;
     FDown = true;
-    // No more clicks, and no window of an add-in may outlive its code.
+    // No more clicks, and no window of an add-in may outlive its code. Messages from
+    // here on have no owner window.
+    platform::Application().SetHandle(nullptr);
     FWindow.reset();
     std::vector<QPointer<QWidget>> left;
     for (QWidget* w : QApplication::topLevelWidgets()) {
