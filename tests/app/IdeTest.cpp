@@ -98,7 +98,14 @@ TEST_F(AddInTest, StoredShortcutsRunTheCommandsEvenOnKeysTheEditorBinds)
     StartIde();
     auto doc = OpenDemo();
     Window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    // Shortcuts belong to the active window, and the add-in's splash is the active one
+    // until its second is over: it goes first.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmExpertSplash"))
+            w->close();
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    ASSERT_EQ(QApplication::activeWindow(), &Window());
     doc->Editor()->setFocus();
 
     doc->SetPos(0, sdk::TEditPos{7, 3});
