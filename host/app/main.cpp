@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -69,6 +70,15 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Units to open."), QStringLiteral("[FILE...]"));
     parser.process(qapp);
 
+    // Unattended, nothing may wait for a click: every message box, the add-in's too, is
+    // printed instead (through the message seam the platform reads from the application).
+    QObject* printedMessages = nullptr;
+    if (parser.isSet(firstPaint)) {
+        printedMessages = new QObject(&qapp);
+        printedMessages->setObjectName(QStringLiteral("tembraMessageSink"));
+        printedMessages->setProperty("messages", QStringList());
+    }
+
     app::IdeOptions options;
     options.Experts = parser.values(expert);
     options.LoadDefaultExpert = !parser.isSet(noDefault);
@@ -95,5 +105,8 @@ int main(int argc, char** argv)
     const int rc = qapp.exec();
     qapp.removeEventFilter(&probe);
     ide.Shutdown();
+    if (printedMessages)
+        for (const QString& message : printedMessages->property("messages").toStringList())
+            std::fprintf(stderr, "%s\n", qPrintable(message));
     return rc;
 }

@@ -8,6 +8,8 @@
 #include "platform/ShortCut.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTest>
@@ -246,6 +248,32 @@ TEST_F(AddInTest, ShutdownReleasesEverythingUnloadsAndCanStartAgain)
     EXPECT_EQ(Menu("EditMenu")->actions().size(), 15) << "a second start gets the add-in afresh";
     FIde.reset();
     EXPECT_EQ(kit::LiveHostObjects(), liveBefore);
+}
+
+TEST_F(AddInTest, TheProgramOpensItsFilesLoadsTheAddInAndReportsWhatFailed)
+{
+    // A directory "of the IDE" holding the program, the add-in and no template table,
+    // so the add-in complains too.
+    const QString bin = QString::fromStdString(testing_support::BinDir());
+    for (const char* name : {"tembra-ide", "TEMBRA.so"})
+        ASSERT_TRUE(QFile::copy(bin + "/" + name, QString::fromStdString(Files.File(name))));
+    testing_support::WriteFile(Files.File("A.pas"), "unit A;\n");
+    QProcess ide;
+    ide.setProcessChannelMode(QProcess::SeparateChannels);
+    ide.start(QString::fromStdString(Files.File("tembra-ide")),
+        {"--quit-after-first-paint", "--expert", QString::fromStdString(Files.File("Missing.so")),
+            QString::fromStdString(Files.File("A.pas")), QString::fromStdString(Files.Path())});
+    ASSERT_TRUE(ide.waitForFinished(30000));
+    EXPECT_EQ(ide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ide.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(ide.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(ide.readAllStandardError());
+    EXPECT_TRUE(out.startsWith(QStringLiteral("first paint after "))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Cannot load expert ") + QString::fromStdString(Files.File("Missing.so"))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Cannot open ") + QString::fromStdString(Files.Path()) + ": Is a directory"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral(":TEMBRA.DLL: "))) << "the add-in's own box, printed: " << err.toStdString();
 }
 
 // The README's picture: the IDE with the Edit menu open, written when
