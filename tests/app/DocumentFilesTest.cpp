@@ -211,6 +211,33 @@ TEST_F(FilesTest, AFileChangedOnDiskIsOfferedForReload)
     EXPECT_EQ(Window().DocumentCount(), 1);
 }
 
+TEST_F(FilesTest, ComingBackToTheWindowLooksForChangesOnDisk)
+{
+    StartIde();
+    auto doc = OpenUnit("unit A;\n");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmExpertSplash"))
+            w->close();
+    Window().show();
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    QTest::qWait(10);
+    EXPECT_TRUE(Script->Asked.empty());
+
+    // The user works elsewhere, the file changes, the user comes back.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    testing_support::WriteFile(Files.File("Unit.pas"), "unit A; { edited elsewhere }\n");
+    Script->ConfirmAnswers = {true};
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    QTest::qWait(10);
+    EXPECT_EQ(Script->Asked.size(), 1u);
+    EXPECT_EQ(doc->Text(), "unit A; { edited elsewhere }\r\n");
+}
+
 TEST_F(FilesTest, NewUnitsAreNumberedInTheCurrentDirectoryAndNotOnDiskYet)
 {
     StartIde();
