@@ -2,6 +2,7 @@
 // what happens for units it cannot browse, and that every host object is released.
 #include "addin/core/AExpert.h"
 #include "addin/settings/ExpReg.h"
+#include "addin/templates/TemplateTable.h"
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
 #include "host/headless/HeadlessHost.h"
@@ -11,8 +12,6 @@
 #include "tests/support/Support.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,19 +20,8 @@ using browser_test::WithCrLf;
 
 namespace {
 
-void CreateTemplateTable(const std::string& dir)
-{
-    const QString connection = QStringLiteral("browser-test-setup");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QString::fromStdString(dir + "/Tembra.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral(
-            "CREATE TABLE Tembra (\"ID\" INTEGER PRIMARY KEY, \"KEY STRING\" TEXT, \"TEMPLATE\" TEXT)")));
-    }
-    QSqlDatabase::removeDatabase(connection);
-}
+const std::string TemplateSchema
+    = R"(CREATE TABLE Tembra ("ID" INTEGER PRIMARY KEY, "KEY STRING" TEXT, "TEMPLATE" TEXT);)";
 
 bool BrowserExists()
 {
@@ -49,7 +37,7 @@ protected:
     {
         FStartObjects = kit::LiveHostObjects();
         testing_support::SetExeDir(FDir.Path());
-        CreateTemplateTable(FDir.Path());
+        CreateTemplateTable(FDir.Path() + "/", TemplateSchema);
         ToolServices = FHost.Services();
         FExpert = new TEditHeaderExpert();
         FPath = FDir.File("Shapes.pas");

@@ -1,6 +1,7 @@
 // The built TEMBRA.so, loaded into the headless host as the IDE loads it.
 #include "addin/core/AExpert.h"
 #include "addin/settings/ExpReg.h"
+#include "addin/templates/TemplateTable.h"
 #include "addin/templates/TmplList.h"
 #include "host/headless/HeadlessHost.h"
 #include "host/kit/ExpertLoader.h"
@@ -10,8 +11,6 @@
 #include "tests/support/Support.h"
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QWidget>
 #include <dlfcn.h>
@@ -45,16 +44,9 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             FOldConfig = old;
         ::setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("core-seed"));
-            db.setDatabaseName(QString::fromStdString(ExeDir.File("Tembra.db")));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral(
-                R"(CREATE TABLE Tembra ("ID" INTEGER PRIMARY KEY, "KEY STRING" TEXT, "TEMPLATE" TEXT))")));
-            ASSERT_TRUE(q.exec(QStringLiteral(R"(INSERT INTO Tembra ("KEY STRING", "TEMPLATE") VALUES ('beg', 'begin'))")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("core-seed"));
+        CreateTemplateTable(ExeDir.Path() + "/",
+            R"(CREATE TABLE Tembra ("ID" INTEGER PRIMARY KEY, "KEY STRING" TEXT, "TEMPLATE" TEXT);
+               INSERT INTO Tembra ("KEY STRING", "TEMPLATE") VALUES ('beg', 'begin');)");
         testing_support::SetExeDir(ExeDir.Path());
         testing_support::ClearMessages();
     }
