@@ -1,5 +1,6 @@
 // tembra-ide's editor on a 10 MB unit: open it in a tab and jump to its last line,
-// painted; and what a reader costs when the user then types.
+// painted (its colours follow in the background), then until it is coloured to the
+// end; and what a reader costs when the user then types.
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
 #include "host/app/WindowDocuments.h"
@@ -84,6 +85,25 @@ void OpenTenMegabytesAndJumpToLastLine(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(f.Bytes) / (1 << 20);
 }
 BENCHMARK(OpenTenMegabytesAndJumpToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same, until the whole unit has its colours: they follow in the background.
+void OpenTenMegabytesJumpAndColourToTheEnd(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        auto doc = f.Window->Open(f.Path);
+        f.Window->GoToLine(doc->LineCount());
+        doc->Editor()->viewport()->repaint();
+        while (doc->Editor()->SendScintilla(QsciScintilla::SCI_GETENDSTYLED) < doc->Length())
+            QApplication::processEvents();
+        doc->Editor()->viewport()->repaint();
+        state.PauseTiming();
+        f.Window->CloseDocument(*doc);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenTenMegabytesJumpAndColourToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A reader is made, the user types a character: the one copy the reader then takes.
 void TypeWhileAReaderIsOpen(benchmark::State& state)

@@ -160,6 +160,11 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         UpdateTab(*raw);
         UpdateTitle();
     });
+    // Every change, also a writer's or an undo, may change what Undo and Redo can do.
+    connect(editor, &QsciScintilla::textChanged, this, [this, raw] {
+        if (CurrentDocument().get() == raw)
+            UpdateCommands();
+    });
     connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this, raw] {
         if (CurrentDocument().get() == raw)
             UpdateStatus();

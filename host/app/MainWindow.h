@@ -112,6 +112,7 @@ private:
     std::vector<std::shared_ptr<Document>> FDocuments; // any order; tabs give the order
     std::vector<std::shared_ptr<kit::MenuNode>> FDocumentCommands;
     std::shared_ptr<kit::MenuNode> FReopen;
+    std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
     bool FCheckingDisk = false;
 };

@@ -72,8 +72,8 @@ void MainWindow::BuildMenus()
     AddItem(file, "E&xit", "FileExitItem", ShortCut('Q', scCtrl), [this] { close(); });
 
     auto edit = AddMenu("&Edit", "EditMenu");
-    AddItem(edit, "&Undo", "EditUndoItem", ShortCut('Z', scCtrl), withEditor(&QsciScintilla::undo), true);
-    AddItem(edit, "&Redo", "EditRedoItem", ShortCut('Z', scCtrl | scShift), withEditor(&QsciScintilla::redo), true);
+    FUndo = AddItem(edit, "&Undo", "EditUndoItem", ShortCut('Z', scCtrl), withEditor(&QsciScintilla::undo), true);
+    FRedo = AddItem(edit, "&Redo", "EditRedoItem", ShortCut('Z', scCtrl | scShift), withEditor(&QsciScintilla::redo), true);
     AddItem(edit, "-", "EditSep1", 0, nullptr);
     AddItem(edit, "Cu&t", "EditCutItem", ShortCut('X', scCtrl), withEditor(&QsciScintilla::cut), true);
     AddItem(edit, "&Copy", "EditCopyItem", ShortCut('C', scCtrl), withEditor(&QsciScintilla::copy), true);
@@ -96,9 +96,14 @@ void MainWindow::BuildMenus()
 
 void MainWindow::UpdateCommands()
 {
-    const bool any = CurrentDocument() != nullptr;
+    auto doc = CurrentDocument();
     for (const auto& node : FDocumentCommands) {
-        const sdk::TIMenuFlags flags = any ? (node->Flags | sdk::mfEnabled) : (node->Flags & ~sdk::mfEnabled);
+        bool enabled = doc != nullptr;
+        if (enabled && node == FUndo)
+            enabled = doc->Editor()->isUndoAvailable();
+        else if (enabled && node == FRedo)
+            enabled = doc->Editor()->isRedoAvailable();
+        const sdk::TIMenuFlags flags = enabled ? (node->Flags | sdk::mfEnabled) : (node->Flags & ~sdk::mfEnabled);
         if (flags != node->Flags) {
             node->Flags = flags;
             FMenu.Changed(*node);

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace app {
 
@@ -25,8 +28,10 @@ QFont EditorFont()
 
 } // namespace
 
-PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent)
+PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this))
 {
+    FColourTimer->setInterval(0);
+    connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
     // The buffer is single-byte text with CR LF line ends, whatever the file held.
     setUtf8(false);
     setEolMode(EolWindows);
@@ -71,11 +76,38 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent)
     // A horizontal scroll bar only once a line is wider than the page.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
-    // Long units are styled as they come into view, not all at once when opened.
-    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_TOVISIBLE);
 }
 
 PascalEditor::~PascalEditor() { emit Closing(); }
+
+void PascalEditor::FitStylingToLength(int length)
+{
+    // Colouring a unit runs from its start to what is shown. Up to a megabyte that is
+    // done before each paint; a longer unit shows at once and takes its colours in the
+    // background, so a jump to its end does not wait for all of it.
+    constexpr int Large = 1 << 20;
+    const bool large = length > Large;
+    SendScintilla(SCI_SETIDLESTYLING, large ? SC_IDLESTYLING_TOVISIBLE : SC_IDLESTYLING_NONE);
+    if (large)
+        FColourTimer->start();
+    else
+        FColourTimer->stop();
+}
+
+void PascalEditor::ColourNextPart()
+{
+    // About a megabyte a step: a few tens of milliseconds, so keys and paints get their
+    // turn in between and the whole unit is coloured much sooner than by the editor's
+    // own idle steps.
+    constexpr long Part = 1 << 20;
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (styled >= length) {
+        FColourTimer->stop();
+        return;
+    }
+    SendScintilla(SCI_COLOURISE, styled, std::min(length, styled + Part));
+}
 
 void PascalEditor::SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut)
 {

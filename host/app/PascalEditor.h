@@ -8,6 +8,7 @@
 #include <functional>
 
 class QKeySequence;
+class QTimer;
 
 namespace app {
 
@@ -20,6 +21,9 @@ public:
     // Keys that belong to the window's menu win over the editor's own bindings, so an
     // add-in's shortcut reaches its menu item even where the editor binds the key too.
     void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
+
+    // Chooses how colouring keeps up with a text of that many bytes.
+    void FitStylingToLength(int length);
 
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
@@ -37,7 +41,10 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    void ColourNextPart();
+
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
+    QTimer* FColourTimer;
     int FNumberDigits = 0;
 };
 

@@ -206,8 +206,9 @@ void ScintillaBuffer::LoadText(const std::string& text)
         FKeptModified = false;
         return;
     }
-    QsciScintilla* ed = FEditor.data();
+    PascalEditor* ed = FEditor.data();
     BeforeChange();
+    ed->FitStylingToLength(static_cast<int>(text.size()));
     ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
     ed->SendScintilla(QsciScintilla::SCI_CLEARALL);
     ed->SendScintilla(QsciScintilla::SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
@@ -220,6 +221,8 @@ void ScintillaBuffer::LoadText(const std::string& text)
 
 void ScintillaBuffer::ReplaceText(const std::string& text)
 {
+    if (FEditor)
+        FEditor->FitStylingToLength(static_cast<int>(text.size()));
     Apply({ kit::TextEdit { 0, Length(), text } });
     MarkSaved();
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -297,7 +298,7 @@ TEST_F(AddInTest, ScreenshotOfTheEditMenu)
     Window().resize(1000, 640);
     Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
-    doc->SetPos(0, sdk::TEditPos{5, 14});
+    doc->SetPos(0, sdk::TEditPos{3, 19});
     QMenu* edit = Menu("EditMenu");
     QAction* editAction = Action("EditMenu");
     const QRect bar = Window().menuBar()->actionGeometry(editAction);
@@ -306,7 +307,8 @@ TEST_F(AddInTest, ScreenshotOfTheEditMenu)
     edit->setActiveAction(Action("InsSeparatorItem"));
     QTest::qWait(50);
 
-    QImage shot = Window().grab().toImage();
+    // What the screen shows of the window, then the open menu drawn over it.
+    QImage shot = Window().screen()->grabWindow(Window().winId()).toImage();
     ASSERT_FALSE(shot.isNull());
     {
         QPainter painter(&shot);

@@ -42,8 +42,20 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
     EXPECT_EQ(Action("SearchFindNextItem")->shortcut(), QKeySequence(QStringLiteral("F3")));
     EXPECT_FALSE(Action("FileSaveItem")->isEnabled()) << "no document, nothing to save";
     EXPECT_TRUE(Action("FileNewUnitItem")->isEnabled());
-    Window().NewUnit();
+    auto doc = Window().NewUnit();
     EXPECT_TRUE(Action("FileSaveItem")->isEnabled());
+
+    // Undo and Redo follow what the buffer can undo and redo.
+    EXPECT_FALSE(Action("EditUndoItem")->isEnabled());
+    EXPECT_FALSE(Action("EditRedoItem")->isEnabled());
+    doc->Editor()->insert(QStringLiteral("x"));
+    EXPECT_TRUE(Action("EditUndoItem")->isEnabled());
+    Action("EditUndoItem")->trigger();
+    EXPECT_FALSE(Action("EditUndoItem")->isEnabled());
+    EXPECT_TRUE(Action("EditRedoItem")->isEnabled());
+    Action("EditRedoItem")->trigger();
+    EXPECT_EQ(doc->Text().substr(0, 5), "xunit");
+    EXPECT_FALSE(Action("EditRedoItem")->isEnabled());
 }
 
 TEST_F(MenuMirrorTest, AnInsertedItemShowsAtItsIndexAndLivesWithTheModel)
