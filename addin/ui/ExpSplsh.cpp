@@ -73,6 +73,8 @@ TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1000);
+    // A coarse timer may fire up to 5% early; the splash stays a second at least.
+    Timer->setTimerType(Qt::PreciseTimer);
     connect(Timer, &QTimer::timeout, this, &TfrmExpertSplash::TimerTimer);
     Timer->start();
 }

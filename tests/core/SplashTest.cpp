@@ -1,12 +1,18 @@
 #include "addin/ui/ExpSplsh.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -60,6 +66,29 @@ TEST(Splash, ClosesAndFreesItselfAfterOneSecond)
     QSignalSpy destroyed(splash.data(), &QObject::destroyed);
     EXPECT_TRUE(destroyed.wait(3000));
     EXPECT_TRUE(splash.isNull());
+}
+
+// Qt's default (coarse) timers may fire up to 5% early, so a splash could go after
+// 950 ms. Splashes started at phases spread over one second catch any early close.
+TEST(Splash, NeverClosesBeforeASecond)
+{
+    constexpr int Count = 20;
+    int closed = 0;
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < Count; ++i) {
+        QTimer::singleShot(i * 53, [&] {
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            auto* splash = new TfrmExpertSplash();
+            splash->show();
+            QObject::connect(splash, &QObject::destroyed, [&, clock] {
+                shortest = std::min(shortest, clock->elapsed());
+                ++closed;
+            });
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(closed, Count, 5000);
+    EXPECT_GE(shortest, 1000);
 }
 
 } // namespace
