@@ -38,7 +38,8 @@ int VersionFromLine(std::string_view line)
         negative = digits[0] == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty())
+    // from_chars would take a second sign ("--3" as 3).
+    if (digits.empty() || digits[0] < '0' || digits[0] > '9')
         return 0;
     long long value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);

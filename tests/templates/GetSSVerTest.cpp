@@ -27,6 +27,10 @@ TEST(VersionFromLine, Table)
         {"Version -3", -2},
         {"Version -1", 0},
         {"Version +4", 5},
+        {"Version --3", 0}, // one sign only
+        {"Version +-3", 0},
+        {"Version -+3", 0},
+        {"Version - 3", 0},
         {"Version 0", 1},
         {"Version", 0},
         {"Version ", 0},
@@ -67,6 +71,7 @@ TEST(GetSSVersion, FirstLineWithANumberDecides)
             8},
         {"number later", "// Version control below\r\n* Version 3\r\n* Version 9\r\n", 4},
         {"negative goes on", "Version -5\r\nVersion 2\r\n", 3},
+        {"two signs are no number", "* Version --3\r\n* Version 6\r\n", 7},
         {"last line read when none is positive", "Version 5x\r\nVersion -5\r\n", -4},
         {"last line without a version", "Version -5\r\nend.\r\n", 0},
         {"LF line ends", "unit A;\nVersion 1\nVersion 2\n", 2},
