@@ -298,7 +298,10 @@ TEST_F(AddInTest, ScreenshotOfTheEditMenu)
     Window().resize(1000, 640);
     Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    // The user has just put a separator before the first class.
     doc->SetPos(0, sdk::TEditPos{3, 19});
+    Action("InsSeparatorItem")->trigger();
+    doc->SetPos(0, sdk::TEditPos{3, 20});
     QMenu* edit = Menu("EditMenu");
     QAction* editAction = Action("EditMenu");
     const QRect bar = Window().menuBar()->actionGeometry(editAction);
