@@ -16,6 +16,15 @@ int TBrowserListView::SelectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+QItemSelectionModel::SelectionFlags TBrowserListView::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (command & QItemSelectionModel::Deselect)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
+}
+
 void TBrowserListView::mousePressEvent(QMouseEvent* event)
 {
     if (indexAt(event->position().toPoint()).isValid()) {

@@ -450,6 +450,27 @@ TEST_F(TagBrowserTest, ClickingBelowTheLastRowKeepsTheSelection)
     }), 17);
 }
 
+// A single-selection list box keeps its row under a Ctrl+click; only a search can leave
+// no row selected.
+TEST_F(TagBrowserTest, ACtrlClickOnTheSelectedRowKeepsIt)
+{
+    EXPECT_EQ(Browse("Paint", [](TFrmTagBrowser& f) {
+        const auto ctrlClick = [](TBrowserListView* list, int row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+        };
+        ctrlClick(f.lbxTags, rPaint);
+        EXPECT_EQ(Selected(f), rPaint);
+        ctrlClick(f.lbxTags, rLoad); // another row: selected as by a plain click
+        EXPECT_EQ(Selected(f), rLoad);
+        Key(f.lbxTags, Qt::Key_Plus, Qt::KeypadModifier);
+        ASSERT_EQ(ReferenceRows(f), 2);
+        ctrlClick(f.lbxReferences, 0);
+        EXPECT_EQ(f.lbxReferences->SelectedRow(), 0);
+        Key(f.lbxReferences, Qt::Key_Return);
+    }), 30);
+}
+
 TEST_F(TagBrowserTest, TrackingScrollsTheEditorToTheBodyAndKeypadSlashStopsIt)
 {
     FHost.SetTop(FPath, {1, 3});
