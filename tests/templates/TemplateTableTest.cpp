@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -250,6 +254,42 @@ TEST(TemplateTable, TheHolderGivesAnOpenConnectionAndRemovesIt)
     }
     EXPECT_FALSE(QSqlDatabase::contains(name));
     EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+}
+
+
+// Another IDE committing its settings holds the file's lock for a moment; a load made in
+// that moment waits for it instead of starting the IDE without templates.
+TEST(TemplateTable, AReadWaitsForAnotherConnectionsLock)
+{
+    TempDir dir;
+    CreateTemplateTable(DirOf(dir), std::string(Schema) + "INSERT INTO Tembra VALUES (1, 'beg', 'begin');");
+    std::atomic<bool> locked { false };
+    std::thread otherIde([file = TemplateFilePath(DirOf(dir)), &locked] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-ide"));
+            db.setDatabaseName(QString::fromStdString(file));
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'theirs'"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            q.exec(QStringLiteral("COMMIT"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-ide"));
+    });
+    while (!locked)
+        std::this_thread::yield();
+    TTemplateList list;
+    const std::string error = DatabaseError([&] { ReadTemplateTable(DirOf(dir), list); });
+    otherIde.join();
+    EXPECT_EQ(error, "(no error)");
+    ASSERT_EQ(list.Count(), 1);
+    TTemplateItemRec item;
+    list.GetTemplate(0, item);
+    EXPECT_EQ(item.Template, "theirs");
 }
 
 } // namespace
