@@ -56,7 +56,7 @@ TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
     credit.setPixelSize(13);
     credit.setBold(true);
     Label3 = MakeLabel(this, "Label3", QStringLiteral("ZAF Systems"), credit, 156, 168);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("github.com/tembra/tembra"), credit, 156, 184);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("tembra.example.org"), credit, 156, 184);
     for (QLabel* label : {Label3, Label4}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy

@@ -41,7 +41,7 @@ TEST(Splash, LayoutTextsAndFonts)
         {splash->Label1, "ZAF Template Expert", {40, 76}, 33, false},
         {splash->Label2, "ver 1.01", {260, 112}, 27, false},
         {splash->Label3, "ZAF Systems", {156, 168}, 13, true},
-        {splash->Label4, "github.com/tembra/tembra", {156, 184}, 13, true},
+        {splash->Label4, "tembra.example.org", {156, 184}, 13, true},
     };
     for (const Expected& e : labels) {
         SCOPED_TRACE(e.Text);
