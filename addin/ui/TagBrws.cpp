@@ -254,33 +254,29 @@ int TFrmTagBrowser::SelectedBodyLine()
     return -1;
 }
 
-int TFrmTagBrowser::SelectedTagLine()
+namespace {
+
+// The line of the entry behind a list's selected row; -1 with no selection or when the
+// entry cannot be read.
+int SelectedLine(const TBrowserListView& list, const TTagList& items)
 {
-    const int row = lbxTags->SelectedRow();
+    const int row = list.SelectedRow();
     if (row < 0)
         return -1;
     try {
-        RTagItem tag;
-        TagItems->GetTag(row, tag);
-        return tag.LineNo;
+        RTagItem item;
+        items.GetTag(row, item);
+        return item.LineNo;
     } catch (const platform::Exception&) {
         return -1;
     }
 }
 
-int TFrmTagBrowser::SelectedReferenceLine()
-{
-    const int row = lbxReferences->SelectedRow();
-    if (row < 0)
-        return -1;
-    try {
-        RTagItem ref;
-        RefItems.GetTag(row, ref);
-        return ref.LineNo;
-    } catch (const platform::Exception&) {
-        return -1;
-    }
-}
+} // namespace
+
+int TFrmTagBrowser::SelectedTagLine() { return SelectedLine(*lbxTags, *TagItems); }
+
+int TFrmTagBrowser::SelectedReferenceLine() { return SelectedLine(*lbxReferences, RefItems); }
 
 std::string TFrmTagBrowser::SearchText() const { return platform::Utf8ToAnsi(pnlSearch->text().toStdString()); }
 
