@@ -30,3 +30,10 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Fuzzing, apart from the main build: a clang build in build-fuzz/, then each target
+# runs FUZZ_SECONDS on its seeds in fuzz/corpus/.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	fuzz/run build-fuzz $(FUZZ_SECONDS)
