@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,13 @@ namespace fuzz {
             ::fuzz::Fail(__FILE__, __LINE__, #cond);                                               \
     } while (0)
 
-// One directory per process, made on first use and left for the run's lifetime. It lies
-// on /dev/shm when there is one: the store's fsync calls cost nothing there.
+// One directory per process, made on first use and removed when the run ends (a crash
+// leaves it for a look). It lies on /dev/shm when there is one: the store's fsync calls
+// cost nothing there.
 inline const std::string& ScratchDir()
 {
-    static const std::string dir = [] {
+    // Never freed: the removal at exit runs after static strings are gone.
+    static const std::string* const dir = [] {
         const char* base = std::getenv("FUZZ_SCRATCH");
         std::string tmpl = base && base[0] ? base : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
         tmpl += "/tembra-fuzz-XXXXXX";
@@ -39,9 +42,13 @@ inline const std::string& ScratchDir()
             std::perror("mkdtemp");
             std::abort();
         }
-        return tmpl;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(ScratchDir(), ec);
+        });
+        return new std::string(tmpl);
     }();
-    return dir;
+    return *dir;
 }
 
 inline void WriteBytes(const std::string& path, std::string_view bytes)
