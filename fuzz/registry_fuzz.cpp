@@ -143,12 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Reading.
     bool sawSomething = false;
+    std::string openedPath;
     std::optional<Reading> before;
     {
         TRegistry reg;
         reg.SetRootKey(target.Root);
         if (reg.OpenKey(target.Path, false)) {
-            sawSomething = !target.Path.empty();
+            // A key below the root exists only in a store that parsed.
+            openedPath = reg.CurrentPath();
+            sawSomething = !openedPath.empty();
             before = Read(reg, target.Value);
             sawSomething = sawSomething || before->Exists;
         }
@@ -216,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(BadFiles() == bad);
     // What was read before reads the same, unless the writes above replaced it.
-    std::string folded = target.Path;
+    std::string folded = openedPath;
     for (char& c : folded)
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     if (before && bad.empty() && folded != "software\\fuzz") {
