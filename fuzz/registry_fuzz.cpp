@@ -160,9 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         TExpRegistry settings;
+        // A value of the wrong type raises; that is the settings' contract, not a fault.
         for (int n = 1; n <= 4; ++n) {
-            const sdk::TShortCut s = settings.ReadShortCut(n);
-            FUZZ_CHECK((s & 0x1F00) == 0);
+            try {
+                const sdk::TShortCut s = settings.ReadShortCut(n);
+                FUZZ_CHECK((s & 0x1F00) == 0);
+            } catch (const ERegistryException&) {
+            }
         }
         try {
             settings.ReadAuthor();
