@@ -45,7 +45,7 @@ public:
     // Has each ReadLine also tell, through LineHolds, whether the line it read holds
     // needle, found by searching the buffer as a whole: far cheaper than a search in
     // every line when few lines hold it. An empty needle (or one with a line end) is
-    // in no line. ReadLineContaining leaves LineHolds as it was.
+    // in no line. After ReadLineContaining, LineHolds tells nothing.
     void Watch(std::string_view needle);
     bool LineHolds() const { return FHolds; }
 
