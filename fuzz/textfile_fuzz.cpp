@@ -77,30 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         holdsKnown = true;
     };
 
+    // Both ReadLine overloads must give the next line of the plain split.
+    auto readLine = [&](auto line) {
+        const bool got = reader.ReadLine(line);
+        FUZZ_CHECK(got == (next < lines.size()));
+        if (got) {
+            FUZZ_CHECK(line == lines[next]);
+            expectHolds(lines[next]);
+            ++next;
+        }
+    };
+
     for (int step = 0; step < 16; ++step, ops >>= 2) {
         switch (ops & 3) {
-        case 0: {
-            std::string line;
-            const bool got = reader.ReadLine(line);
-            FUZZ_CHECK(got == (next < lines.size()));
-            if (got) {
-                FUZZ_CHECK(line == lines[next]);
-                expectHolds(lines[next]);
-                ++next;
-            }
+        case 0:
+            readLine(std::string());
             break;
-        }
-        case 1: {
-            std::string_view line;
-            const bool got = reader.ReadLine(line);
-            FUZZ_CHECK(got == (next < lines.size()));
-            if (got) {
-                FUZZ_CHECK(line == lines[next]);
-                expectHolds(lines[next]);
-                ++next;
-            }
+        case 1:
+            readLine(std::string_view());
             break;
-        }
         case 2: {
             long long count = 1000; // counts are added to what the caller holds
             std::string_view line;
