@@ -3,7 +3,7 @@
 #include "addin/analysis/TagLst.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/core/AExpert.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/ui/TagBrws.h"
 #include "platform/qt/QtApplication.h"
 

@@ -1,6 +1,6 @@
 #include "addin/core/AExpert.h"
 
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"

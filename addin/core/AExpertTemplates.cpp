@@ -1,6 +1,6 @@
 #include "addin/core/AExpert.h"
 
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/GetSSVer.h"
 #include "addin/templates/TemplateTable.h"

@@ -3,7 +3,7 @@
 #include "addin/analysis/RefPrsr.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/analysis/Tokens.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "addin/ui/TagBrwsDelegate.h"
 #include "addin/ui/TagBrwsList.h"

@@ -1,4 +1,4 @@
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 
 #include "tests/commands/CommandFixture.h"
 
