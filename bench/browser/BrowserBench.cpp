@@ -82,7 +82,7 @@ std::string GenerateTags100k()
 // The fixture unit, its names numbered, again and again.
 std::string GenerateShapes()
 {
-    std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/tests/browser/fixtures/Shapes.pas", std::ios::binary);
+    std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/tests/addin/ui/fixtures/Shapes.pas", std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     const QString fixture = QString::fromStdString(all.str());

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Demo = testing_support::SourcePath("tests/analysis/fixtures/Demo.pas");
+const std::string Demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
 const std::string Header = "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
                            "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
                            "!_TAG_PROGRAM_NAME\ttembra\t//\n";

@@ -25,7 +25,7 @@ Result Tembra(const std::string& args)
 
 TEST(TembraCommand, VerbsAndExitStatus)
 {
-    const std::string demo = testing_support::SourcePath("tests/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
     Result r = Tembra("refs '" + demo + "' FX");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "8\t   8 FX: Integer;\n33\t  33 FX := Value;\n");

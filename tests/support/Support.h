@@ -22,7 +22,7 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
-// A path below the source tree ("tests/analysis/fixtures/Demo.pas").
+// A path below the source tree ("tests/addin/analysis/fixtures/Demo.pas").
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.
 std::string BinDir();

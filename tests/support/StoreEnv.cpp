@@ -1,0 +1,44 @@
+#include "tests/support/StoreEnv.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace testing_support {
+
+StoreEnv::StoreEnv()
+{
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+        FOld = old;
+    ::setenv("XDG_CONFIG_HOME", FDir.Path().c_str(), 1);
+}
+
+StoreEnv::~StoreEnv()
+{
+    if (FOld)
+        ::setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+void StoreEnv::WriteStore(const std::string& bytes) const
+{
+    std::filesystem::create_directories(StoreDir());
+    WriteFile(StoreFile(), bytes);
+}
+
+std::string StoreEnv::ListStoreDir() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(StoreDir(), ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+} // namespace testing_support
