@@ -318,7 +318,7 @@ TEST_P(SettingsDialogCancel, LeavesStoreAndTableAsTheyWere)
     const std::string tableBefore = ReadFile(TableFile());
     const int how = GetParam();
     TfrmExpertSettings d(nullptr);
-    const int result = Run(d, [this, how](TfrmExpertSettings& d) {
+    const int result = Run(d, [how](TfrmExpertSettings& d) {
         d.hkBrowseTags->SetHotKey(0);
         d.edtAuthor->setText(QStringLiteral("Bob"));
         PickColor(d.btnProtected, QColor(Qt::green));
