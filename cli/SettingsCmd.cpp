@@ -10,6 +10,8 @@
 #include <functional>
 #include <ostream>
 
+using addin::TExpRegistry;
+
 namespace {
 
 std::string Hex(const char* format, unsigned value)

@@ -10,6 +10,13 @@
 
 #include <ostream>
 
+using addin::CreateTemplateTable;
+using addin::ReadTemplateTable;
+using addin::TemplateFilePath;
+using addin::TemplateSeedScript;
+using addin::TTemplateItemRec;
+using addin::TTemplateList;
+
 namespace {
 
 constexpr const char* Usage = "usage: tembra templates init DIR\n"

@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using addin::TExpRegistry;
 using platform::ERegistryException;
 using platform::TRegistry;
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace addin {
+
 void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
 {
     if (!ToolServices)
@@ -50,3 +52,5 @@ void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
     SetTopPos(editor.get(), top);
     SetCursorPos(editor.get(), cursor);
 }
+
+} // namespace addin

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace addin {
+
 namespace {
 
 using sdk::TRef;
@@ -105,3 +107,5 @@ void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf* sender)
     module.reset();
     editor.reset();
 }
+
+} // namespace addin

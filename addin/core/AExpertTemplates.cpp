@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace addin {
+
 namespace {
 
 using sdk::TRef;
@@ -109,3 +111,5 @@ void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
     editor.reset();
     module.reset();
 }
+
+} // namespace addin

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+namespace addin {
+
 namespace {
 
 using sdk::TEditPos;
@@ -164,3 +166,5 @@ void GetIdentifierAtCursor(sdk::TIEditReader* reader, TEditPos& pos, std::string
     }
     GetIdentifierAt(reader, pos.Col, lineStart, identifier);
 }
+
+} // namespace addin

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace addin {
+
 // Characters that end an identifier: space ( ) , . : ; [ ]
 constexpr std::string_view IdentifierDelimiters = " (),.:;[]";
 
@@ -38,3 +40,5 @@ void GetIdentifierAt(sdk::TIEditReader* reader, int16_t& col, int32_t lineStart,
 // GetIdentifierAt on pos.Line; when that line is not found, an empty identifier and
 // pos unchanged.
 void GetIdentifierAtCursor(sdk::TIEditReader* reader, sdk::TEditPos& pos, std::string& identifier);
+
+} // namespace addin

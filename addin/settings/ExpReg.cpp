@@ -2,6 +2,8 @@
 
 #include "platform/ShortCut.h"
 
+namespace addin {
+
 namespace {
 
 // Closes the key on every way out of an operation, also when a read raises.
@@ -95,3 +97,5 @@ void TExpRegistry::WriteColor(int n, TColor color)
     KeyCloser closer(*this);
     WriteInteger(Numbered("Color", n), color);
 }
+
+} // namespace addin

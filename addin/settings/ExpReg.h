@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace addin {
+
 using TColor = int32_t; // 00BBGGRR
 constexpr TColor clWhite = 0x00FFFFFF;
 
@@ -36,3 +38,5 @@ public:
 
     static constexpr const char* KeyPath = ".Default\\Software\\ZAF\\Key Templates";
 };
+
+} // namespace addin

@@ -12,7 +12,7 @@ const char Seed[] = {
 };
 } // namespace
 
-const std::string& TemplateSeedScript()
+const std::string& addin::TemplateSeedScript()
 {
     static const std::string script(Seed, sizeof Seed);
     return script;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace addin {
+
 // The first line from the top that gives VersionFromLine > 0 decides; otherwise the
 // value of the last line read (0 when none). Raises platform::EInOutError when the
 // file cannot be opened.
@@ -13,3 +15,5 @@ int GetSSVersion(const std::string& fileName);
 // The number after the first "Version" on the line, plus one; 0 when there is none.
 // The word and the one character after it are dropped, stars count as blanks.
 int VersionFromLine(std::string_view line);
+
+} // namespace addin

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace addin {
+
 namespace {
 
 std::string EngineText(const QSqlError& error)
@@ -203,3 +205,5 @@ void CreateTemplateTable(const std::string& dir, const std::string& sql)
         throw;
     }
 }
+
+} // namespace addin

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace addin {
+
 class TTemplateList;
 
 inline constexpr const char* TemplateFileName = "Tembra.db";
@@ -56,3 +58,5 @@ void CreateTemplateTable(const std::string& dir, const std::string& sql);
 
 // The shipped seed script (data/templates.sql), built into the program.
 const std::string& TemplateSeedScript();
+
+} // namespace addin

@@ -21,6 +21,8 @@
 
 #include <limits>
 
+namespace addin {
+
 namespace {
 
 constexpr TColor clMaroon = 0x00000080;
@@ -318,3 +320,5 @@ void TfrmExpertSettings::done(int result)
     if (canClose)
         QDialog::done(result);
 }
+
+} // namespace addin

@@ -16,6 +16,8 @@
 
 #include <map>
 
+namespace addin {
+
 namespace {
 
 std::string EngineText(const QSqlError& error)
@@ -427,3 +429,5 @@ void TTemplateTableEdit::CancelUpdates()
     FInsertedRow = QPersistentModelIndex();
     FModel->revertAll();
 }
+
+} // namespace addin

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace addin {
+
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font, int x, int y)
@@ -86,3 +88,5 @@ void TfrmExpertSplash::closeEvent(QCloseEvent* event)
     Timer->stop();
     event->accept();
 }
+
+} // namespace addin

@@ -22,6 +22,8 @@
 
 #include <exception>
 
+namespace addin {
+
 using analysis::RTagItem;
 using analysis::TTagList;
 namespace vk = platform::vk;
@@ -474,3 +476,5 @@ void TFrmTagBrowser::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
+
+} // namespace addin

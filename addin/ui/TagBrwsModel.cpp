@@ -2,6 +2,8 @@
 
 #include "platform/Ansi.h"
 
+namespace addin {
+
 void TTagListModel::SetTags(const analysis::TTagList* tags)
 {
     beginResetModel();
@@ -32,3 +34,5 @@ QVariant TTagListModel::data(const QModelIndex& index, int role) const
         return {};
     return QString::fromStdString(platform::AnsiToUtf8(tag->Name));
 }
+
+} // namespace addin

@@ -32,6 +32,7 @@
 
 namespace {
 
+using namespace addin;
 using Clock = std::chrono::steady_clock;
 
 std::string ToCrLf(const std::string& text)

@@ -14,6 +14,8 @@ using testing_support::StoreEnv;
 
 namespace {
 
+using addin::TExpRegistry;
+
 struct Result {
     int Status;
     std::string Out;

@@ -12,6 +12,8 @@ using testing_support::StoreEnv;
 
 namespace {
 
+using addin::TExpRegistry;
+
 struct CommandRun {
     int Status;
     std::string Out, Err;

@@ -5,6 +5,7 @@
 
 namespace {
 
+using namespace addin;
 using AExpertCheckTest = CommandTest;
 
 struct CheckCase {

@@ -4,6 +4,7 @@
 
 namespace {
 
+using namespace addin;
 using sdk::TEditPos;
 
 class ApplyTemplateTest : public CommandTest {

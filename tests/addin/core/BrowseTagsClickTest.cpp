@@ -20,6 +20,8 @@ using browser_test::WithCrLf;
 
 namespace {
 
+using namespace addin;
+
 const std::string TemplateSchema
     = R"(CREATE TABLE Tembra ("ID" INTEGER PRIMARY KEY, "KEY STRING" TEXT, "TEMPLATE" TEXT);)";
 

@@ -28,7 +28,7 @@ protected:
         FStart = kit::LiveHostObjects();
         testing_support::SetExeDir(Dir.Path());
         Host = std::make_unique<headless::Host>();
-        ToolServices = Host->Services();
+        addin::ToolServices = Host->Services();
         testing_support::ClearMessages();
     }
 
@@ -37,17 +37,17 @@ protected:
         if (FExpert)
             FExpert->Release();
         FExpert = nullptr;
-        ToolServices = nullptr;
+        addin::ToolServices = nullptr;
         Host.reset();
         EXPECT_EQ(kit::LiveHostObjects(), FStart) << "host objects left alive";
     }
 
     // The expert, made on first use (its first template load finds no table here, so
     // the message of that load is cleared).
-    TEditHeaderExpert& Expert()
+    addin::TEditHeaderExpert& Expert()
     {
         if (!FExpert) {
-            FExpert = new TEditHeaderExpert();
+            FExpert = new addin::TEditHeaderExpert();
             testing_support::ClearMessages();
         }
         return *FExpert;
@@ -67,7 +67,7 @@ protected:
         EXPECT_EQ(kit::LiveHostObjects(), before) << "host objects left alive by the command";
     }
 
-    void SetTemplates(std::initializer_list<TTemplateItemRec> items)
+    void SetTemplates(std::initializer_list<addin::TTemplateItemRec> items)
     {
         Expert().Templates->ClearTemplates();
         for (const auto& item : items)
@@ -76,7 +76,7 @@ protected:
 
     static void SetAuthor(const std::string& name, const std::string& tag)
     {
-        TExpRegistry settings;
+        addin::TExpRegistry settings;
         settings.WriteAuthor(name);
         settings.WriteAuthorTag(tag);
     }
@@ -84,14 +84,14 @@ protected:
     // Stores name as an integer, which the store refuses to read as text.
     static void StoreWrongType(const std::string& name)
     {
-        TExpRegistry settings;
-        ASSERT_TRUE(settings.OpenKey(TExpRegistry::KeyPath, true));
+        addin::TExpRegistry settings;
+        ASSERT_TRUE(settings.OpenKey(addin::TExpRegistry::KeyPath, true));
         settings.WriteInteger(name, 5);
     }
     static void DropValue(const std::string& name)
     {
-        TExpRegistry settings;
-        if (settings.OpenKey(TExpRegistry::KeyPath, false))
+        addin::TExpRegistry settings;
+        if (settings.OpenKey(addin::TExpRegistry::KeyPath, false))
             settings.DeleteValue(name);
     }
 
@@ -108,6 +108,6 @@ protected:
     std::unique_ptr<headless::Host> Host;
 
 private:
-    TEditHeaderExpert* FExpert = nullptr;
+    addin::TEditHeaderExpert* FExpert = nullptr;
     int FStart = 0;
 };

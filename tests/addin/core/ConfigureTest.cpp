@@ -32,6 +32,8 @@ using testing_support::ReadFile;
 
 namespace {
 
+using namespace addin;
+
 const char* const kItems[] = { "InsHeaderItem", "InsSeparatorItem", "TagListItem", "EditKeyExtenderItem" };
 
 class Configure : public ::testing::Test {

@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace addin;
+
 std::string LibraryPath() { return testing_support::BinDir() + "/TEMBRA.so"; }
 
 QWidget* Splash()

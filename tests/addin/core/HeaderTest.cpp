@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace addin;
 using sdk::TEditPos;
 
 const std::string UnitPath = "/src/Unit1.pas";

@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace addin;
 using testing_support::Messages;
 
 constexpr const char* Schema = "CREATE TABLE \"Tembra\" (\"ID\" INTEGER PRIMARY KEY, \"KEY STRING\" TEXT, \"TEMPLATE\" TEXT);";

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace addin;
+
 // The Edit menu item of the headless host, refusing its third new child.
 class RefusingEditMenu : public sdk::TIMenuItemIntf {
 public:

@@ -6,6 +6,7 @@
 
 namespace {
 
+using namespace addin;
 using sdk::TEditPos;
 using sdk::TRef;
 

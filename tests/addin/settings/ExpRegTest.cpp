@@ -13,6 +13,8 @@ using testing_support::StoreEnv;
 
 namespace {
 
+using namespace addin;
+
 const char* const kSection = "[HKEY_USERS\\.Default\\Software\\ZAF\\Key Templates]\n";
 
 std::string ErrorOf(const std::function<void()>& f)

@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace addin;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 

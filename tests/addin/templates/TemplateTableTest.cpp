@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace addin;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;

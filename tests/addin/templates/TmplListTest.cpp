@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace addin;
+
 TTemplateList ListOf(std::initializer_list<TTemplateItemRec> items)
 {
     TTemplateList list;

@@ -31,10 +31,10 @@ inline std::string WithCrLf(const std::string& text)
 
 class ModalScript {
 public:
-    explicit ModalScript(std::function<void(TFrmTagBrowser&)> script)
+    explicit ModalScript(std::function<void(addin::TFrmTagBrowser&)> script)
     {
         QTimer::singleShot(0, &FContext, [this, script] {
-            auto* form = qobject_cast<TFrmTagBrowser*>(QApplication::activeModalWidget());
+            auto* form = qobject_cast<addin::TFrmTagBrowser*>(QApplication::activeModalWidget());
             if (!form) {
                 ADD_FAILURE() << "the tag browser is not the modal window";
                 return;

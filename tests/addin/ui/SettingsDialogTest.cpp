@@ -39,6 +39,8 @@ using testing_support::TempDir;
 
 namespace {
 
+using namespace addin;
+
 const QString kDialog = QStringLiteral("frmExpertSettings");
 const char* const kValueNames[] = { "ShortCut1", "ShortCut2", "ShortCut3", "ShortCut4", "Author", "AuthorTAG",
     "Color1", "Color2", "Color3", "Color4", "Color5" };

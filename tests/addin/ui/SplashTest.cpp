@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace addin;
+
 TEST(Splash, LayoutTextsAndFonts)
 {
     auto* splash = new TfrmExpertSplash();

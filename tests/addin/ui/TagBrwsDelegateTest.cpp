@@ -18,6 +18,8 @@ using browser_test::ModalScript;
 
 namespace {
 
+using namespace addin;
+
 // Distinct colours for settings 1..5 (00BBGGRR).
 constexpr int32_t cEvent = 0x000000C0, cProtected = 0x0000C000, cPrivate = 0x00C00000, cPublic = 0x0000C0C0,
                   cPublished = 0x00C000C0;

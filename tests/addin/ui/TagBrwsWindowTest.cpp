@@ -25,6 +25,8 @@ using browser_test::WithCrLf;
 
 namespace {
 
+using namespace addin;
+
 // Rows of fixtures/Shapes.pas as the scanner lists them.
 enum Row {
     rClass = 0, // TShape = class(TObject), line 6

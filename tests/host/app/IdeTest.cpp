@@ -22,6 +22,7 @@
 
 namespace {
 
+using addin::TExpRegistry;
 using apptest::IdeTest;
 using platform::scCtrl;
 using platform::scShift;
