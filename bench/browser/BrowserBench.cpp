@@ -10,6 +10,7 @@
 #include "addin/ui/TagBrwsList.h"
 #include "host/headless/HeadlessHost.h"
 #include "platform/Application.h"
+#include "platform/qt/ApplicationSeam.h"
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ struct Workspace {
     {
         const std::string root = dir.path().toStdString();
         const std::string exe = root + "/tembra-ide";
-        qApp->setProperty("tembraExeName", QString::fromStdString(exe));
+        qApp->findChild<platform::qt::TRecordingSeam*>()->SetExeName(QString::fromStdString(exe));
         platform::Application().SetExeName(exe);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
@@ -277,9 +278,7 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     // Boxes are collected, never shown.
-    QObject* sink = new QObject(&app);
-    sink->setObjectName(QStringLiteral("tembraMessageSink"));
-    sink->setProperty("messages", QStringList());
+    new platform::qt::TRecordingSeam(&app);
     platform::qt::InstallMessageBoxSink();
 
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // tembra-ide [--expert PATH]... [FILE]...
 #include "host/app/Ide.h"
+#include "platform/qt/ApplicationSeam.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,13 +72,10 @@ int main(int argc, char** argv)
     parser.process(qapp);
 
     // Unattended, nothing may wait for a click: every message box, the add-in's too, is
-    // printed instead (through the message seam the platform reads from the application).
-    QObject* printedMessages = nullptr;
-    if (parser.isSet(firstPaint)) {
-        printedMessages = new QObject(&qapp);
-        printedMessages->setObjectName(QStringLiteral("tembraMessageSink"));
-        printedMessages->setProperty("messages", QStringList());
-    }
+    // printed instead (through the seam the platform finds below the application).
+    platform::qt::TRecordingSeam* printedMessages = nullptr;
+    if (parser.isSet(firstPaint))
+        printedMessages = new platform::qt::TRecordingSeam(&qapp);
 
     app::IdeOptions options;
     options.Experts = parser.values(expert);
@@ -106,7 +104,7 @@ int main(int argc, char** argv)
     qapp.removeEventFilter(&probe);
     ide.Shutdown();
     if (printedMessages)
-        for (const QString& message : printedMessages->property("messages").toStringList())
-            std::fprintf(stderr, "%s\n", qPrintable(message));
+        for (const auto& message : printedMessages->Messages())
+            std::fprintf(stderr, "%s\n", qPrintable(message.Tagged()));
     return rc;
 }
