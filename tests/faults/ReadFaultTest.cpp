@@ -5,12 +5,15 @@
 #include "addin/analysis/TagPrsr.h"
 #include "addin/templates/GetSSVer.h"
 #include "addin/ui/TagBrws.h"
+#include "addin/ui/TagBrwsList.h"
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/commands/CommandFixture.h"
 #include "tests/faults/LargeUnit.h"
 #include "tests/faults/ReadFault.h"
+
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -185,6 +188,34 @@ TEST_F(CommandReadFaultTest, BrowseTagsShowsTheErrorAndNoWindow)
     EXPECT_FALSE(never.Ran);
     EXPECT_EQ(Host->Cursor(FPath), (sdk::TEditPos{16, fault_test::PaintLine}));
     EXPECT_EQ(Host->Top(FPath), (sdk::TEditPos{1, 1}));
+}
+
+TEST_F(CommandReadFaultTest, TheReferenceListShowsTheErrorAndLeadsToNoLineOfAShortList)
+{
+    browser_test::ModalScript modal([&](TFrmTagBrowser& f) {
+        ASSERT_EQ(f.lbxTags->SelectedRow(), 1); // Paint
+        QTest::keyClick(f.lbxTags, Qt::Key_Plus, Qt::KeypadModifier);
+        const int paintRefs = fault_test::LargeUnitRoutines / 2;
+        ASSERT_EQ(f.RefItems.Count(), paintRefs);
+        {
+            // Erase's references, listed on its selection, cannot be read whole.
+            const TReadFault fault(FPath, 128 * KiB + 100);
+            const QRect erase = f.lbxTags->visualRect(f.lbxTags->model()->index(2, 0));
+            QTest::mouseClick(f.lbxTags->viewport(), Qt::LeftButton, Qt::NoModifier, erase.center());
+        }
+        ASSERT_EQ(f.lbxTags->SelectedRow(), 2);
+        EXPECT_EQ(testing_support::Messages(), std::vector<std::string>{"error:Disk read error"});
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.lbxReferences->model()->rowCount(), paintRefs); // the rows shown stay
+        EXPECT_EQ(f.RefItems.Count(), 0); // and stand for no line
+        // Enter on a reference row picks no line of Erase's short list: the tag's own.
+        f.lbxReferences->setFocus();
+        f.lbxReferences->setCurrentIndex(f.lbxReferences->model()->index(0, 0));
+        QTest::keyClick(f.lbxReferences, Qt::Key_Return);
+    });
+    Run([&] { Expert().BrowseTagsClick(nullptr); });
+    EXPECT_TRUE(modal.Ran);
+    EXPECT_EQ(Host->Cursor(FPath), (sdk::TEditPos{1, fault_test::EraseLine}));
 }
 
 TEST_F(CommandReadFaultTest, AVersionStampWhoseHistoryCannotBeReadLeavesTheBufferAsItWas)
