@@ -1,5 +1,5 @@
 // The loader's error paths, with libraries that are missing or go wrong on purpose.
-// Loading the real add-in is shown in tests/core.
+// Loading the real add-in is shown in tests/addin/core.
 #include "host/headless/HeadlessHost.h"
 #include "host/kit/ExpertLoader.h"
 #include "host/kit/HostObjects.h"
