@@ -14,28 +14,6 @@ namespace {
 
 constexpr std::string_view Magic = "tembra-ide recovery copy 1\n";
 
-const char* EncodingWord(const TFileFormat& format)
-{
-    if (!format.Utf8)
-        return "windows-1252";
-    return format.Bom ? "utf-8-bom" : "utf-8";
-}
-
-const char* LineEndWord(TLineEnd lineEnd)
-{
-    switch (lineEnd) {
-    case TLineEnd::CrLf:
-        return "crlf";
-    case TLineEnd::Lf:
-        return "lf";
-    case TLineEnd::Cr:
-        return "cr";
-    case TLineEnd::Mixed:
-        break;
-    }
-    return "mixed";
-}
-
 [[noreturn]] void BadHeader(std::string_view line)
 {
     throw platform::Exception("Bad recovery copy header: " + std::string(line));
@@ -64,8 +42,8 @@ std::string EncodeRecoveryCopy(const TRecoveryCopy& copy)
     // Any byte a file name may hold, a line feed too, stays on its header line.
     field("path", QFile::encodeName(copy.Path).toPercentEncoding("/").toStdString());
     field("on-disk", copy.OnDisk ? "yes" : "no");
-    field("encoding", EncodingWord(copy.Format));
-    field("line-ends", LineEndWord(copy.Format.LineEnd));
+    field("encoding", EncodingName(copy.Format));
+    field("line-ends", LineEndName(copy.Format.LineEnd));
     field("kept", copy.Kept.toUTC().toString(Qt::ISODateWithMs).toStdString());
     field("pid", std::to_string(copy.Pid));
     field("disk-time", copy.DiskTime.isValid() ? std::to_string(copy.DiskTime.toMSecsSinceEpoch()) : "-");
@@ -107,14 +85,14 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes)
     if (copy.Path.isEmpty())
         BadHeader("path: ");
     copy.OnDisk = get("on-disk") == "yes";
+    // The names the status bar shows.
     const std::string& encoding = get("encoding");
-    copy.Format.Utf8 = encoding != "windows-1252";
-    copy.Format.Bom = encoding == "utf-8-bom";
+    copy.Format.Utf8 = encoding != EncodingName(TFileFormat {false, false});
+    copy.Format.Bom = encoding == EncodingName(TFileFormat {true, true});
     const std::string& lineEnds = get("line-ends");
-    copy.Format.LineEnd = lineEnds == "crlf" ? TLineEnd::CrLf
-        : lineEnds == "lf"                   ? TLineEnd::Lf
-        : lineEnds == "cr"                   ? TLineEnd::Cr
-                                             : TLineEnd::Mixed;
+    for (TLineEnd lineEnd : {TLineEnd::CrLf, TLineEnd::Lf, TLineEnd::Cr, TLineEnd::Mixed})
+        if (lineEnds == LineEndName(lineEnd))
+            copy.Format.LineEnd = lineEnd;
     copy.Kept = QDateTime::fromString(QString::fromStdString(get("kept")), Qt::ISODateWithMs);
     copy.Pid = Number("pid", get("pid"));
     const std::string& diskTime = get("disk-time");

@@ -6,8 +6,8 @@
 //   tembra-ide recovery copy 1
 //   path: /home/ann/src/Unit%0A1.pas   (the file name's bytes, percent-encoded)
 //   on-disk: yes                        (no: a new unit, never saved)
-//   encoding: utf-8                     (utf-8, utf-8-bom or windows-1252)
-//   line-ends: lf                       (crlf, lf, cr or mixed)
+//   encoding: UTF-8                     (UTF-8, UTF-8 BOM or Windows-1252)
+//   line-ends: LF                       (CRLF, LF, CR or Mixed)
 //   kept: 2026-12-23T21:30:05.120Z
 //   pid: 4711
 //   disk-time: 1766525400000            (the file when last read or saved here; - for none)

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,26 +91,13 @@ TEST_F(SaveTest, AFailureAtAnyStepOfASaveIsShownAndLosesNothing)
 // The fault as it was seen: a small unit on a nearly full disk, Ctrl+S.
 TEST_F(SaveTest, CtrlSOnARealFullDiskSaysSoAndKeepsTheUnitAndItsMark)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    const std::string mnt = Files.File("disk");
-    fs::create_directory(mnt);
-    if (::mount("tembra-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string Path;
-        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-    } unmount{mnt};
+    testing_support::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string mnt = disk.Path();
     const std::string unit = "unit Small;\ninterface\nimplementation\nend.\n";
     testing_support::WriteFile(mnt + "/Small.pas", unit);
-    {
-        std::FILE* fill = std::fopen((mnt + "/fill").c_str(), "wb"); // dd if=/dev/zero of=fill
-        ASSERT_NE(fill, nullptr);
-        const std::string block(4096, '\0');
-        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
-        }
-        std::fclose(fill);
-    }
+    disk.Fill();
 
     StartIde(false);
     auto doc = Window().Open(QString::fromStdString(mnt + "/Small.pas"));
@@ -130,7 +116,7 @@ TEST_F(SaveTest, CtrlSOnARealFullDiskSaysSoAndKeepsTheUnitAndItsMark)
     EXPECT_EQ(TabText(*doc), QStringLiteral("*Small.pas"));
 
     // Quitting still asks; after room is made, the answer Save keeps the edit.
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(mnt + "/fill")));
+    disk.MakeRoom();
     Script->SaveAnswers = {Answer::Save};
     EXPECT_TRUE(Window().close());
     ASSERT_EQ(Script->Asked.size(), 1u);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,29 +161,13 @@ TEST(SafeFile, AWriterAbandonedBeforeCommitChangesNothing)
 // A real file system that is full: the small write that only fails late.
 TEST(SafeFile, AFullFileSystemIsReportedAndTheFileKept)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    TempDir dir;
-    const std::string mnt = dir.File("disk");
-    fs::create_directory(mnt);
-    if (::mount("tembra-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string Path;
-        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-    } unmount {mnt};
-
+    testing_support::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string mnt = disk.Path();
     const std::string unit = mnt + "/Small.pas";
     WriteFile(unit, "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");
-    {
-        // Fill what is left, as dd would.
-        std::FILE* fill = std::fopen((mnt + "/fill").c_str(), "wb");
-        ASSERT_NE(fill, nullptr);
-        const std::string block(4096, '\0');
-        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
-        }
-        std::fclose(fill);
-    }
+    disk.Fill();
     const std::string error = ErrorOf([&] { WriteFileSafely(unit, "unit Small; { edited }\r\nend.\r\n"); });
     EXPECT_EQ(error, "No space left on device");
     EXPECT_EQ(ReadFile(unit), "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");

@@ -7,10 +7,17 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -31,6 +38,39 @@ TempDir::TempDir()
 }
 
 TempDir::~TempDir() { QDir(QString::fromStdString(FPath)).removeRecursively(); }
+
+SmallDisk::SmallDisk() : FPath(FDir.File("disk"))
+{
+    if (::geteuid() != 0) {
+        FWhy = "mounting a small tmpfs needs root";
+        return;
+    }
+    ::mkdir(FPath.c_str(), 0700);
+    if (::mount("tembra-test", FPath.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        FWhy = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        return;
+    }
+    FMounted = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (FMounted)
+        ::umount2(FPath.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Fill()
+{
+    std::FILE* fill = std::fopen(File("fill").c_str(), "wb");
+    if (!fill)
+        throw std::runtime_error("cannot fill " + FPath);
+    const std::string block(4096, '\0');
+    while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+    }
+    std::fclose(fill);
+}
+
+void SmallDisk::MakeRoom() { std::remove(File("fill").c_str()); }
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
