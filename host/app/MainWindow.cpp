@@ -173,6 +173,8 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);
         UpdateTitle();
+        // Also a save through the host interface: the copy then goes at the timer.
+        NoteEdit(*raw);
     });
     // Every change, also a writer's or an undo, may change what Undo and Redo can do.
     connect(editor, &QsciScintilla::textChanged, this, [this, raw] {

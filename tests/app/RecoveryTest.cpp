@@ -220,6 +220,17 @@ TEST_F(RecoveryTest, SteadyTypingIsKeptWhileItGoesOnAndTheCopyGoesWithTheSave)
     Window().KeepRecoveryCopies();
     EXPECT_TRUE(Copies().empty()) << "back at the saved text";
 
+    // An add-in saves the unit through the host interface.
+    TypeAt(*doc, 1, QStringLiteral("v"));
+    Window().KeepRecoveryCopies();
+    EXPECT_EQ(Copies().size(), 1u);
+    {
+        sdk::TRef<sdk::TIModuleInterface> module(FIde->Services()->GetModuleInterface(doc->FileName()));
+        ASSERT_TRUE(module && module->Save(true));
+    }
+    Window().KeepRecoveryCopies();
+    EXPECT_TRUE(Copies().empty());
+
     TypeAt(*doc, 1, QStringLiteral("w"));
     Window().KeepRecoveryCopies();
     Script->SaveAnswers = {Answer::Discard};
