@@ -108,16 +108,6 @@ TEST(RecoveryCopy, ABrokenCopyIsRefusedNeverHalfRestored)
     }
 }
 
-std::vector<std::string> EntriesOf(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(RecoveryStore, CopiesOfALiveIdeAreItsOwnAndAGoneIdesGoToOneClaimerAtATime)
 {
     testing_support::TempDir state;
@@ -153,14 +143,14 @@ TEST(RecoveryStore, CopiesOfALiveIdeAreItsOwnAndAGoneIdesGoToOneClaimerAtATime)
         EXPECT_TRUE(third.ClaimOrphans().empty()) << "claimed by another IDE meanwhile";
     }
     second.ReleaseOrphans();
-    EXPECT_EQ(EntriesOf(dir.toStdString()), (std::vector<std::string>{instance + "-1.rec", instance + ".lock"}));
+    EXPECT_EQ(testing_support::Entries(dir.toStdString()), (std::vector<std::string>{instance + "-1.rec", instance + ".lock"}));
 
     app::RecoveryStore fourth(dir);
     orphans = fourth.ClaimOrphans();
     ASSERT_EQ(orphans.size(), 1u);
     fourth.DropOrphan(orphans[0]);
     fourth.ReleaseOrphans();
-    EXPECT_EQ(EntriesOf(dir.toStdString()), std::vector<std::string>()) << "the gone IDE's lock file goes with its last copy";
+    EXPECT_EQ(testing_support::Entries(dir.toStdString()), std::vector<std::string>()) << "the gone IDE's lock file goes with its last copy";
 }
 
 class RecoveryTest : public IdeTest {
@@ -169,7 +159,7 @@ protected:
     std::vector<std::string> Copies() const
     {
         std::vector<std::string> copies;
-        for (const std::string& name : EntriesOf(Dir()))
+        for (const std::string& name : testing_support::Entries(Dir()))
             if (name.size() > 4 && name.substr(name.size() - 4) == ".rec")
                 copies.push_back(Dir() + "/" + name);
         return copies;
@@ -237,7 +227,7 @@ TEST_F(RecoveryTest, SteadyTypingIsKeptWhileItGoesOnAndTheCopyGoesWithTheSave)
     EXPECT_TRUE(Window().CloseDocument(*doc));
     EXPECT_TRUE(Copies().empty()) << "the user let it go";
     EndIde();
-    EXPECT_EQ(EntriesOf(Dir()), std::vector<std::string>()) << "nothing of this IDE is left";
+    EXPECT_EQ(testing_support::Entries(Dir()), std::vector<std::string>()) << "nothing of this IDE is left";
 }
 
 TEST_F(RecoveryTest, AUnitsCopyIsOfferedWhenItIsOpenedAgain)

@@ -21,24 +21,9 @@
 namespace {
 
 using apptest::IdeTest;
+using testing_support::Entries;
 using Answer = app::Prompts::TSaveAnswer;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 class FaultScope {
 public:
@@ -206,7 +191,7 @@ TEST_F(SaveTest, ASaveKeepsTheFilesModeAndWritesThroughALink)
         Save();
         EXPECT_EQ(testing_support::Messages(), std::vector<std::string>());
         EXPECT_EQ(testing_support::ReadFile(target), "Xunit A;\n");
-        EXPECT_EQ(ModeOf(target), c.Mode);
+        EXPECT_EQ(testing_support::FileMode(target), c.Mode);
         EXPECT_EQ(fs::is_symlink(path), c.BecomesLink);
         if (c.BecomesLink) {
             EXPECT_EQ(fs::read_symlink(path), std::string("real/") + c.Name);

@@ -46,6 +46,11 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The names in dir, sorted, hidden ones too (none when there is no dir): what a test
+// looks at to see that no temporary file was left.
+std::vector<std::string> Entries(const std::string& dir);
+// The permission bits of path (links followed).
+unsigned FileMode(const std::string& path);
 // A path below the source tree ("tests/analysis/fixtures/Demo.pas").
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.
