@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     if (unattended) {
         app::UnattendedPrompts::TAsker asker;
         if (script)
-            asker = [&script](const QString& kind, const QString& text) { return script->Ask(kind, text); };
+            asker = [&script](const QString& kind, const QString& text) { return script ? script->Ask(kind, text) : QString(); };
         ide.Window().SetPrompts(std::make_unique<app::UnattendedPrompts>(asker));
     }
     std::vector<std::string> errors = ide.LoadExperts();
