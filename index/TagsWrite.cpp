@@ -1,15 +1,14 @@
 // The whole tags file: pseudo tags, the entries in order, and reading one back.
 #include "index/Tags.h"
 
+#include "tembra/Version.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
 
-#ifndef TEMBRA_VERSION
-#define TEMBRA_VERSION "0"
-#endif
 
 namespace tagindex {
 
@@ -188,7 +187,7 @@ std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const st
     tags.push_back({"TAG_PROGRAM_AUTHOR", "ZAF Systems", "", ""});
     tags.push_back({"TAG_PROGRAM_NAME", "tembra", "Tembra's declaration index", ""});
     tags.push_back({"TAG_PROGRAM_URL", "tembra.example.org", "home page", ""});
-    tags.push_back({"TAG_PROGRAM_VERSION", TEMBRA_VERSION, "", ""});
+    tags.push_back({"TAG_PROGRAM_VERSION", tembra::Version, "", ""});
     if (!fingerprint.empty()) {
         for (const auto& s : stamps)
             tags.push_back({std::string(InputTag.substr(2)), s.ShownName,
