@@ -635,8 +635,8 @@ private:
             return;
         }
         TScope members{qualified, kind, TSection::None};
-        Members(members, index);
-        SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
+        if (Members(members, index))
+            SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
     }
 
     void EnumValues(const std::string& enumName, size_t enumIndex)
@@ -678,8 +678,9 @@ private:
 
     // Members --------------------------------------------------------------------
     // The members of a class, record, object, interface or helper, up to and with
-    // its "end", whose line becomes the type's end line.
-    void Members(TScope& scope, size_t typeIndex)
+    // its "end", whose line becomes the type's end line. False when the unit's next
+    // part (or its end) came first.
+    bool Members(TScope& scope, size_t typeIndex)
     {
         enum class TMode { Field, Const, Type } mode = TMode::Field;
         bool classMember = false; // the next member follows "class"
@@ -687,10 +688,10 @@ private:
         for (;;) {
             const TToken& t = Peek();
             if (t.Type == TTokenType::End)
-                return;
+                return false;
             if (IsWord(t, "end")) {
                 SetEnd(typeIndex, Take().Line);
-                return;
+                return true;
             }
             if (IsSymbol(t, ";")) {
                 Take();
@@ -762,7 +763,7 @@ private:
             }
             if (IsWord(t, "implementation") || IsWord(t, "initialization") || IsWord(t, "begin") ||
                 IsWord(t, "finalization"))
-                return; // a type left open: the unit goes on
+                return false; // a type left open: the unit goes on
             if (IsReserved(t)) {
                 Take();
                 continue;
