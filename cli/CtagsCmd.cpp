@@ -245,7 +245,7 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
     verb->add_option("--output-format", a->OutputFormat, "u-ctags (default), e-ctags, etags or json")
         ->type_name("FORMAT");
     verb->add_option("--format", a->Format, "1 (no extension fields) or 2 (default)")->type_name("N");
-    verb->add_option("--excmd", a->Excmd, "How a tag's line is found: number, pattern or combine (default)")
+    verb->add_option("--excmd", a->Excmd, "How a tag's line is found: number (default), pattern or combine")
         ->type_name("HOW");
     verb->add_flag("-n", a->Number, "The same as --excmd=number");
     verb->add_flag("-N", a->Pattern, "The same as --excmd=pattern");

@@ -41,7 +41,7 @@ constexpr uint32_t AllKinds = (1u << KindCount) - 1;
 struct TTagsOptions {
     TOutputFormat Format = TOutputFormat::UCtags;
     int FileFormat = 2;                     // 1: no extension fields
-    TExcmd Excmd = TExcmd::Combine;
+    TExcmd Excmd = TExcmd::Number;         // exact among identical lines (a pattern finds the first)
     TSortOrder Sort = TSortOrder::Sorted;
     uint32_t Fields = DefaultFields;
     uint32_t Kinds = AllKinds;              // bit n: TDeclKind n is tagged

@@ -100,6 +100,7 @@ TEST(TagsFormat, JsonLinesAndEtags)
     const std::string unit = "unit U; interface type\n  TShape = class\n    procedure Paint(const S: string = '\"'); end;\n";
     TTagsOptions o;
     o.Format = TOutputFormat::Json;
+    o.Excmd = TExcmd::Pattern;
     o.Fields |= fdLine | fdSignature;
     const auto json = Lines(Tags(unit, o));
     ASSERT_EQ(json.size(), 3u);
