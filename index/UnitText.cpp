@@ -1,12 +1,8 @@
 #include "index/UnitText.h"
 
-#include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tagindex {
 
@@ -83,39 +79,12 @@ TUnitText UnitTextOf(const TLines& lines)
 
 TUnitText LoadUnitFile(const std::string& fileName)
 {
-    // Opened without blocking, so a FIFO is refused instead of waited on.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        throw platform::InOutErrorFromErrno(errno);
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        throw platform::InOutErrorFromErrno(errno);
-    if (S_ISDIR(st.st_mode))
-        throw platform::InOutErrorFromErrno(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw platform::EInOutError(5, "Not a regular file");
+    // The platform's reader refuses what is no regular file and raises on a read error.
+    platform::TTextFileReader reader(fileName);
     TUnitText unit;
-    std::string& text = unit.Text;
-    text.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t used = 0;
-    for (;;) {
-        if (used == text.size())
-            text.resize(text.size() * 2); // the file grew since fstat
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-        if (n > 0) {
-            used += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            throw platform::InOutErrorFromErrno(errno); // never a unit cut short
-        }
-    }
-    text.resize(used);
-    Normalize(unit);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        AddLine(unit, line);
     return unit;
 }
 
