@@ -7,7 +7,9 @@
 
 namespace testing_support {
 
-StoreEnv::StoreEnv()
+StoreEnv::StoreEnv() : StoreEnv(std::string()) {}
+
+StoreEnv::StoreEnv(const std::string& parent) : FDir(parent.empty() ? TempDir() : TempDir(parent))
 {
     if (const char* old = std::getenv("XDG_CONFIG_HOME"))
         FOld = old;

@@ -12,6 +12,8 @@ namespace testing_support {
 class StoreEnv {
 public:
     StoreEnv();
+    // The store below parent (a tmpfs, say) instead of the usual temporary directory.
+    explicit StoreEnv(const std::string& parent);
     ~StoreEnv();
     StoreEnv(const StoreEnv&) = delete;
     StoreEnv& operator=(const StoreEnv&) = delete;
