@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using testing_support::ListDir;
 using testing_support::ReadFile;
 using testing_support::StoreEnv;
 using testing_support::WriteFile;
@@ -45,18 +46,6 @@ bool IsLink(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string ListDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names)
-        out += (out.empty() ? "" : " ") + n;
-    return out;
-}
-
 // The store file of env, recording what it reports.
 struct Store {
     explicit Store(const std::string& path) : File(path, [this](const TStoreProblem& p) { Problems.push_back(p); }) {}
@@ -74,16 +63,6 @@ std::string RaisedBy(const std::function<void()>& f)
         return std::string(kinds[e.Kind]) + ": " + e.Message();
     }
     return "nothing raised";
-}
-
-// The one set-aside copy in dir ("" when there is not exactly one).
-std::string BadFileIn(const std::string& dir)
-{
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
-            found.push_back(e.path().string());
-    return found.size() == 1 ? found[0] : std::string();
 }
 
 bool AddAuthor(TRegKeys& keys, const std::string& value)
@@ -134,7 +113,7 @@ TEST(RegStoreFile, ABrokenFileIsSetAsideWithEveryByteAndItsMode)
     const TRegKeys keys = store.File.Read();
     EXPECT_EQ(FormatRegText(keys), kClean);
     const std::string listing = ListDir(env.StoreDir());
-    const std::string bad = BadFileIn(env.StoreDir());
+    const std::string bad = env.BadFile();
     ASSERT_NE(bad, "") << listing;
     EXPECT_EQ(listing, "registry.reg " + fs::path(bad).filename().string() + " registry.reg.lock");
     EXPECT_EQ(ReadFile(bad), kBroken);
@@ -190,7 +169,7 @@ TEST(RegStoreFile, ASymlinkedStoreIsWrittenThroughAndStaysALink)
     EXPECT_EQ(ReadFile(target), kClean);
     EXPECT_EQ(ModeOf(target), 0600u);
     ASSERT_EQ(store.Problems.size(), 1u);
-    const std::string bad = BadFileIn(env.StoreDir());
+    const std::string bad = env.BadFile();
     EXPECT_EQ(store.Problems[0].Message,
               env.StoreFile() + ": line 4 cannot be read; the file was set aside as " + bad + " and read without it");
     EXPECT_EQ(ReadFile(bad), kBroken);

@@ -249,19 +249,6 @@ TEST_F(RegistryTest, HandWrittenFilesAreRead)
     EXPECT_EQ(reg.ReadInteger("Color1"), 255);
 }
 
-// The one file in the store's directory whose name starts with prefix ("" when none).
-std::string OnlyFileStartingWith(const StoreEnv& env, const std::string& prefix)
-{
-    std::string found;
-    int count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(env.StoreDir()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) {
-            found = e.path().string();
-            ++count;
-        }
-    return count == 1 ? found : std::string();
-}
-
 // A file that is no store is set aside whole: its bytes are kept, the user hears where,
 // reads give nothing, and the next write starts a fresh store.
 TEST_F(RegistryTest, AFileThatIsNoStoreIsSetAsideAndTheNextWriteSucceeds)
@@ -280,7 +267,7 @@ TEST_F(RegistryTest, AFileThatIsNoStoreIsSetAsideAndTheNextWriteSucceeds)
         reg.OnStoreProblem = [&](const TStoreProblem& p) { problems.push_back(p); };
         reg.SetRootKey(HKEY_USERS);
         EXPECT_FALSE(reg.OpenKey("S", false));
-        const std::string bad = OnlyFileStartingWith(env, "registry.reg.bad-");
+        const std::string bad = env.BadFile();
         ASSERT_NE(bad, "");
         EXPECT_EQ(ReadFile(bad), cases[i]);
         EXPECT_EQ(ReadFile(env.StoreFile()), "REGEDIT4\n\n");
@@ -310,7 +297,7 @@ TEST_F(RegistryTest, ABadLineCostsOnlyItsValueAndTheFileIsKept)
     EXPECT_EQ(reg.ReadString("Author"), "Jan");
     EXPECT_FALSE(reg.ValueExists("Color1"));
     EXPECT_EQ(reg.ReadInteger("Color2"), 255);
-    const std::string bad = OnlyFileStartingWith(Env, "registry.reg.bad-");
+    const std::string bad = Env.BadFile();
     ASSERT_NE(bad, "");
     EXPECT_EQ(ReadFile(bad), file);
     EXPECT_EQ(messages, std::vector<std::string> {Env.StoreFile() + ": line 4 cannot be read; the file was set aside as "

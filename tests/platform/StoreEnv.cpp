@@ -30,17 +30,29 @@ void StoreEnv::WriteStore(const std::string& bytes) const
     WriteFile(StoreFile(), bytes);
 }
 
-std::string StoreEnv::ListStoreDir() const
+std::string ListDir(const std::string& dir)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(StoreDir(), ec))
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto& n : names)
         out += (out.empty() ? "" : " ") + n;
     return out;
+}
+
+std::string StoreEnv::ListStoreDir() const { return ListDir(StoreDir()); }
+
+std::string StoreEnv::BadFile() const
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(StoreDir(), ec))
+        if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
+            found.push_back(e.path().string());
+    return found.size() == 1 ? found[0] : std::string();
 }
 
 } // namespace testing_support

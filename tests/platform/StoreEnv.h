@@ -25,10 +25,15 @@ public:
     void WriteStore(const std::string& bytes) const;
     // The names in the store's directory, sorted.
     std::string ListStoreDir() const;
+    // The one copy of a broken store set aside in its directory; "" unless exactly one.
+    std::string BadFile() const;
 
 private:
     TempDir FDir;
     std::optional<std::string> FOld;
 };
+
+// The names in dir, sorted, separated by blanks.
+std::string ListDir(const std::string& dir);
 
 } // namespace testing_support

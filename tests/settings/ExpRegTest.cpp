@@ -218,10 +218,7 @@ TEST_F(ExpRegTest, ABrokenStoreIsSetAsideOnceWithItsNewNameAndTheBadLine)
     TExpRegistry browser;
     EXPECT_EQ(browser.ReadColor(1), 16777215);
     EXPECT_EQ(browser.ReadColor(2), 0xFF);
-    std::string bad;
-    for (const auto& e : std::filesystem::directory_iterator(Env.StoreDir()))
-        if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
-            bad = e.path().string();
+    const std::string bad = Env.BadFile();
     ASSERT_NE(bad, "");
     EXPECT_EQ(ReadFile(bad), broken);
     EXPECT_EQ(testing_support::Messages(),

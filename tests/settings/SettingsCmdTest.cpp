@@ -259,10 +259,7 @@ TEST(SettingsCommand, ABrokenStoreIsReportedWithItsNewNameAndLine)
     env.WriteStore(broken);
     const CommandRun r = RunSettings();
     EXPECT_EQ(r.Status, 1);
-    std::string bad;
-    for (const auto& e : std::filesystem::directory_iterator(env.StoreDir()))
-        if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
-            bad = e.path().string();
+    const std::string bad = env.BadFile();
     ASSERT_NE(bad, "");
     EXPECT_EQ(testing_support::ReadFile(bad), broken);
     EXPECT_EQ(r.Err, "tembra: settings: " + env.StoreFile() + ": line 5 cannot be read; the file was set aside as " + bad
