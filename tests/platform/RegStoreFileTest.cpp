@@ -21,7 +21,8 @@
 #include <unistd.h>
 
 using namespace platform;
-using testing_support::ListDir;
+using testing_support::Entries;
+using testing_support::FileMode;
 using testing_support::ReadFile;
 using testing_support::StoreEnv;
 using testing_support::WriteFile;
@@ -32,13 +33,6 @@ namespace {
 
 const std::string kBroken = "REGEDIT4\r\n[HKEY_USERS\\S]\r\n\"Author\"=\"Jan\"\r\n\"Color1\"=hex:zz\r\n";
 const std::string kClean = "REGEDIT4\n\n[HKEY_USERS]\n\n[HKEY_USERS\\S]\n\"Author\"=\"Jan\"\n\n";
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 bool IsLink(const std::string& path)
 {
@@ -112,14 +106,14 @@ TEST(RegStoreFile, ABrokenFileIsSetAsideWithEveryByteAndItsMode)
     Store store(env.StoreFile());
     const TRegKeys keys = store.File.Read();
     EXPECT_EQ(FormatRegText(keys), kClean);
-    const std::string listing = ListDir(env.StoreDir());
+    const std::string listing = env.ListStoreDir();
     const std::string bad = env.BadFile();
     ASSERT_NE(bad, "") << listing;
     EXPECT_EQ(listing, "registry.reg " + fs::path(bad).filename().string() + " registry.reg.lock");
     EXPECT_EQ(ReadFile(bad), kBroken);
-    EXPECT_EQ(ModeOf(bad), 0640u);
+    EXPECT_EQ(FileMode(bad), 0640u);
     EXPECT_EQ(ReadFile(env.StoreFile()), kClean);
-    EXPECT_EQ(ModeOf(env.StoreFile()), 0640u);
+    EXPECT_EQ(FileMode(env.StoreFile()), 0640u);
     ASSERT_EQ(store.Problems.size(), 1u);
     EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::SetAside);
     EXPECT_EQ(store.Problems[0].Message,
@@ -127,7 +121,7 @@ TEST(RegStoreFile, ABrokenFileIsSetAsideWithEveryByteAndItsMode)
     // Judged once: the store read now is clean.
     store.File.Read();
     EXPECT_EQ(store.Problems.size(), 1u);
-    EXPECT_EQ(ListDir(env.StoreDir()), listing);
+    EXPECT_EQ(env.ListStoreDir(), listing);
 }
 
 // Managed dotfiles: registry.reg is a link into another directory. Writes go to the
@@ -158,22 +152,22 @@ TEST(RegStoreFile, ASymlinkedStoreIsWrittenThroughAndStaysALink)
     }
     EXPECT_TRUE(IsLink(env.StoreFile()));
     EXPECT_EQ(fs::read_symlink(env.StoreFile()), "../dotfiles/tembra.reg");
-    EXPECT_EQ(ModeOf(target), 0600u);
-    EXPECT_EQ(ListDir(dotfiles), "tembra.reg");
-    EXPECT_EQ(ListDir(env.StoreDir()), "registry.reg registry.reg.lock");
+    EXPECT_EQ(FileMode(target), 0600u);
+    EXPECT_EQ(Entries(dotfiles), std::vector<std::string> {"tembra.reg"});
+    EXPECT_EQ(env.ListStoreDir(), "registry.reg registry.reg.lock");
 
     WriteFile(target, kBroken);
     Store store(env.StoreFile());
     EXPECT_EQ(FormatRegText(store.File.Read()), kClean);
     EXPECT_TRUE(IsLink(env.StoreFile()));
     EXPECT_EQ(ReadFile(target), kClean);
-    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(FileMode(target), 0600u);
     ASSERT_EQ(store.Problems.size(), 1u);
     const std::string bad = env.BadFile();
     EXPECT_EQ(store.Problems[0].Message,
               env.StoreFile() + ": line 4 cannot be read; the file was set aside as " + bad + " and read without it");
     EXPECT_EQ(ReadFile(bad), kBroken);
-    EXPECT_EQ(ListDir(dotfiles), "tembra.reg");
+    EXPECT_EQ(Entries(dotfiles), std::vector<std::string> {"tembra.reg"});
 }
 
 // A writer killed mid-write leaves its temporary file. Temporary files are made only
@@ -265,7 +259,7 @@ TEST(RegStoreFile, AWriteThatFailsSaysWhyAndLeavesTheStore)
                   "unwritable: Cannot write " + env.StoreFile() + ": No space left on device");
     }
     EXPECT_EQ(ReadFile(env.StoreFile()), kClean);
-    EXPECT_EQ(ListDir(env.StoreDir()), "registry.reg registry.reg.lock");
+    EXPECT_EQ(env.ListStoreDir(), "registry.reg registry.reg.lock");
 
     fs::remove(env.StoreFile() + ".lock");
     fs::create_directory(env.StoreFile() + ".lock");
@@ -291,7 +285,7 @@ TEST(RegStoreFile, ABrokenFileThatCannotBeSetAsideStillReadsAndIsNotWritten)
                   "unwritable: Cannot write " + env.StoreFile() + ": No space left on device");
     }
     EXPECT_EQ(ReadFile(env.StoreFile()), kBroken);
-    EXPECT_EQ(ListDir(env.StoreDir()), "registry.reg registry.reg.lock");
+    EXPECT_EQ(env.ListStoreDir(), "registry.reg registry.reg.lock");
     ASSERT_EQ(store.Problems.size(), 1u);
     EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::Unwritable);
     EXPECT_EQ(store.Problems[0].Message, "Cannot write " + env.StoreFile() + ": No space left on device");

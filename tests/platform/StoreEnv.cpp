@@ -1,6 +1,5 @@
 #include "tests/platform/StoreEnv.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -30,28 +29,20 @@ void StoreEnv::WriteStore(const std::string& bytes) const
     WriteFile(StoreFile(), bytes);
 }
 
-std::string ListDir(const std::string& dir)
+std::string StoreEnv::ListStoreDir() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
     std::string out;
-    for (const auto& n : names)
+    for (const auto& n : Entries(StoreDir()))
         out += (out.empty() ? "" : " ") + n;
     return out;
 }
 
-std::string StoreEnv::ListStoreDir() const { return ListDir(StoreDir()); }
-
 std::string StoreEnv::BadFile() const
 {
     std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(StoreDir(), ec))
-        if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
-            found.push_back(e.path().string());
+    for (const auto& n : Entries(StoreDir()))
+        if (n.rfind("registry.reg.bad-", 0) == 0)
+            found.push_back(StoreDir() + "/" + n);
     return found.size() == 1 ? found[0] : std::string();
 }
 

@@ -33,7 +33,4 @@ private:
     std::optional<std::string> FOld;
 };
 
-// The names in dir, sorted, separated by blanks.
-std::string ListDir(const std::string& dir);
-
 } // namespace testing_support
