@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -89,27 +90,23 @@ private:
     int FFd = -1;
 };
 
-// Whether name is a temporary file a writer of the file base makes: TSafeFileWriter's
-// ".registry.reg.tmp-XXXXXX" (also of a set-aside copy, ".registry.reg.bad-...tmp-XXXXXX")
-// and the "registry.reg.tmp-XXXXXX" of earlier versions.
-bool IsTemporaryOf(const std::string& name, const std::string& base)
+// Whether name is a temporary file that a writer of the file base makes: TSafeFileWriter's
+// ".registry.reg.tmp-XXXXXX" (of a set-aside copy ".registry.reg.bad-<time>.tmp-XXXXXX"),
+// or the "registry.reg.tmp-XXXXXX" of earlier versions; mkstemp's Xs are letters and digits.
+bool IsTemporaryOf(std::string_view name, const std::string& base)
 {
-    static const std::string tail = ".tmp-XXXXXX";
-    if (name.size() < base.size() + tail.size())
+    constexpr std::string_view mark = ".tmp-";
+    if (name.size() < mark.size() + 6)
         return false;
-    for (size_t i = name.size() - 6; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    const std::string_view head = std::string_view(name).substr(0, name.size() - 6);
-    if (!head.ends_with(".tmp-"))
+    const std::string_view random = name.substr(name.size() - 6);
+    if (!std::all_of(random.begin(), random.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
         return false;
-    const std::string_view stem = head.substr(0, head.size() - 5);
-    if (stem == base)
-        return true;
-    if (!stem.starts_with("." + base))
+    name.remove_suffix(6);
+    if (!name.ends_with(mark))
         return false;
-    const std::string_view middle = stem.substr(base.size() + 1);
-    return middle.empty() || middle.starts_with(".bad-");
+    name.remove_suffix(mark.size());
+    const std::string own = "." + base;
+    return name == base || name == own || name.starts_with(own + ".bad-");
 }
 
 void RemoveTemporaries(const std::string& dir, const std::string& base)
@@ -206,9 +203,14 @@ void TRegStoreFile::SetAside(const std::string& bytes, const TRegText& text)
     // the file system has no such links (or the link leads to another one).
     bool linked = false;
     try {
-        linked = ::link(FollowLinks(FPath).c_str(), bad.c_str()) == 0;
-        if (!linked)
+        const std::string file = FollowLinks(FPath);
+        linked = ::link(file.c_str(), bad.c_str()) == 0;
+        if (!linked) {
             WriteFileSafely(bad, bytes);
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0)
+                ::chmod(bad.c_str(), st.st_mode & 07777); // as private as the store was
+        }
     } catch (const Exception& e) {
         throw EStoreError(TStoreProblem::Unwritable, "Cannot set " + FPath + " aside: " + e.Message());
     }

@@ -170,6 +170,38 @@ TEST(RegStoreFile, ASymlinkedStoreIsWrittenThroughAndStaysALink)
     EXPECT_EQ(Entries(dotfiles), std::vector<std::string> {"tembra.reg"});
 }
 
+// Where the store links to another file system, the broken file cannot get a second
+// name beside the link: it is copied there, mode and all.
+TEST(RegStoreFile, ABrokenStoreOnAnotherFileSystemIsCopiedAside)
+{
+    if (::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm to be another file system";
+    StoreEnv env;
+    testing_support::TempDir elsewhere("/dev/shm");
+    struct stat here {}, there {};
+    ::stat(env.ConfigHome().c_str(), &here);
+    ::stat(elsewhere.Path().c_str(), &there);
+    if (here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system as " << env.ConfigHome();
+    const std::string target = elsewhere.File("tembra.reg");
+    WriteFile(target, kBroken);
+    ::chmod(target.c_str(), 0600);
+    fs::create_directories(env.StoreDir());
+    fs::create_symlink(target, env.StoreFile());
+    Store store(env.StoreFile());
+    EXPECT_EQ(FormatRegText(store.File.Read()), kClean);
+    const std::string bad = env.BadFile();
+    ASSERT_NE(bad, "");
+    EXPECT_FALSE(IsLink(bad));
+    EXPECT_EQ(ReadFile(bad), kBroken);
+    EXPECT_EQ(FileMode(bad), 0600u);
+    EXPECT_TRUE(IsLink(env.StoreFile()));
+    EXPECT_EQ(ReadFile(target), kClean);
+    EXPECT_EQ(env.ListStoreDir(), "registry.reg " + fs::path(bad).filename().string() + " registry.reg.lock");
+    ASSERT_EQ(store.Problems.size(), 1u);
+    EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::SetAside);
+}
+
 // A writer killed mid-write leaves its temporary file. Temporary files are made only
 // under the lock, so the lock's next holder removes them; a reader, which takes no
 // lock, never does (the file may be a live writer's). Names that only look alike stay.
