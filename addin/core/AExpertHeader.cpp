@@ -2,8 +2,8 @@
 
 #include "addin/core/EdReader.h"
 #include "addin/settings/ExpReg.h"
-#include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QDate>
 #include <QLocale>
@@ -38,7 +38,7 @@ std::string HeaderDate()
     const QDate today = QDate::currentDate();
     const QString month = QLocale::system().monthName(today.month(), QLocale::LongFormat);
     return QStringLiteral("%1 ").arg(today.day(), 2, 10, QLatin1Char('0')).toStdString()
-        + platform::Utf8ToAnsi(month.toUtf8().toStdString()) + " "
+        + platform::ToAnsi(month) + " "
         + QString::number(today.year()).rightJustified(4, QLatin1Char('0')).toStdString();
 }
 

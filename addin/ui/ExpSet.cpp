@@ -1,8 +1,8 @@
 #include "addin/ui/ExpSet.h"
 
 #include "addin/ui/ExpSetTable.h"
-#include "platform/Ansi.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/HotKeyEdit.h"
 
@@ -47,9 +47,6 @@ QLabel* Label(const QString& caption, QWidget* parent, int left, int top)
     label->adjustSize();
     return label;
 }
-
-QString FromAnsi(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
-std::string ToAnsi(const QString& text) { return platform::Utf8ToAnsi(text.toUtf8().toStdString()); }
 
 // Turns whatever reaches the edit into upper case, typed or pasted.
 class TUpperCaseValidator : public QValidator {
@@ -225,8 +222,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
     hkInsSeparator->SetHotKey(store.ReadShortCut(2));
     hkBrowseTags->SetHotKey(store.ReadShortCut(3));
     hkApplyTemplate->SetHotKey(store.ReadShortCut(4));
-    edtAuthor->setText(FromAnsi(store.ReadAuthor()));
-    edtAuthorTAG->setText(FromAnsi(store.ReadAuthorTag()));
+    edtAuthor->setText(platform::FromAnsi(store.ReadAuthor()));
+    edtAuthorTAG->setText(platform::FromAnsi(store.ReadAuthorTag()));
     pnlEvent->SetColor(store.ReadColor(1));
     pnlPublished->SetColor(store.ReadColor(5));
     pnlPublic->SetColor(store.ReadColor(4));
@@ -236,8 +233,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
 
 void TfrmExpertSettings::WriteControls(TExpRegistry& store)
 {
-    store.WriteAuthor(ToAnsi(edtAuthor->text()));
-    store.WriteAuthorTag(ToAnsi(edtAuthorTAG->text()));
+    store.WriteAuthor(platform::ToAnsi(edtAuthor->text()));
+    store.WriteAuthorTag(platform::ToAnsi(edtAuthorTAG->text()));
     store.WriteShortCut(1, hkInsHeader->HotKey());
     store.WriteShortCut(2, hkInsSeparator->HotKey());
     store.WriteShortCut(3, hkBrowseTags->HotKey());
