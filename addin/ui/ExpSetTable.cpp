@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string EngineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-    return text.toStdString();
-}
-
-[[noreturn]] void RaiseEngineError(const QSqlError& error) { throw platform::EDatabaseError(EngineText(error)); }
-
 // The table as the dialog edits it. The row indicator shows only what matters to the
 // user: "*" on a row not yet applied. A changed or deleted row is written only when it
 // still holds what the dialog read: another IDE may have changed or deleted it since,

@@ -2,6 +2,7 @@
 // and the template table with its cached updates.
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
 #include "addin/ui/ExpSet.h"
 #include "addin/ui/ExpSetTable.h"
 #include "platform/Exceptions.h"
@@ -723,7 +724,7 @@ TEST_F(SettingsDialog, Screenshots)
     }
     // The shipped templates, as a user first sees them.
     TempDir shipped;
-    CreateTemplateTable(shipped.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(shipped.Path() + "/", StarterTemplates());
     TfrmExpertSettings d(nullptr);
     const std::string dir = out;
     WhenModal(kDialog, [dir](QWidget* w) {

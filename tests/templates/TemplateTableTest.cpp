@@ -1,5 +1,6 @@
 #include "addin/templates/TemplateTable.h"
 
+#include "addin/templates/TemplateText.h"
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Support.h"
@@ -155,7 +156,7 @@ TEST(TemplateTable, CreateRefusesAnExistingFileAndLeavesItAlone)
 {
     TempDir dir;
     WriteFile(dir.File("Tembra.db"), "mine");
-    EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), TemplateSeedScript()); }),
+    EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), StarterTemplates()); }),
         dir.File("Tembra.db") + " exists already; it is left unchanged");
     EXPECT_EQ(ReadFile(dir.File("Tembra.db")), "mine");
 }
@@ -164,7 +165,7 @@ TEST(TemplateTable, AFailingScriptLeavesNoFile)
 {
     TempDir dir;
     EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), std::string(Schema) + "INSERT INTO Nowhere VALUES (1);"); }),
-        "no such table: Nowhere");
+        "line 1: no such table: Nowhere");
     EXPECT_TRUE(Entries(dir.Path()).empty());
     EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir) + "no/such/dir/", Schema); }),
         "Cannot create " + DirOf(dir) + "no/such/dir/Tembra.db: Path not found");
@@ -206,7 +207,7 @@ TEST(TemplateTable, ScriptSplittingKeepsSemicolonsInsideQuotesAndComments)
 TEST(TemplateTable, TheSeedHoldsTheStarterSetWithCrLfLines)
 {
     TempDir dir;
-    CreateTemplateTable(DirOf(dir), TemplateSeedScript());
+    CreateTemplateTable(DirOf(dir), StarterTemplates());
     TTemplateList list;
     ReadTemplateTable(DirOf(dir), list);
     std::map<std::string, std::string> byKey;
