@@ -3,6 +3,7 @@
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
+#include "addin/templates/TmplList.h"
 #include "addin/ui/ExpSet.h"
 #include "addin/ui/ExpSetTable.h"
 #include "platform/Exceptions.h"
@@ -406,6 +407,37 @@ TEST_F(SettingsDialog, PendingEditsArePostedByOk)
         expected[2].Template = "typed\r\n  at once";
         EXPECT_EQ(ReadRows(FDir.Path()), expected);
     }
+}
+
+// Every byte of a key and a template comes back from the table after the template was
+// edited in the memo: the no-break space (0xA0) stays one, the five bytes Windows-1252
+// leaves out stay themselves.
+TEST_F(SettingsDialog, EveryByteSurvivesAnEditInTheMemo)
+{
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        all += static_cast<char>(c);
+    const std::string text = all + "\r\n\t" + all;
+    const std::string key = "k\x81\x8D\x8F\x90\x9D\xA0";
+    TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", std::vector<TTemplateItemRec> { { key, text } });
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [](QWidget* w) {
+        auto& d = *static_cast<TfrmExpertSettings*>(w);
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        SelectRow(d, 0);
+        d.dbmemTemplate->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.dbmemTemplate, QStringLiteral("!"));
+        d.btnOk->click();
+    });
+    EXPECT_EQ(d.ShowSettings(dir.Path() + "/"), mrOk);
+    TTemplateList list;
+    ReadTemplateTable(dir.Path() + "/", list);
+    ASSERT_EQ(list.Count(), 1);
+    TTemplateItemRec item;
+    list.GetTemplate(0, item);
+    EXPECT_EQ(item.Key, key);
+    EXPECT_EQ(item.Template, text + "!");
 }
 
 TEST_F(SettingsDialog, TagEditTakesThreeCharactersInUpperCase)
