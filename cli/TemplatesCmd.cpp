@@ -224,6 +224,7 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
         ? TTemplateFormat::Text
         : ChosenFormat(args.Format, args.Output);
     const std::string dir = cli::TemplateDirArg(args.Dir);
+    RequireTable(dir);
     TTemplateList list;
     ReadTemplateTable(dir, list);
     const TTemplateFile file = WriteTemplates(format, TemplateRows(list));
@@ -236,7 +237,7 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
         return;
     }
     platform::WriteFileSafely(args.Output, file.Bytes);
-    out << "exported " << list.Count() - static_cast<int>(file.Notes.size()) << " templates to " << args.Output << '\n';
+    out << "exported " << file.Count << " templates to " << args.Output << '\n';
 }
 
 } // namespace

@@ -202,6 +202,7 @@ TTemplateFile WriteDci(const std::vector<TTemplateItemRec>& items)
         for (std::string_view line : exchange::TemplateLines(text))
             entry.append(line).append("\n");
         file.Bytes += platform::AnsiToUtf8(entry);
+        ++file.Count;
     }
     return file;
 }

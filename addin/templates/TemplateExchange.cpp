@@ -56,7 +56,7 @@ TTemplateFile WriteTemplates(TTemplateFormat format, const std::vector<TTemplate
     case TTemplateFormat::Text:
         break;
     }
-    return { WriteTemplateText(items), {} };
+    return { WriteTemplateText(items), static_cast<int>(items.size()), {} };
 }
 
 std::vector<TTemplateItemRec> TemplateRows(const TTemplateList& list)

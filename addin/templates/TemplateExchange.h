@@ -31,9 +31,11 @@ struct TTemplateSet {
     TTemplateNotes Notes;
 };
 
-// What a writer made: the file's bytes, and the notes (templates it had to leave out).
+// What a writer made: the file's bytes, how many templates it holds, and the notes
+// (templates it had to leave out or change).
 struct TTemplateFile {
     std::string Bytes;
+    int Count = 0;
     TTemplateNotes Notes;
 };
 

@@ -495,6 +495,7 @@ TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items)
         value.replace("\n", "\n    ");
         out += (firstSnippet ? "\n    " : ",\n    ") + JsonString(name) + ": " + value;
         firstSnippet = false;
+        ++file.Count;
     }
     out += "\n}\n";
     file.Bytes = out.toStdString();

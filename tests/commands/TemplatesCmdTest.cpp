@@ -281,7 +281,7 @@ TEST(TemplatesCommand, ExportWritesItsFileWholeThroughALink)
     EXPECT_EQ(stdoutDci.out, "[beg | begin]\nbegin\n  |\nend;\n");
     const Result noDir = Templates({ "export", table.Dir.File("nowhere") });
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "tembra templates export: unable to open database file\n");
+    EXPECT_EQ(noDir.err, "tembra templates export: there is no " + table.Dir.File("nowhere") + "/Tembra.db (tembra templates init makes one)\n");
 }
 
 // The script runs as SQLite reads it: a trigger's body and quoted names keep their ";".

@@ -112,6 +112,7 @@ TEST(DciFormat, ExportThenImportGivesTheSameTable)
     const TTemplateFile exported = WriteDci(imported.Items);
     // "tilde" holds a second "~", which Tembra never writes; every other entry goes out.
     EXPECT_THAT(exported.Notes, ::testing::ElementsAre(TTemplateNote { "tilde", "further ~", "dropped, as Tembra drops them" }));
+    EXPECT_EQ(exported.Count, 56);
     std::vector<TTemplateItemRec> expected = imported.Items;
     expected[54].Template = "x := not ~y;";
     const TTemplateSet again = ReadDci(exported.Bytes);

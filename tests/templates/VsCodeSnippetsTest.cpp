@@ -261,6 +261,7 @@ TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)
     rows.push_back({ "beg", "a second beg" }); // duplicate keys stay apart
     rows.push_back({ "caf\xE9", "\x80 \x93~\x94\t\x81" });
     const TTemplateFile file = WriteVsCodeSnippets(rows);
+    EXPECT_EQ(file.Count, 17);
     EXPECT_THAT(file.Notes, ::testing::ElementsAre(N { "ver", "VERSION, a version stamp, has no snippet form", "left out" }));
 
     QJsonParseError error;
