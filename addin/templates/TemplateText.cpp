@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -45,16 +47,16 @@ std::string Escaped(std::string_view text, bool templateLine)
     return out;
 }
 
-int HexDigit(QChar c)
+// The byte of the two hex digits at text[at], or -1.
+int HexByte(const QString& text, qsizetype at)
 {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    const QByteArray digits = text.mid(at, 2).toLatin1(); // a character beyond Latin-1 gives no digit
+    if (digits.size() != 2 || !std::isxdigit(static_cast<unsigned char>(digits[0]))
+        || !std::isxdigit(static_cast<unsigned char>(digits[1])))
+        return -1;
+    int value = 0;
+    std::from_chars(digits.data(), digits.data() + 2, value, 16);
+    return value;
 }
 
 [[noreturn]] void Fail(int line, const std::string& what)
@@ -80,9 +82,8 @@ std::string Unescaped(const QString& text, int line, const std::string& key, TTe
         if (i + 1 < text.size() && text[i + 1] == u'\\') {
             out += '\\';
             ++i;
-        } else if (i + 3 < text.size() && text[i + 1] == u'x' && HexDigit(text[i + 2]) >= 0
-            && HexDigit(text[i + 3]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+        } else if (i + 1 < text.size() && text[i + 1] == u'x' && HexByte(text, i + 2) >= 0) {
+            out += static_cast<char>(HexByte(text, i + 2));
             i += 3;
         } else {
             Fail(line, "\"" + platform::ToAnsi(text.mid(i, 4)) + "\" is no escape (a backslash is written \"\\\\\")");

@@ -262,6 +262,15 @@ private:
     throw ETemplateFormatError("line " + std::to_string(line) + ": " + what);
 }
 
+// The index of the quote that closes the JSON string opening at json[at].
+qsizetype StringEnd(const QByteArray& json, qsizetype at)
+{
+    for (++at; at < json.size() && json[at] != '"'; ++at)
+        if (json[at] == '\\')
+            ++at;
+    return at;
+}
+
 // The JSON that VS Code's snippet files are written in, with comments and trailing
 // commas, as plain JSON: each comment and such comma becomes blanks, so that offsets
 // (and so line numbers) stay those of the file.
@@ -271,9 +280,7 @@ QByteArray PlainJson(QByteArray json)
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json[i];
         if (c == '"') {
-            for (++i; i < json.size() && json[i] != '"'; ++i)
-                if (json[i] == '\\')
-                    ++i;
+            i = StringEnd(json, i);
         } else if (c == '/' && i + 1 < json.size() && json[i + 1] == '/') {
             for (; i < json.size() && json[i] != '\n'; ++i)
                 json[i] = ' ';
@@ -289,9 +296,7 @@ QByteArray PlainJson(QByteArray json)
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json[i];
         if (c == '"') {
-            for (++i; i < json.size() && json[i] != '"'; ++i)
-                if (json[i] == '\\')
-                    ++i;
+            i = StringEnd(json, i);
         } else if (c == ',') {
             qsizetype next = i + 1;
             while (next < json.size() && QByteArrayView(" \t\r\n").contains(json[next]))
@@ -309,18 +314,12 @@ QStringList MemberNames(const QByteArray& json)
 {
     QStringList names;
     qsizetype i = json.indexOf('{') + 1;
-    const auto skipString = [&json](qsizetype at) {
-        for (++at; at < json.size() && json[at] != '"'; ++at)
-            if (json[at] == '\\')
-                ++at;
-        return at + 1;
-    };
     int depth = 0;
     bool expectName = true;
     while (i > 0 && i < json.size()) {
         const char c = json[i];
         if (c == '"') {
-            const qsizetype end = skipString(i);
+            const qsizetype end = StringEnd(json, i) + 1;
             if (depth == 0 && expectName) {
                 const QJsonDocument one = QJsonDocument::fromJson("[" + json.mid(i, end - i) + "]");
                 names << one.array().at(0).toString();

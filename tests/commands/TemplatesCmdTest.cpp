@@ -2,19 +2,16 @@
 
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
+#include "tests/support/OtherIde.h"
 #include "tests/support/Support.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -228,28 +225,11 @@ TEST(TemplatesCommand, ImportWaitsForAndThenReportsALockHeldByARunningIde)
 {
     TableDir table("[beg]\nbegin\n");
     WriteFile(table.Dir.File("in.tembra"), "[new]\nx\n");
-    std::atomic<bool> locked { false };
-    std::thread ide([file = table.Dir.File("Tembra.db"), &locked] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("running-ide"));
-            db.setDatabaseName(QString::fromStdString(file));
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(TemplateBusyTimeoutMs + 1000));
-            q.exec(QStringLiteral("COMMIT"));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("running-ide"));
-    });
-    while (!locked)
-        std::this_thread::yield();
+    testing_support::TOtherIde ide(table.Dir.File("Tembra.db"), TemplateBusyTimeoutMs + 1000);
     const auto start = std::chrono::steady_clock::now();
     const Result r = Templates({ "import", table.Dir.File("in.tembra"), table.Dir.Path() });
     const auto waited = std::chrono::steady_clock::now() - start;
-    ide.join();
+    ide.Join();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra templates import: " + table.Dir.File("Tembra.db")
             + " is locked by another program (a tembra-ide applying its settings?): database is locked; nothing was imported\n");

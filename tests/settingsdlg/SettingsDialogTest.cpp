@@ -12,6 +12,7 @@
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/HotKeyEdit.h"
 #include "tests/settingsdlg/SettingsTestSupport.h"
+#include "tests/support/OtherIde.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -28,8 +29,6 @@
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using namespace settings_test;
 using platform::ShortCut;
@@ -656,7 +655,7 @@ TEST_F(SettingsDialog, ApplyWhileAnotherConnectionHoldsTheLockFails)
 TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
 {
     TfrmExpertSettings d(nullptr);
-    std::thread otherIde;
+    std::unique_ptr<testing_support::TOtherIde> otherIde;
     const int result = Run(d, [this, &otherIde](TfrmExpertSettings& d) {
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         TypeKey(d, 0, QStringLiteral("mine"), true);
@@ -665,30 +664,13 @@ TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
         GridKey(d, Qt::Key_Down);
         TypeKey(d, 4, QStringLiteral("myNew"), true);
 
-        std::atomic<bool> locked { false };
-        const std::string file = TableFile();
-        otherIde = std::thread([file, &locked] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ide-2"));
-                db.setDatabaseName(QString::fromStdString(file));
-                db.open();
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                q.exec(QStringLiteral("INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')"));
-                q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2"));
-                locked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                q.exec(QStringLiteral("COMMIT"));
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("ide-2"));
-        });
-        while (!locked)
-            std::this_thread::yield();
+        otherIde = std::make_unique<testing_support::TOtherIde>(TableFile(), 300,
+            std::vector<std::string> { "INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')",
+                "UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2" },
+            "BEGIN IMMEDIATE");
         d.btnOk->click();
     });
-    otherIde.join();
+    otherIde.reset();
     EXPECT_EQ(result, mrOk);
     const std::vector<Row> expected { { 1, "mine", "begin\r\n  ~\r\nend;" }, { 2, "if", "their text" },
         { 4, "dup", "same" }, { 5, "theirs", "x" }, { 6, "myNew", "" } };

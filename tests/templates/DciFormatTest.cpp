@@ -3,6 +3,7 @@
 #include "addin/templates/DciFormat.h"
 
 #include "tests/support/Support.h"
+#include "tests/templates/FormatError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -173,14 +174,8 @@ TEST(DciFormat, FilesThatAreNoDci)
         { "just text\n[a | x]\ny\n", "line 1: a .dci entry starts with a line \"[key | comment]\"" },
         { "\n\n[a | x]\n$(AttributesStart)\nEnableMakros=true\n", "line 3: the attributes of a have no $(AttributesEnd)" },
     };
-    for (const auto& [file, error] : cases) {
-        try {
-            ReadDci(file);
-            ADD_FAILURE() << "no error for " << file;
-        } catch (const ETemplateFormatError& e) {
-            EXPECT_EQ(e.Message(), error);
-        }
-    }
+    for (const auto& [file, error] : cases)
+        EXPECT_EQ(FormatError([&] { ReadDci(file); }), error) << file;
     EXPECT_TRUE(ReadDci("\n  \n").Items.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "addin/templates/TemplateImport.h"
 
 #include "addin/templates/TemplateTable.h"
+#include "tests/support/OtherIde.h"
 #include "tests/support/Support.h"
 
 #include <QSqlDatabase>
@@ -11,10 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -144,25 +142,8 @@ TEST_F(TemplateImport, AnotherProgramsLockIsWaitedForThenReported)
     for (const int holdMs : { 300, TemplateBusyTimeoutMs + 1500 }) {
         SCOPED_TRACE(holdMs);
         const size_t before = Table().size();
-        std::atomic<bool> locked { false };
-        std::thread otherIde([file = FDir.File("Tembra.db"), &locked, holdMs] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-ide"));
-                db.setDatabaseName(QString::fromStdString(file));
-                db.open();
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-                q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'theirs' WHERE \"KEY STRING\" = 'if'"));
-                locked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-                q.exec(QStringLiteral("COMMIT"));
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("other-ide"));
-        });
-        while (!locked)
-            std::this_thread::yield();
+        testing_support::TOtherIde otherIde(FDir.File("Tembra.db"), holdMs,
+            { "UPDATE Tembra SET TEMPLATE = 'theirs' WHERE \"KEY STRING\" = 'if'" });
         std::string error = "(none)";
         try {
             ImportTemplates(Dir(), { { "mine", "x" } }, TKeyConflict::Refuse);
@@ -171,7 +152,7 @@ TEST_F(TemplateImport, AnotherProgramsLockIsWaitedForThenReported)
         } catch (const platform::Exception& e) {
             error = "not a lock error: " + e.Message();
         }
-        otherIde.join();
+        otherIde.Join();
         const std::vector<Row> rows = Table();
         EXPECT_EQ(rows[1], (Row { "if", "theirs" }));
         if (holdMs < TemplateBusyTimeoutMs) {

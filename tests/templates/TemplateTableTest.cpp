@@ -3,6 +3,7 @@
 #include "addin/templates/TemplateText.h"
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
+#include "tests/support/OtherIde.h"
 #include "tests/support/Support.h"
 
 #include <QDir>
@@ -13,9 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -264,28 +262,10 @@ TEST(TemplateTable, AReadWaitsForAnotherConnectionsLock)
 {
     TempDir dir;
     CreateTemplateTable(DirOf(dir), std::string(Schema) + "INSERT INTO Tembra VALUES (1, 'beg', 'begin');");
-    std::atomic<bool> locked { false };
-    std::thread otherIde([file = TemplateFilePath(DirOf(dir)), &locked] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-ide"));
-            db.setDatabaseName(QString::fromStdString(file));
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'theirs'"));
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            q.exec(QStringLiteral("COMMIT"));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other-ide"));
-    });
-    while (!locked)
-        std::this_thread::yield();
+    testing_support::TOtherIde otherIde(TemplateFilePath(DirOf(dir)), 300, { "UPDATE Tembra SET TEMPLATE = 'theirs'" });
     TTemplateList list;
     const std::string error = DatabaseError([&] { ReadTemplateTable(DirOf(dir), list); });
-    otherIde.join();
+    otherIde.Join();
     EXPECT_EQ(error, "(no error)");
     ASSERT_EQ(list.Count(), 1);
     TTemplateItemRec item;

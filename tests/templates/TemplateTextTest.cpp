@@ -3,6 +3,7 @@
 #include "addin/templates/TemplateText.h"
 
 #include "tests/support/Support.h"
+#include "tests/templates/FormatError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,14 +127,8 @@ TEST(TemplateText, TextThatIsNoTemplateFile)
         { "[a]\n\\x4\n", "line 2: \"\\x4\" is no escape (a backslash is written \"\\\\\")" },
         { "[a\\]\n", "line 1: \"\\\" is no escape (a backslash is written \"\\\\\")" },
     };
-    for (const auto& [text, error] : cases) {
-        try {
-            ReadTemplateText(text);
-            ADD_FAILURE() << "no error for " << text;
-        } catch (const ETemplateFormatError& e) {
-            EXPECT_EQ(e.Message(), error);
-        }
-    }
+    for (const auto& [text, error] : cases)
+        EXPECT_EQ(FormatError([&] { ReadTemplateText(text); }), error) << text;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "addin/templates/VsCodeSnippets.h"
 
 #include "addin/templates/TemplateText.h"
+#include "tests/templates/FormatError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,14 +243,8 @@ TEST(VsCodeSnippets, FilesThatAreNoSnippets)
         { "{\n  \"a\": {\n    \"prefix\": \"x\"\n    \"body\": \"y\"\n  }\n}", "line 4: unterminated object" },
         { "[1, 2]", "line 1: a snippets file is one JSON object of named snippets" },
     };
-    for (const auto& [file, error] : cases) {
-        try {
-            ReadVsCodeSnippets(file);
-            ADD_FAILURE() << "no error for " << file;
-        } catch (const ETemplateFormatError& e) {
-            EXPECT_EQ(e.Message(), error);
-        }
-    }
+    for (const auto& [file, error] : cases)
+        EXPECT_EQ(FormatError([&] { ReadVsCodeSnippets(file); }), error) << file;
 }
 
 TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)
