@@ -463,9 +463,12 @@ void TFrmTagBrowser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    // The list scrolled to its row while it was shown, before the window had its size.
+    // From the top, only as far as the selected row needs: the rows above stay in view.
+    lbxTags->scrollToTop();
     const QModelIndex current = lbxTags->currentIndex();
     if (current.isValid())
-        lbxTags->scrollTo(current);
+        lbxTags->scrollTo(current, QAbstractItemView::EnsureVisible);
 }
 
 void TFrmTagBrowser::changeEvent(QEvent* event)
