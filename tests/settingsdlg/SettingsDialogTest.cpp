@@ -110,8 +110,8 @@ protected:
         QTest::keyClick(d.grdKeyStrings, key, mods);
     }
 
-    // Deletes row through Ctrl+Delete, answering the confirmation with answer; returns
-    // the text it asked.
+    // Deletes row through Ctrl+Delete, answering the confirmation with answer (NoButton:
+    // the Enter key, Escape: the Esc key); returns the text it asked.
     static QString DeleteRow(TfrmExpertSettings& d, int row, QMessageBox::StandardButton answer)
     {
         QString asked;
@@ -119,7 +119,12 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             asked = box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (answer == QMessageBox::Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(answer)->click();
         });
         SelectRow(d, row);
         GridKey(d, Qt::Key_Delete, Qt::ControlModifier);
@@ -433,14 +438,20 @@ TEST_F(SettingsDialog, DeleteAsksFirst)
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Cancel), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 4);
+        EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Escape), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 4);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Ok), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 3);
         // The memo follows to the row that took its place.
         EXPECT_EQ(d.grdKeyStrings->currentIndex().row(), 2);
         EXPECT_EQ(d.dbmemTemplate->toPlainText(), QStringLiteral("same"));
+        // Enter confirms: OK is the default button, as the platform's confirmation had it.
+        EXPECT_EQ(DeleteRow(d, 2, QMessageBox::NoButton), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 2);
         d.btnOk->click();
     });
     std::vector<Row> expected = SeedRows();
+    expected.pop_back();
     expected.pop_back();
     EXPECT_EQ(ReadRows(FDir.Path()), expected);
 }
