@@ -4,6 +4,7 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/qt/ColorConv.h"
+#include "platform/qt/FitLabel.h"
 #include "platform/qt/HotKeyEdit.h"
 
 #include <QApplication>
@@ -40,13 +41,17 @@ W* Named(W* widget, const char* name)
     return widget;
 }
 
-QLabel* Label(const QString& caption, QWidget* parent, int left, int top)
+// A caption at left,top that never passes right, whatever font stands in for the designed one.
+QLabel* Label(const QString& caption, QWidget* parent, int left, int top, int right)
 {
     auto* label = new QLabel(caption, parent);
     label->move(left, top);
-    label->adjustSize();
+    platform::qt::FitLabel(label, right);
     return label;
 }
+
+// Space kept between a caption and the control to its right.
+constexpr int CaptionGap = 4;
 
 QString FromAnsi(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
 std::string ToAnsi(const QString& text) { return platform::Utf8ToAnsi(text.toUtf8().toStdString()); }
@@ -135,19 +140,21 @@ void TfrmExpertSettings::BuildGlobalPage()
     const int tops[] = { 36, 65, 95, 124 };
     platform::qt::THotKeyEdit** edits[] = { &hkInsHeader, &hkInsSeparator, &hkBrowseTags, &hkApplyTemplate };
     for (int i = 0; i < 4; ++i) {
-        Label(QString::fromLatin1(captions[i]), gbShortCuts, 8, tops[i]);
+        Label(QString::fromLatin1(captions[i]), gbShortCuts, 8, tops[i], 128 - CaptionGap - 1);
         *edits[i] = Named(new platform::qt::THotKeyEdit(gbShortCuts), names[i]);
         (*edits[i])->setGeometry(128, tops[i], 158, 22);
     }
 
     gbAuthor = Named(new QGroupBox(QStringLiteral("Author Settings"), tshtGlobal), "gbAuthor");
     gbAuthor->setGeometry(12, 204, 297, 129);
-    lblAuthorTag = Named(Label(QStringLiteral("TAG"), gbAuthor, 8, 25), "lblAuthorTag");
+    // The captions above the edits keep the box's left margin on the right too.
+    const int authorRight = gbAuthor->width() - 8 - 1;
+    lblAuthorTag = Named(Label(QStringLiteral("TAG"), gbAuthor, 8, 25, authorRight), "lblAuthorTag");
     edtAuthorTAG = Named(new QLineEdit(gbAuthor), "edtAuthorTAG");
     edtAuthorTAG->setGeometry(8, 41, 73, 24);
     edtAuthorTAG->setMaxLength(3);
     edtAuthorTAG->setValidator(new TUpperCaseValidator(edtAuthorTAG));
-    Label(QStringLiteral("Full Name"), gbAuthor, 8, 77);
+    Label(QStringLiteral("Full Name"), gbAuthor, 8, 77, authorRight);
     edtAuthor = Named(new QLineEdit(gbAuthor), "edtAuthor");
     edtAuthor->setGeometry(8, 93, 277, 24);
     // QLineEdit's default limit is 32767 characters; the name has none.
@@ -189,7 +196,7 @@ void TfrmExpertSettings::BuildTagsPage()
 void TfrmExpertSettings::BuildTemplatesPage()
 {
     const QFont courier = PixelFont(QStringLiteral("Courier New"), 15);
-    Label(QStringLiteral("Template"), tshtTemplates, 6, 7);
+    Label(QStringLiteral("Template"), tshtTemplates, 6, 7, 132 - CaptionGap - 1);
     grdKeyStrings = Named(new QTableView(tshtTemplates), "grdKeyStrings");
     grdKeyStrings->setGeometry(6, 24, 116, 349);
     grdKeyStrings->setFont(courier);
@@ -208,7 +215,7 @@ void TfrmExpertSettings::BuildTemplatesPage()
     indicator->setHighlightSections(true);
     indicator->setFixedWidth(14);
 
-    Label(QStringLiteral("Code"), tshtTemplates, 132, 7);
+    Label(QStringLiteral("Code"), tshtTemplates, 132, 7, 132 + 341 - 1); // no wider than the memo
     dbmemTemplate = Named(new QPlainTextEdit(tshtTemplates), "dbmemTemplate");
     dbmemTemplate->setGeometry(132, 24, 341, 349);
     dbmemTemplate->setFont(courier);

@@ -10,9 +10,11 @@
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/HotKeyEdit.h"
 #include "tests/settingsdlg/SettingsTestSupport.h"
+#include "tests/support/FontStandIn.h"
 
 #include <QColorDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -241,6 +243,44 @@ TEST_F(SettingsDialog, HasTheFormsLayout)
 
 // Every control shows its own store value (the colours in their mixed order), and OK
 // writes the same values back.
+// Whatever font stands in for the designed "MS Sans Serif", each caption shows its whole
+// text and ends before the control beside it or the edge of its box.
+TEST_F(SettingsDialog, CaptionsKeepToTheirPlaceWhateverFontStandsIn)
+{
+    const QStringList families = testing_support::FontStandIn::Families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        testing_support::FontStandIn standIn(family, { "MS Sans Serif" });
+        TfrmExpertSettings d(nullptr);
+        struct Caption {
+            const char* text;
+            int before; // the first column the caption must leave free
+        };
+        const Caption captions[] = {
+            { "Insert File Header", d.hkInsHeader->x() },
+            { "Insert Separator", d.hkInsSeparator->x() },
+            { "Browse Tags", d.hkBrowseTags->x() },
+            { "Apply Template", d.hkApplyTemplate->x() },
+            { "TAG", d.gbAuthor->width() },
+            { "Full Name", d.gbAuthor->width() },
+            { "Template", 132 }, // where "Code" begins
+            { "Code", d.dbmemTemplate->geometry().right() + 1 },
+        };
+        for (const Caption& c : captions) {
+            SCOPED_TRACE(c.text);
+            QLabel* label = nullptr;
+            for (auto* l : d.findChildren<QLabel*>())
+                if (l->text() == QString::fromLatin1(c.text))
+                    label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), family.toStdString());
+            EXPECT_LT(label->geometry().right(), c.before);
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+}
+
 TEST_F(SettingsDialog, ShowsAndStoresEveryValue)
 {
     {
