@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 using namespace settings_test;
 using platform::ShortCut;
@@ -637,6 +638,41 @@ TEST_F(SettingsDialog, FailedApplyLeavesTheTableAsItWas)
     EXPECT_EQ(TExpRegistry().ReadAuthor(), "Written");
     // The table was closed: another connection may write at once.
     ExecSql(FDir.Path(), { "DROP TRIGGER refuse", "DELETE FROM Tembra WHERE ID = 4" });
+}
+
+// A table in a place its user cannot write, as a system-wide installation has it: OK
+// fails with the engine's own text, the table stays as it was and the settings were
+// written. A read-only tmpfs stands for the place (mounting one needs root).
+TEST_F(SettingsDialog, OkOnATableItsUserCannotWriteFailsWithTheEnginesText)
+{
+    TempDir place;
+    const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + place.Path() + "' 2>/dev/null";
+    if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + path + "'").c_str()), 0); }
+    } unmount { place.Path() };
+    MakeTable(place.Path(), SeedRows());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + place.Path() + "'").c_str()), 0);
+    const std::string tableBefore = ReadFile(place.File("Tembra.db"));
+
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [&d](QWidget*) {
+        d.edtAuthor->setText(QStringLiteral("Written"));
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        TypeKey(d, 0, QStringLiteral("changed"), true);
+        d.btnOk->click();
+    });
+    try {
+        d.ShowSettings(place.Path() + "/");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("attempt to write a readonly database"));
+    }
+    EXPECT_EQ(ReadFile(place.File("Tembra.db")), tableBefore);
+    EXPECT_EQ(ReadRows(place.Path()), SeedRows());
+    EXPECT_EQ(TExpRegistry().ReadAuthor(), "Written");
 }
 
 // Another IDE holding the table's write lock: the apply waits for it and then fails
