@@ -1,9 +1,11 @@
 #include "addin/ui/ExpSplsh.h"
 #include "tests/support/FontStandIn.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -116,6 +119,20 @@ TEST(Splash, NeverClosesBeforeASecond)
     }
     QTRY_COMPARE_WITH_TIMEOUT(closed, Count, 5000);
     EXPECT_GE(shortest, 1000);
+}
+
+// The README's picture of the splash, with the fonts this machine puts in place of the
+// designed ones; written when TEMBRA_SCREENSHOT_DIR is set (tools/screenshots sets it).
+TEST(Splash, Screenshot)
+{
+    const char* dir = std::getenv("TEMBRA_SCREENSHOT_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "TEMBRA_SCREENSHOT_DIR is not set";
+    TfrmExpertSplash splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    const QImage shot = splash.grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("splash.png"))));
 }
 
 } // namespace
