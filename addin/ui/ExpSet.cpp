@@ -4,7 +4,7 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/qt/ColorConv.h"
-#include "platform/qt/FitLabel.h"
+#include "platform/qt/DesignedFonts.h"
 #include "platform/qt/HotKeyEdit.h"
 
 #include <QApplication>
@@ -25,14 +25,6 @@
 namespace {
 
 constexpr TColor clMaroon = 0x00000080;
-
-QFont PixelFont(const QString& family, int pixels, bool bold = false)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 template <class W>
 W* Named(W* widget, const char* name)
@@ -75,7 +67,7 @@ TColorPanel::TColorPanel(const QString& caption, QWidget* parent) : QLabel(capti
     setLineWidth(1);
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+    setFont(platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13, true));
     SetColor(clWhite);
 }
 
@@ -93,7 +85,7 @@ TfrmExpertSettings::TfrmExpertSettings(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmExpertSettings"));
     setWindowTitle(QStringLiteral("Expert Settings"));
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
+    setFont(platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13));
     setFixedSize(503, 460);
 
     pgSettings = Named(new QTabWidget(this), "pgSettings");
@@ -186,7 +178,7 @@ void TfrmExpertSettings::BuildTagsPage()
         *row.panelField = panel;
         QPushButton* button = Named(new QPushButton(QStringLiteral("..."), gbtagBrowserColors), row.button);
         button->setGeometry(184, row.top, 28, 25);
-        button->setFont(PixelFont(QStringLiteral("Arial"), 13, true));
+        button->setFont(platform::qt::DesignedFont(QStringLiteral("Arial"), 13, true));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { SetColorClick(button); });
         *row.buttonField = button;
@@ -195,7 +187,7 @@ void TfrmExpertSettings::BuildTagsPage()
 
 void TfrmExpertSettings::BuildTemplatesPage()
 {
-    const QFont courier = PixelFont(QStringLiteral("Courier New"), 15);
+    const QFont courier = platform::qt::DesignedFont(QStringLiteral("Courier New"), 15);
     Label(QStringLiteral("Template"), tshtTemplates, 6, 7, 132 - CaptionGap - 1);
     grdKeyStrings = Named(new QTableView(tshtTemplates), "grdKeyStrings");
     grdKeyStrings->setGeometry(6, 24, 116, 349);

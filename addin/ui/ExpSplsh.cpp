@@ -1,6 +1,6 @@
 #include "addin/ui/ExpSplsh.h"
 
-#include "platform/qt/FitLabel.h"
+#include "platform/qt/DesignedFonts.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -24,14 +24,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
     return label;
 }
 
-QFont SerifFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 } // namespace
 
 TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
@@ -53,13 +45,11 @@ TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
 
     // The last column inside the frame's line.
     const int right = Bevel2->geometry().right() - Bevel2->frameWidth();
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("ZAF Template Expert"), SerifFont(33), 40, 76, right);
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("ver 1.01"), SerifFont(27), 260, 112, right);
+    const QString serif = QStringLiteral("Times New Roman");
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("ZAF Template Expert"), platform::qt::DesignedFont(serif, 33), 40, 76, right);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("ver 1.01"), platform::qt::DesignedFont(serif, 27), 260, 112, right);
 
-    QFont credit(QStringLiteral("MS Sans Serif"));
-    credit.setStyleHint(QFont::SansSerif);
-    credit.setPixelSize(13);
-    credit.setBold(true);
+    const QFont credit = platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13, true);
     Label3 = MakeLabel(this, "Label3", QStringLiteral("ZAF Systems"), credit, 156, 168, right);
     Label4 = MakeLabel(this, "Label4", QStringLiteral("tembra.example.org"), credit, 156, 184, right);
     for (QLabel* label : {Label3, Label4}) {

@@ -11,9 +11,9 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
+#include "platform/qt/DesignedFonts.h"
 #include "platform/qt/KeyConv.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -37,14 +37,7 @@ constexpr int ListFontPixels = 17;
 constexpr int ReferencesHeight = 111;
 constexpr int SearchPanelHeight = 29;
 
-QFont BrowserFont(int pixelSize)
-{
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-        ? QFont(QStringLiteral("Courier New"))
-        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+QFont BrowserFont(int pixelSize) { return platform::qt::DesignedFont(QStringLiteral("Courier New"), pixelSize); }
 
 bool SameWord(const std::string& a, const std::string& b)
 {

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
@@ -120,6 +121,10 @@ TEST_F(TagBrowserTest, WindowHasTheDesignedComponentsAndStartState)
         EXPECT_EQ(form.lbxReferences->height(), 111);
         EXPECT_EQ(form.pnlSearch->height(), 29);
         EXPECT_EQ(form.lbxTags->font().pixelSize(), 17);
+        // "Courier New" is seldom installed: the font of its widths stands in.
+        for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.lbxTags),
+                 static_cast<QWidget*>(form.lbxReferences), static_cast<QWidget*>(form.pnlSearch)})
+            EXPECT_EQ(QFontInfo(w->font()).family().toStdString(), "Liberation Mono") << w->objectName().toStdString();
         EXPECT_EQ(form.font().pixelSize(), 13);
         EXPECT_TRUE(form.lbxTags->hasFocus());
         EXPECT_TRUE(form.TrackEditor);

@@ -240,6 +240,11 @@ TEST_F(SettingsDialog, HasTheFormsLayout)
     EXPECT_EQ(seen, chain);
     EXPECT_TRUE(d.grdKeyStrings->horizontalHeader()->isHidden()); // no title row
     EXPECT_EQ(d.dlgColor->currentColor(), QColor(128, 0, 0)); // maroon
+    // The designed "Courier New" and "Arial" are seldom installed: the fonts of their
+    // widths stand in.
+    EXPECT_EQ(QFontInfo(d.grdKeyStrings->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.dbmemTemplate->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.btnEvent->font()).family().toStdString(), "Liberation Sans");
 }
 
 // Every control shows its own store value (the colours in their mixed order), and OK
