@@ -7,7 +7,7 @@
 
 // The first line from the top that gives VersionFromLine > 0 decides; otherwise the
 // value of the last line read (0 when none). Raises platform::EInOutError when the
-// file cannot be opened.
+// file cannot be opened or a read fails before a line decides.
 int GetSSVersion(const std::string& fileName);
 
 // The number after the first "Version" on the line, plus one; 0 when there is none.
