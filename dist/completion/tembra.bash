@@ -1,52 +1,63 @@
-# bash completion for tembra: its commands, their options, directories and file names.
+# bash completion for tembra. The commands and options come from tembra's own --help,
+# so that whatever a version of tembra takes is offered; directories and file names
+# where a command takes them.
+
+# The names a help lists in section ("Options:" or "Subcommands:"), one a line; the
+# rest of the arguments are the program and the command words.
+_tembra_help()
+{
+    local section=$1
+    shift
+    "$@" --help 2>/dev/null | awk -v section="$section" '
+        /^[^ ]/ { listing = ($0 == section); next }
+        listing && /^  [^ ]/ {
+            sub(/^  /, ""); sub(/  .*/, "")
+            n = split($0, names, ",")
+            for (i = 1; i <= n; i++) { split(names[i], word, /[ [=]/); print word[1] }
+        }'
+}
+
 _tembra()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local verbs="tags refs ctags settings templates help"
-    local i word verb="" sub="" ended=""
-    # The command and, for templates, its subcommand: the first words that are no options.
+    local program=${COMP_WORDS[0]} word ended="" i
+    local -a command=()
+    # The command words given so far: ctags, or templates then init.
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ $word == -- ]]; then
             ended=1
-        elif [[ $word != -* && -z $verb ]]; then
-            verb=$word
-        elif [[ $word != -* && $verb == templates && -z $sub ]]; then
-            sub=$word
+        elif [[ $word != -* && -z $ended && ${command[0]} != help ]] &&
+            _tembra_help Subcommands: "$program" "${command[@]}" | grep -qxF -- "$word"; then
+            command+=("$word")
         fi
     done
-    local options=""
-    case $verb in
-        "")
-            COMPREPLY=($(compgen -W "$verbs -h --help --version" -- "$cur"))
-            return ;;
-        help)
-            COMPREPLY=($(compgen -W "$verbs" -- "$cur"))
-            return ;;
-        templates)
-            if [[ -z $sub ]]; then
-                COMPREPLY=($(compgen -W "init list -h --help" -- "$cur"))
-                return
-            fi
-            if [[ $cur == -* && -z $ended ]]; then
-                COMPREPLY=($(compgen -W "-h --help" -- "$cur"))
-            else
-                COMPREPLY=($(compgen -d -- "$cur"))
-            fi
-            return ;;
-        ctags)
-            if [[ $prev == -f && -z $ended ]]; then
-                COMPREPLY=($(compgen -f -- "$cur"))
-                return
-            fi
-            options="-R --recurse -f -h --help" ;;
-        tags | refs | settings)
-            options="-h --help" ;;
-    esac
+    if [[ ${command[0]} == help ]]; then
+        COMPREPLY=($(compgen -W "$(_tembra_help Subcommands: "$program")" -- "$cur"))
+        return 0
+    fi
+    if [[ -z $ended ]]; then
+        case $prev in
+            --output-format) COMPREPLY=($(compgen -W "u-ctags e-ctags etags json" -- "$cur")); return 0 ;;
+            --sort) COMPREPLY=($(compgen -W "yes no foldcase" -- "$cur")); return 0 ;;
+            --excmd) COMPREPLY=($(compgen -W "number pattern combine" -- "$cur")); return 0 ;;
+            --format) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return 0 ;;
+            --tag-relative) COMPREPLY=($(compgen -W "yes no" -- "$cur")); return 0 ;;
+        esac
+    fi
     if [[ $cur == -* && -z $ended ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $verb != settings ]]; then
+        COMPREPLY=($(compgen -W "$(_tembra_help Options: "$program" "${command[@]}")" -- "$cur"))
+        return 0
+    fi
+    local subcommands
+    subcommands=$(_tembra_help Subcommands: "$program" "${command[@]}")
+    if [[ -n $subcommands ]]; then
+        COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
+    elif [[ ${command[0]} == templates ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+    elif [[ ${command[0]} != settings ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
+    return 0
 }
 complete -o filenames -F _tembra tembra

@@ -181,8 +181,9 @@ TEST_F(Installed, ManPagesNameEveryCommandAndOptionTheHelpPrints)
         EXPECT_TRUE(dist_test::HasWord(idePage, option)) << "tembra-ide: " << option;
 }
 
-// bash, with the installed completion loaded, offers each command and option the helps
-// print, and file names where a command takes files.
+// bash, with the installed completion loaded and the installed tembra on the PATH,
+// offers each command and option the helps print, and file names where a command
+// takes files.
 TEST_F(Installed, BashCompletesEveryCommandAndOption)
 {
     testing_support::WriteFile(FHome.File("Demo.pas"), "unit Demo;\n");
@@ -191,7 +192,8 @@ TEST_F(Installed, BashCompletesEveryCommandAndOption)
             " && fn=$(complete -p tembra | sed 's/.* -F \\([^ ]*\\) .*/\\1/')" +
             " && COMP_WORDS=(tembra " + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
             " && { $fn; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
-        const TRun r = Shell("cd " + Quote(FHome.Path()) + " && bash --norc -c " + Quote(script));
+        const TRun r = Shell("cd " + Quote(FHome.Path()) + " && PATH=" + Quote(Path("bin")) + ":$PATH bash --norc -c " +
+                             Quote(script));
         EXPECT_EQ(r.Status, 0) << words << ": " << r.Err;
         return "\n" + r.Out;
     };
@@ -216,6 +218,7 @@ TEST_F(Installed, BashCompletesEveryCommandAndOption)
     EXPECT_TRUE(offers(complete("tags De"), "Demo.pas"));
     EXPECT_TRUE(offers(complete("ctags -R -f out -- De"), "Demo.pas"));
     EXPECT_TRUE(offers(complete("help ''"), "ctags"));
+    EXPECT_TRUE(offers(complete("ctags --output-format ''"), "etags"));
 }
 
 } // namespace
