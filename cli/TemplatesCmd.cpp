@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -18,6 +19,19 @@ namespace {
 std::string AsDir(const std::string& dir)
 {
     return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+// Where tembra-ide's add-in finds its table: the directory of tembra-ide's real
+// executable. Beside this program stands tembra-ide itself (the build) or a link to it
+// (an installation: bin/tembra-ide -> ../lib/tembra/tembra-ide); without either, this
+// program's own directory.
+std::string IdeDirectory()
+{
+    const std::string self = platform::Application().ExeName();
+    std::error_code error;
+    const std::filesystem::path ide =
+        std::filesystem::canonical(std::filesystem::path(self).parent_path() / "tembra-ide", error);
+    return error ? platform::ExtractFilePath(self) : AsDir(ide.parent_path().string());
 }
 
 int Init(const std::string& dir, std::ostream& out, std::ostream& err)
@@ -73,9 +87,8 @@ void AddTemplatesVerb(CLI::App& app, TContext& ctx)
     CLI::App* list = verb->add_subcommand("list", "Print each template's key and first line, in the add-in's order");
     list->add_option("DIR", *listDir, "The directory holding Tembra.db (default: beside tembra-ide)")->type_name("");
     list->callback([listDir, &ctx] {
-        // Without DIR, the table beside this program, where tembra-ide finds its own.
-        const std::string dir =
-            listDir->empty() ? platform::ExtractFilePath(platform::Application().ExeName()) : AsDir(*listDir);
+        // Without DIR, the table tembra-ide's add-in reads.
+        const std::string dir = listDir->empty() ? IdeDirectory() : AsDir(*listDir);
         ctx.Status = List(dir, ctx.Out, ctx.Err);
     });
 }
