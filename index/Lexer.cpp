@@ -1,0 +1,235 @@
+#include "index/Lexer.h"
+
+#include <cstring>
+
+namespace tagindex {
+
+namespace {
+
+// Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
+struct TCharTable {
+    uint8_t Bits[256] = {};
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16;
+    TCharTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 128;
+            const bool digit = c >= '0' && c <= '9';
+            Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
+                                           (c <= 32 && c != '\n' ? Blank : 0) |
+                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0));
+        }
+    }
+};
+const TCharTable Chars;
+
+inline bool Is(char c, uint8_t bits) { return (Chars.Bits[static_cast<unsigned char>(c)] & bits) != 0; }
+
+// The directive's name in small letters ("ifdef" of "{$IFDEF X}").
+std::string_view DirectiveName(std::string_view body, char* buf, size_t size)
+{
+    size_t n = 0;
+    while (n < body.size() && n < size && Is(body[n], TCharTable::IdChar)) {
+        char c = body[n];
+        buf[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    return std::string_view(buf, n);
+}
+
+} // namespace
+
+void TLexer::Advance(size_t to)
+{
+    // Counts the line ends passed.
+    const char* p = FText.data() + FPos;
+    const char* const end = FText.data() + to;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+        ++FLine;
+        ++p;
+        FLineStart = static_cast<size_t>(p - FText.data());
+    }
+    FPos = to;
+}
+
+bool TLexer::SkipComment()
+{
+    const size_t size = FText.size();
+    const char c = FText[FPos];
+    if (c == '{') {
+        const size_t close = FText.find('}', FPos + 1);
+        const size_t to = close == std::string_view::npos ? size : close + 1;
+        const bool directive = FPos + 1 < size && FText[FPos + 1] == '$';
+        const std::string_view body = directive ? FText.substr(FPos + 2, to - FPos - 2) : std::string_view();
+        Advance(to);
+        if (directive)
+            Directive(body);
+        return true;
+    }
+    if (c == '(' && FPos + 1 < size && FText[FPos + 1] == '*') {
+        const size_t close = FText.find("*)", FPos + 2);
+        const size_t to = close == std::string_view::npos ? size : close + 2;
+        const bool directive = FPos + 2 < size && FText[FPos + 2] == '$';
+        const std::string_view body = directive ? FText.substr(FPos + 3, to - FPos - 3) : std::string_view();
+        Advance(to);
+        if (directive)
+            Directive(body);
+        return true;
+    }
+    if (c == '/' && FPos + 1 < size && FText[FPos + 1] == '/') {
+        const size_t eol = FText.find('\n', FPos + 2);
+        FPos = eol == std::string_view::npos ? size : eol; // the line end is counted as a blank
+        return true;
+    }
+    return false;
+}
+
+void TLexer::Directive(std::string_view body)
+{
+    char buf[16];
+    const std::string_view name = DirectiveName(body, buf, sizeof buf);
+    const bool opens = name == "if" || name == "ifdef" || name == "ifndef" || name == "ifopt";
+    const bool closes = name == "endif" || name == "ifend";
+    const bool other = name == "else" || name == "elseif";
+    if (FSkipping) {
+        if (opens)
+            ++FSkipDepth;
+        else if (closes && FSkipDepth-- == 0)
+            FSkipping = false;
+        return;
+    }
+    if (other)
+        SkipBranch();
+}
+
+void TLexer::SkipBranch()
+{
+    FSkipping = true;
+    FSkipDepth = 0;
+    // Comments and directives in the branch are read (a "}" in a string must not end
+    // anything), its code dropped; the token after the ENDIF is the caller's.
+    while (FSkipping) {
+        SkipBlank();
+        if (!FSkipping || FPos >= FText.size())
+            break;
+        Next();
+    }
+    FSkipping = false;
+}
+
+void TLexer::SkipBlank()
+{
+    const size_t size = FText.size();
+    while (FPos < size) {
+        const char c = FText[FPos];
+        if (c == '\n') {
+            ++FPos;
+            ++FLine;
+            FLineStart = FPos;
+        } else if (Is(c, TCharTable::Blank)) {
+            ++FPos;
+        } else if (!((c == '{' || c == '(' || c == '/') && SkipComment())) {
+            return;
+        }
+    }
+}
+
+TToken TLexer::Next()
+{
+    SkipBlank();
+    TToken t;
+    const size_t size = FText.size();
+    if (FPos >= size)
+        return t;
+    const char* const s = FText.data();
+    const size_t start = FPos;
+    t.Line = FLine;
+    t.Column = static_cast<int>(start - FLineStart) + 1;
+    const char c = s[start];
+    size_t p = start + 1;
+    if (Is(c, TCharTable::IdStart) || (c == '&' && p < size && Is(s[p], TCharTable::IdStart))) {
+        if (c == '&') {
+            t.Escaped = true;
+            ++p;
+        }
+        while (p < size && Is(s[p], TCharTable::IdChar))
+            ++p;
+        t.Type = TTokenType::Ident;
+        const size_t from = t.Escaped ? start + 1 : start;
+        t.Text = FText.substr(from, p - from);
+        FPos = p;
+        return t;
+    }
+    if (Is(c, TCharTable::Digit) || ((c == '$' || c == '%' || c == '&') && p < size && Is(s[p], TCharTable::Hex))) {
+        if (Is(c, TCharTable::Digit)) {
+            while (p < size && Is(s[p], TCharTable::Digit | TCharTable::IdStart))
+                ++p; // digits, and the letters of 1e5 or of a malformed number
+            if (p + 1 < size && s[p] == '.' && Is(s[p + 1], TCharTable::Digit)) {
+                p += 2;
+                while (p < size && Is(s[p], TCharTable::IdChar))
+                    ++p;
+            }
+            if (p < size && (s[p] == '+' || s[p] == '-') && (s[p - 1] == 'e' || s[p - 1] == 'E'))
+                for (++p; p < size && Is(s[p], TCharTable::Digit);)
+                    ++p;
+        } else {
+            while (p < size && Is(s[p], TCharTable::IdChar))
+                ++p;
+        }
+        t.Type = TTokenType::Number;
+        t.Text = FText.substr(start, p - start);
+        FPos = p;
+        return t;
+    }
+    if (c == '\'' || c == '#') {
+        // 'It''s', #13#10, 'a'#9'b': one string. A quote left open ends at the line's end.
+        p = start;
+        while (p < size && (s[p] == '\'' || s[p] == '#')) {
+            if (s[p] == '#') {
+                ++p;
+                while (p < size && (Is(s[p], TCharTable::Hex) || s[p] == '$'))
+                    ++p;
+                continue;
+            }
+            for (++p; p < size && s[p] != '\n'; ++p) {
+                if (s[p] == '\'') {
+                    if (p + 1 < size && s[p + 1] == '\'') {
+                        ++p;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+            }
+            if (p < size && s[p] == '\n')
+                break;
+        }
+        t.Type = TTokenType::String;
+        t.Text = FText.substr(start, p - start);
+        FPos = p;
+        return t;
+    }
+    t.Type = TTokenType::Symbol;
+    if (p < size) {
+        const char d = s[p];
+        if ((c == ':' && d == '=') || (c == '.' && d == '.')) {
+            t.Text = FText.substr(start, 2);
+            FPos = p + 1;
+            return t;
+        }
+        if (c == '(' && d == '.') {
+            t.Text = "[";
+            FPos = p + 1;
+            return t;
+        }
+        if (c == '.' && d == ')') {
+            t.Text = "]";
+            FPos = p + 1;
+            return t;
+        }
+    }
+    t.Text = FText.substr(start, 1);
+    FPos = p;
+    return t;
+}
+
+} // namespace tagindex

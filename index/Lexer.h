@@ -1,0 +1,64 @@
+// The tokens of Object Pascal source, as the compiler's lexer reads them: comments
+// ({ }, (* *), //) and compiler directives are passed over, strings and numbers are
+// single tokens, identifiers compare without case. Of a conditional's branches only
+// the first is read ({$IFDEF} ... {$ELSE} is skipped to its {$ENDIF}), so a type
+// whose head differs between compilers is read once.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tagindex {
+
+enum class TTokenType : uint8_t { End, Ident, Number, String, Symbol };
+
+struct TToken {
+    TTokenType Type = TTokenType::End;
+    bool Escaped = false;  // an identifier written with "&" ("&end"): never a keyword
+    std::string_view Text; // without the "&" of an escaped identifier
+    int Line = 0;          // 1-based
+    int Column = 0;        // 1-based byte column
+};
+
+class TLexer {
+public:
+    // text: the unit's lines, each ended by one LF.
+    explicit TLexer(std::string_view text) : FText(text), FPos(0) {}
+
+    TToken Next();
+
+private:
+    void SkipBlank();
+    // Passes over a comment that starts at FPos; false when none starts there.
+    bool SkipComment();
+    // The directive's text once a "{$" or "(*$" comment was passed over.
+    void Directive(std::string_view body);
+    void SkipBranch(); // from an ELSE to its ENDIF
+    void Advance(size_t to);
+
+    std::string_view FText;
+    size_t FPos;
+    int FLine = 1;
+    size_t FLineStart = 0;
+    bool FSkipping = false; // inside SkipBranch: directives only count nesting
+    int FSkipDepth = 0;
+};
+
+// Whether an identifier token is the keyword (given in small letters).
+inline bool IsWord(const TToken& t, std::string_view lower)
+{
+    if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        char c = t.Text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+inline bool IsSymbol(const TToken& t, std::string_view s) { return t.Type == TTokenType::Symbol && t.Text == s; }
+
+} // namespace tagindex

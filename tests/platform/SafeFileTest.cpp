@@ -1,0 +1,192 @@
+#include "platform/SafeFile.h"
+
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <string>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The names in dir, so a test sees any temporary file left behind.
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+class FaultScope {
+public:
+    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
+    ~FaultScope() { SetSafeFileFault(nullptr); }
+};
+
+} // namespace
+
+TEST(SafeFile, ReplacesAFileKeepingItsModeAndMakesNewOnesByTheUmask)
+{
+    TempDir dir;
+    const std::string unit = dir.File("Unit1.pas");
+    WriteFile(unit, "old text");
+    ASSERT_EQ(::chmod(unit.c_str(), 0600), 0);
+    WriteFileSafely(unit, "new text");
+    EXPECT_EQ(ReadFile(unit), "new text");
+    EXPECT_EQ(ModeOf(unit), 0600u);
+
+    const mode_t old = ::umask(027);
+    WriteFileSafely(dir.File("New.pas"), "x");
+    ::umask(old);
+    EXPECT_EQ(ModeOf(dir.File("New.pas")), 0640u);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"New.pas", "Unit1.pas"}));
+}
+
+TEST(SafeFile, WritesThroughSymbolicLinksAndLeavesThemLinks)
+{
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    const std::string target = dir.File("real/registry.reg");
+    WriteFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    // A relative link to a relative link, as managed dotfiles make them.
+    fs::create_symlink("real/registry.reg", dir.File("middle"));
+    fs::create_symlink("middle", dir.File("registry.reg"));
+
+    TSafeFileWriter writer(dir.File("registry.reg"));
+    EXPECT_EQ(writer.Target(), dir.File("real/registry.reg"));
+    writer.Write("new");
+    writer.Commit();
+
+    EXPECT_TRUE(fs::is_symlink(dir.File("registry.reg")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("middle")));
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string> {"registry.reg"}));
+
+    // A dangling link makes its target.
+    fs::create_symlink("real/fresh.pas", dir.File("fresh.pas"));
+    WriteFileSafely(dir.File("fresh.pas"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir.File("fresh.pas")));
+    EXPECT_EQ(ReadFile(dir.File("real/fresh.pas")), "made");
+
+    fs::create_symlink("loop2", dir.File("loop1"));
+    fs::create_symlink("loop1", dir.File("loop2"));
+    EXPECT_EQ(ErrorOf([&] { WriteFileSafely(dir.File("loop1"), "x"); }), "Too many levels of symbolic links");
+}
+
+TEST(SafeFile, AFailureAtAnyStepLeavesTheTargetAndNoTemporaryFile)
+{
+    const struct {
+        TSafeFileStep Step;
+        int Err;
+        const char* Text;
+    } cases[] = {
+        {TSafeFileStep::Create, EACCES, "Permission denied"},
+        {TSafeFileStep::Write, ENOSPC, "No space left on device"},
+        {TSafeFileStep::Write, EDQUOT, "Disk quota exceeded"},
+        {TSafeFileStep::Sync, EIO, "Input/output error"},
+        {TSafeFileStep::Close, ENOSPC, "No space left on device"},
+        {TSafeFileStep::Rename, EXDEV, "Invalid cross-device link"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string unit = dir.File("Unit1.pas");
+        WriteFile(unit, "the user's unit");
+        FaultScope fault([&](TSafeFileStep step) { return step == c.Step ? c.Err : 0; });
+        const std::string error = ErrorOf([&] {
+            TSafeFileWriter writer(unit);
+            writer.Write(std::string(200000, 'x')); // past the buffer: a real write
+            writer.Commit();
+        });
+        EXPECT_EQ(error, c.Text) << static_cast<int>(c.Step);
+        EXPECT_EQ(ReadFile(unit), "the user's unit");
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"Unit1.pas"}));
+    }
+}
+
+TEST(SafeFile, AWriterAbandonedBeforeCommitChangesNothing)
+{
+    TempDir dir;
+    const std::string unit = dir.File("Unit1.pas");
+    WriteFile(unit, "kept");
+    {
+        TSafeFileWriter writer(unit);
+        writer.Write("half of a ");
+    }
+    EXPECT_EQ(ReadFile(unit), "kept");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"Unit1.pas"}));
+
+    TSafeFileWriter writer(unit);
+    writer.Write("done");
+    writer.Commit();
+    EXPECT_EQ(ErrorOf([&] { writer.Write("more"); }), "The file was already written");
+    EXPECT_EQ(ReadFile(unit), "done");
+}
+
+// A real file system that is full: the small write that only fails late.
+TEST(SafeFile, AFullFileSystemIsReportedAndTheFileKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    const std::string mnt = dir.File("disk");
+    fs::create_directory(mnt);
+    if (::mount("tembra-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string Path;
+        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount {mnt};
+
+    const std::string unit = mnt + "/Small.pas";
+    WriteFile(unit, "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    {
+        // Fill what is left, as dd would.
+        std::FILE* fill = std::fopen((mnt + "/fill").c_str(), "wb");
+        ASSERT_NE(fill, nullptr);
+        const std::string block(4096, '\0');
+        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+        }
+        std::fclose(fill);
+    }
+    const std::string error = ErrorOf([&] { WriteFileSafely(unit, "unit Small; { edited }\r\nend.\r\n"); });
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(ReadFile(unit), "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    EXPECT_EQ(Entries(mnt), (std::vector<std::string> {"Small.pas", "fill"}));
+}
