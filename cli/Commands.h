@@ -12,4 +12,5 @@ int RunSettingsCommand(const CommandArgs& args, std::ostream& out, std::ostream&
 int RunTagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int RunRefsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int RunCtagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int RunLspCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int RunTemplatesCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);

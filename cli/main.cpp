@@ -11,6 +11,7 @@ constexpr const char* Usage =
     "usage: tembra tags FILE\n"
     "       tembra refs FILE NAME\n"
     "       tembra ctags [-R] [-f OUT] FILE|DIR...\n"
+    "       tembra lsp [--stdio] [--templates DIR]\n"
     "       tembra settings\n"
     "       tembra templates init DIR\n"
     "       tembra templates list [DIR]\n";
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     const std::map<std::string, TVerb> verbs = {
         {"tags", RunTagsCommand},         {"refs", RunRefsCommand},
         {"ctags", RunCtagsCommand},       {"settings", RunSettingsCommand},
-        {"templates", RunTemplatesCommand},
+        {"templates", RunTemplatesCommand}, {"lsp", RunLspCommand},
     };
     if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::cout << Usage;
