@@ -54,7 +54,9 @@ bool TReply::Claim()
     return true;
 }
 
-void TReply::Result(const QJsonValue& result)
+void TReply::Result(const QJsonValue& result) { RawResult(Compact(result)); }
+
+void TReply::RawResult(const std::string& json)
 {
     if (!Claim())
         return;
@@ -64,7 +66,7 @@ void TReply::Result(const QJsonValue& result)
                                                           {"message", "Request cancelled"}}}});
         return;
     }
-    FSession.Send(QJsonObject {{"jsonrpc", "2.0"}, {"id", FId}, {"result", result}});
+    FSession.SendText("{\"jsonrpc\":\"2.0\",\"id\":" + Compact(FId) + ",\"result\":" + json + "}");
 }
 
 void TReply::Error(int code, const std::string& message)
@@ -99,6 +101,8 @@ void TSession::Send(const QJsonObject& message)
     if (!FWriter.Write(QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString()))
         return; // the client is gone; the loop ends at the end of its input
 }
+
+void TSession::SendText(const std::string& message) { FWriter.Write(message); }
 
 void TSession::Notify(const char* method, const QJsonValue& params)
 {
@@ -267,12 +271,16 @@ void TSession::HandleResponse(const QJsonObject& message)
 
 void TSession::Post(const TReplyPtr& reply, std::function<QJsonValue(const TCancel&)> work)
 {
+    PostRaw(reply, [work = std::move(work)](const TCancel& cancel) { return Compact(work(cancel)); });
+}
+
+void TSession::PostRaw(const TReplyPtr& reply, std::function<std::string(const TCancel&)> work)
+{
     FPool.start([reply, work = std::move(work)] {
         try {
             const TCancel cancel = reply->Cancel();
             cancel.Check();
-            const QJsonValue result = work(cancel);
-            reply->Result(result);
+            reply->RawResult(work(cancel));
         } catch (const ERpcError& e) {
             reply->Error(e.Code, e.Message());
         } catch (const std::exception& e) {

@@ -41,6 +41,8 @@ class TReply {
 public:
     TReply(class TSession& session, QJsonValue id) : FSession(session), FId(std::move(id)) {}
     void Result(const QJsonValue& result);
+    // The result as JSON text made elsewhere (see JsonText.h).
+    void RawResult(const std::string& json);
     void Error(int code, const std::string& message);
     TCancel Cancel() const { return TCancel(&FCancelled); }
     void RequestCancel() { FCancelled = true; }
@@ -63,6 +65,7 @@ public:
 
     // Sending. Any thread.
     void Send(const QJsonObject& message);
+    void SendText(const std::string& message);
     void Notify(const char* method, const QJsonValue& params);
     // A request to the client; onResponse gets its response object (with "result" or
     // "error") on the loop's thread.
@@ -83,6 +86,7 @@ private:
     void SendError(const QJsonValue& id, int code, const std::string& message);
     // Runs work on a worker thread and answers the request with what it returns.
     void Post(const TReplyPtr& reply, std::function<QJsonValue(const TCancel&)> work);
+    void PostRaw(const TReplyPtr& reply, std::function<std::string(const TCancel&)> work);
 
     // Lifecycle.
     void Initialize(const QJsonValue& params, const TReplyPtr& reply);

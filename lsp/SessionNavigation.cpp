@@ -34,7 +34,7 @@ void TSession::DocumentSymbol(const QJsonValue& params, const TReplyPtr& reply)
     const auto document = DocumentOf(ParamsObject(params));
     const TEncoding encoding = FEncoding;
     const bool tree = FClient.HierarchicalSymbols;
-    Post(reply, [document, encoding, tree](const TCancel& cancel) -> QJsonValue {
+    PostRaw(reply, [document, encoding, tree](const TCancel& cancel) {
         return DocumentSymbols(*document, encoding, tree, cancel);
     });
 }

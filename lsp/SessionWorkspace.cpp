@@ -1,4 +1,5 @@
 // The workspace index: its first scan with its progress, its updates, and workspace/symbol.
+#include "lsp/JsonText.h"
 #include "lsp/Log.h"
 #include "lsp/Protocol.h"
 #include "lsp/Session.h"
@@ -59,20 +60,24 @@ void TSession::WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply)
 {
     const std::string query = StringField(ParamsObject(params), "query", "query");
     const TWorkspaceIndex* index = FIndex.get();
-    Post(reply, [index, query](const TCancel& cancel) -> QJsonValue {
-        QJsonArray list;
-        if (!index)
-            return list;
-        for (const TSymbolMatch& m : index->Query(query, SymbolLimit, cancel)) {
-            const TWorkspaceSymbol& s = *m.Symbol;
-            QJsonObject symbol {{"name", Q(s.Name)},
-                                {"kind", s.Kind},
-                                {"location", LocationJson(m.File->Uri, {{s.Line, s.Begin}, {s.Line, s.End}})}};
-            if (!s.Container.empty())
-                symbol.insert("containerName", Q(s.Container));
-            list.append(symbol);
+    PostRaw(reply, [index, query](const TCancel& cancel) {
+        TJsonText out;
+        out.Raw("[");
+        if (index) {
+            bool first = true;
+            for (const TSymbolMatch& m : index->Query(query, SymbolLimit, cancel)) {
+                const TWorkspaceSymbol& s = *m.Symbol;
+                out.Raw(first ? "{" : ",{").Key("name").String(s.Name);
+                out.Raw(",").Key("kind").Number(s.Kind);
+                out.Raw(",").Key("location").Raw("{").Key("uri").String(m.File->Uri);
+                out.Raw(",").Key("range").Range({{s.Line, s.Begin}, {s.Line, s.End}}).Raw("}");
+                if (!s.Container.empty())
+                    out.Raw(",").Key("containerName").String(s.Container);
+                out.Raw("}");
+                first = false;
+            }
         }
-        return list;
+        return out.Raw("]").Text();
     });
 }
 

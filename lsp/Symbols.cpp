@@ -1,10 +1,7 @@
 #include "lsp/Symbols.h"
 
-#include "lsp/Protocol.h"
-#include "lsp/Session.h"
+#include "lsp/JsonText.h"
 #include "lsp/UnitModel.h"
-
-#include <QJsonObject>
 
 #include <vector>
 
@@ -79,25 +76,26 @@ public:
                 FDocument.PositionAt(last, FDocument.Line(last).size(), FEncoding)};
     }
 
-    QJsonObject Tree(const std::vector<TNode>& nodes, int n) const
+    void Tree(const std::vector<TNode>& nodes, int n, TJsonText& out) const
     {
         const TDeclaration& d = *nodes[static_cast<size_t>(n)].Declaration;
-        QJsonObject symbol {
-            {"name", Q(ShownName(d))},
-            {"kind", SymbolKindOf(d)},
-            {"range", RangeJson(Whole(d))},
-            {"selectionRange", RangeJson(Selection(d))},
-        };
+        out.Raw("{").Key("name").String(ShownName(d));
+        out.Raw(",").Key("kind").Number(SymbolKindOf(d));
+        out.Raw(",").Key("range").Range(Whole(d));
+        out.Raw(",").Key("selectionRange").Range(Selection(d));
         if (const char* section = tagindex::SectionName(d.Section); section && *section)
-            symbol.insert("detail", section);
+            out.Raw(",").Key("detail").String(section);
         const auto& children = nodes[static_cast<size_t>(n)].Children;
         if (!children.empty()) {
-            QJsonArray list;
-            for (const int c : children)
-                list.append(Tree(nodes, c));
-            symbol.insert("children", list);
+            out.Raw(",").Key("children").Raw("[");
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (i)
+                    out.Raw(",");
+                Tree(nodes, children[i], out);
+            }
+            out.Raw("]");
         }
-        return symbol;
+        out.Raw("}");
     }
 
 private:
@@ -138,23 +136,27 @@ int SymbolKindOf(const TDeclaration& d)
     return skVariable;
 }
 
-QJsonArray DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel)
+std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel)
 {
     const auto model = document.Model();
     const std::vector<TDeclaration>& declarations = model->Declarations();
     cancel.Check();
     const TBuilder builder(document, encoding);
-    QJsonArray result;
+    TJsonText out;
+    out.Text().reserve(declarations.size() * 160);
+    out.Raw("[");
     if (!hierarchical) {
-        for (const TDeclaration& d : declarations) {
-            QJsonObject symbol {{"name", Q(ShownName(d))},
-                                {"kind", SymbolKindOf(d)},
-                                {"location", LocationJson(document.Uri(), builder.Selection(d))}};
+        for (size_t i = 0; i < declarations.size(); ++i) {
+            const TDeclaration& d = declarations[i];
+            out.Raw(i ? ",{" : "{").Key("name").String(ShownName(d));
+            out.Raw(",").Key("kind").Number(SymbolKindOf(d));
+            out.Raw(",").Key("location").Raw("{").Key("uri").String(document.Uri());
+            out.Raw(",").Key("range").Range(builder.Selection(d)).Raw("}");
             if (!d.Parent.empty())
-                symbol.insert("containerName", Q(d.Parent));
-            result.append(symbol);
+                out.Raw(",").Key("containerName").String(d.Parent);
+            out.Raw("}");
         }
-        return result;
+        return out.Raw("]").Text();
     }
     // A declaration goes under the innermost open container it names as its parent;
     // containers close after their last line.
@@ -185,9 +187,12 @@ QJsonArray DocumentSymbols(const TDocument& document, TEncoding encoding, bool h
         if (IsContainer(d.Kind) && d.EndLine >= d.Line)
             open.push_back({n, d.Parent.empty() ? d.Name : d.Parent + "." + d.Name, d.EndLine});
     }
-    for (const int r : roots)
-        result.append(builder.Tree(nodes, r));
-    return result;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i)
+            out.Raw(",");
+        builder.Tree(nodes, roots[i], out);
+    }
+    return out.Raw("]").Text();
 }
 
 } // namespace lsp

@@ -8,13 +8,14 @@
 
 #include "index/Declarations.h"
 
-#include <QJsonArray>
+#include <string>
 
 namespace lsp {
 
 // The protocol's SymbolKind for a declaration.
 int SymbolKindOf(const tagindex::TDeclaration& declaration);
 
-QJsonArray DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel);
+// The answer to textDocument/documentSymbol, as JSON text.
+std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel);
 
 } // namespace lsp

@@ -103,11 +103,27 @@ analysis::TLineSource LinesOf(const TDocument& document)
     };
 }
 
-TUnitModel::TUnitModel(const TDocument& document) : FDocument(document)
+TUnitModel::TUnitModel(const TDocument& document) : FDocument(document) {}
+
+void TUnitModel::Scan() const
 {
-    analysis::ScanDeclarationLines(
-        LinesOf(document), [this](const RTagItem& item) { analysis::AddTag(FTags, item); },
-        [this](const RTagItem& item) { analysis::AddTag(FBodies, item); });
+    std::call_once(FScanned, [this] {
+        analysis::ScanDeclarationLines(
+            LinesOf(FDocument), [this](const RTagItem& item) { analysis::AddTag(FTags, item); },
+            [this](const RTagItem& item) { analysis::AddTag(FBodies, item); });
+    });
+}
+
+const analysis::TTagList& TUnitModel::Tags() const
+{
+    Scan();
+    return FTags;
+}
+
+const analysis::TTagList& TUnitModel::Bodies() const
+{
+    Scan();
+    return FBodies;
 }
 
 const std::vector<tagindex::TDeclaration>& TUnitModel::Declarations() const

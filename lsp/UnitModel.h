@@ -35,16 +35,19 @@ class TUnitModel {
 public:
     explicit TUnitModel(const TDocument& document);
 
-    // The declaration scanner's two lists for the document's text.
-    const analysis::TTagList& Tags() const { return FTags; }
-    const analysis::TTagList& Bodies() const { return FBodies; }
+    // The declaration scanner's two lists for the document's text, made on first use.
+    const analysis::TTagList& Tags() const;
+    const analysis::TTagList& Bodies() const;
     // The project index's declarations of the same text, made on first use.
     const std::vector<tagindex::TDeclaration>& Declarations() const;
 
 private:
+    void Scan() const;
+
     const TDocument& FDocument;
-    analysis::TTagList FTags;
-    analysis::TTagList FBodies;
+    mutable std::once_flag FScanned;
+    mutable analysis::TTagList FTags;
+    mutable analysis::TTagList FBodies;
     mutable std::once_flag FDeclared;
     mutable std::vector<tagindex::TDeclaration> FDeclarations;
 };

@@ -336,6 +336,16 @@ std::shared_ptr<const TWorkspaceIndex::TSnapshot> TWorkspaceIndex::Snapshot() co
     const TSnapshot& s = *snapshot;
     std::stable_sort(snapshot->Entries.begin(), snapshot->Entries.end(),
                      [&s](const TSnapshot::TEntry& a, const TSnapshot::TEntry& b) { return s.Name(a) < s.Name(b); });
+    // The names again in sorted order, so a search through all of them reads memory in
+    // one sweep.
+    std::string sorted;
+    sorted.reserve(snapshot->Names.size());
+    for (TSnapshot::TEntry& e : snapshot->Entries) {
+        const auto offset = static_cast<uint32_t>(sorted.size());
+        sorted += s.Name(e);
+        e.Offset = offset;
+    }
+    snapshot->Names = std::move(sorted);
     FSnapshot = snapshot;
     return FSnapshot;
 }

@@ -133,6 +133,7 @@ QJsonObject TLspClient::Next(int timeoutMs)
             return {};
         if (r == lsp::TMessageReader::TResult::Broken)
             throw std::runtime_error("the server broke the framing: " + error);
+        FLastArrival = std::chrono::steady_clock::now();
         const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
         if (message.contains("method") && message.contains("id")) {
             const QJsonValue result = OnRequest ? OnRequest(message) : QJsonValue(QJsonValue::Null);

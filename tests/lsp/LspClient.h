@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     }
     // The next message the predicate accepts (the others are kept in Seen); empty on a timeout.
     QJsonObject WaitFor(const std::function<bool(const QJsonObject&)>& accept, int timeoutMs = 30000);
+    // When the bytes of the last message read had all arrived (before it was parsed).
+    std::chrono::steady_clock::time_point LastArrival() const { return FLastArrival; }
     // Every message read that was not a response waited for: notifications and requests.
     const std::vector<QJsonObject>& Seen() const { return FSeen; }
 
@@ -63,6 +66,7 @@ private:
     int FStatus = -1;
     std::vector<QJsonObject> FSeen;
     std::map<int, QJsonObject> FResponses;
+    std::chrono::steady_clock::time_point FLastArrival;
 };
 
 // The shapes the tests build requests from.
