@@ -7,6 +7,8 @@
 #include "cli/Output.h"
 #include "platform/Exceptions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -78,15 +80,8 @@ private:
     std::FILE* FFile = nullptr;
 };
 
-} // namespace
-
-int RunTagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+int Tags(const std::string& file, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 1 || cli::IsOption(args[0])) {
-        err << "usage: tembra tags FILE\n";
-        return 2;
-    }
-    const std::string& file = args[0];
     try {
         cli::TOutput output(out);
         TBodySpool bodies;
@@ -107,17 +102,12 @@ int RunTagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err
     return 0;
 }
 
-int RunRefsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+int Refs(const std::string& file, const std::string& name, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 2 || cli::IsOption(args[0])) {
-        err << "usage: tembra refs FILE NAME\n";
-        return 2;
-    }
-    const std::string& file = args[0];
     try {
         cli::TOutput output(out);
         std::string line;
-        analysis::ScanReferences(file, args[1], [&](const RTagItem& item) {
+        analysis::ScanReferences(file, name, [&](const RTagItem& item) {
             line.clear();
             AppendNumber(line, item.LineNo);
             line += '\t';
@@ -131,3 +121,29 @@ int RunRefsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err
     }
     return 0;
 }
+
+} // namespace
+
+namespace cli {
+
+void AddTagsVerb(CLI::App& app, TContext& ctx)
+{
+    auto file = std::make_shared<std::string>();
+    CLI::App* verb = app.add_subcommand(
+        "tags", "Print the declarations and routine bodies of a unit, as the tag browser lists them");
+    verb->add_option("FILE", *file, "The unit file")->required()->type_name("");
+    verb->footer("One line per entry: tag or body, line, kind, visibility, text; fields separated by TAB.");
+    verb->callback([file, &ctx] { ctx.Status = Tags(*file, ctx.Out, ctx.Err); });
+}
+
+void AddRefsVerb(CLI::App& app, TContext& ctx)
+{
+    auto args = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* verb = app.add_subcommand("refs", "Print the lines of a unit that mention NAME as a whole word");
+    verb->add_option("FILE", args->first, "The unit file")->required()->type_name("");
+    verb->add_option("NAME", args->second, "The name, compared case-sensitively")->required()->type_name("");
+    verb->footer("One line per mention: line number TAB the entry's text.");
+    verb->callback([args, &ctx] { ctx.Status = Refs(args->first, args->second, ctx.Out, ctx.Err); });
+}
+
+} // namespace cli

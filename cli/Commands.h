@@ -1,16 +1,37 @@
-// The verbs of the tembra command. Each takes the words after the verb and returns the
-// exit status: 0 done, 1 failed (message on err), 2 wrong usage (usage on err).
+// The tembra command: one CLI11 application with a subcommand per verb. Each verb
+// adds its subcommand, options and callback; the callback does the work and sets the
+// exit status: 0 done, 1 failed (message on Err), 2 wrong usage (message on Err).
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 using CommandArgs = std::vector<std::string>;
 
-int RunSettingsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
-int RunTagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
-int RunRefsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
-int RunCtagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
-int RunLspCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
-int RunTemplatesCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
+namespace cli {
+
+// What a verb's callback writes to and reports through.
+struct TContext {
+    std::ostream& Out;
+    std::ostream& Err;
+    int Status = 0;
+};
+
+void AddTagsVerb(CLI::App& app, TContext& ctx);
+void AddRefsVerb(CLI::App& app, TContext& ctx);
+void AddCtagsVerb(CLI::App& app, TContext& ctx);
+void AddSettingsVerb(CLI::App& app, TContext& ctx);
+void AddTemplatesVerb(CLI::App& app, TContext& ctx);
+void AddLspVerb(CLI::App& app, TContext& ctx);
+
+} // namespace cli
+
+// Runs the command line after the program's name (words as main received them) and
+// returns the exit status. --help and help VERB print to out; usage errors go to err
+// with status 2.
+int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err);

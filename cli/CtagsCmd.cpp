@@ -10,7 +10,10 @@
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,8 +27,6 @@ namespace fs = std::filesystem;
 using analysis::RTagItem;
 
 namespace {
-
-constexpr const char* Usage = "usage: tembra ctags [-R] [-f OUT] FILE|DIR...\n";
 
 struct TEntry {
     std::string Name;
@@ -196,39 +197,19 @@ bool WriteTags(std::ostream& out, const std::vector<TEntry>& entries)
     return static_cast<bool>(out);
 }
 
-} // namespace
+struct TCtagsOptions {
+    bool Recurse = false;
+    std::string OutName = "tags";
+    std::vector<std::string> Inputs;
+};
 
-int RunCtagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+int Ctags(const TCtagsOptions& options, std::ostream& out, std::ostream& err)
 {
-    bool recurse = false;
-    std::string outName = "tags";
-    std::vector<std::string> inputs;
-    bool options = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "-R") {
-            recurse = true;
-        } else if (options && a == "-f") {
-            if (++i == args.size()) {
-                err << Usage;
-                return 2;
-            }
-            outName = args[i];
-        } else if (options && a.size() > 2 && a.compare(0, 2, "-f") == 0) {
-            outName = a.substr(2);
-        } else if (options && cli::IsOption(a)) {
-            err << Usage;
-            return 2;
-        } else {
-            inputs.push_back(a);
-        }
-    }
-    if (inputs.empty() || outName.empty()) {
-        err << Usage;
-        return 2;
-    }
+    const bool recurse = options.Recurse;
+    const std::string& outName = options.OutName;
+    const std::vector<std::string>& inputs = options.Inputs;
+    if (outName.empty())
+        return cli::Fail(err, "ctags", "The output file name is empty");
 
     int status = 0;
     std::vector<std::string> files;
@@ -301,3 +282,22 @@ int RunCtagsCommand(const CommandArgs& args, std::ostream& out, std::ostream& er
     }
     return status;
 }
+
+} // namespace
+
+namespace cli {
+
+void AddCtagsVerb(CLI::App& app, TContext& ctx)
+{
+    auto options = std::make_shared<TCtagsOptions>();
+    CLI::App* verb = app.add_subcommand("ctags", "Write a tags file for Vim and other editors");
+    verb->add_flag("-R,--recurse", options->Recurse, "Descend into directories, tagging every Pascal file");
+    verb->add_option("-f", options->OutName, "Write the tags to OUT (- for standard output; default tags)")
+        ->type_name("OUT");
+    verb->add_option("FILE", options->Inputs, "The units and, with -R, directories to tag")
+        ->required()
+        ->type_name("");
+    verb->callback([options, &ctx] { ctx.Status = Ctags(*options, ctx.Out, ctx.Err); });
+}
+
+} // namespace cli

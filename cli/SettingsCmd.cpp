@@ -6,6 +6,8 @@
 #include "platform/Exceptions.h"
 #include "platform/ShortCut.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -19,20 +21,14 @@ std::string Hex(const char* format, unsigned value)
     return buf;
 }
 
-} // namespace
-
 // One line per value, name TAB value(s):
 //   ShortCut1<TAB>0x6054<TAB>Shift+Ctrl+T
 //   Author<TAB>text (shown as UTF-8)
 //   Color1<TAB>00FFFFFF   (00BBGGRR)
 // A value that cannot be read gets no line; its error goes to err (after the path and the
 // values before it) and the exit status is 1.
-int RunSettingsCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+int Show(std::ostream& out, std::ostream& err)
 {
-    if (!args.empty()) {
-        err << "usage: tembra settings\n";
-        return 2;
-    }
     out << platform::TRegistry::StoreFileName() << '\n';
     TExpRegistry settings;
     int status = 0;
@@ -56,3 +52,16 @@ int RunSettingsCommand(const CommandArgs& args, std::ostream& out, std::ostream&
         show("Color" + std::to_string(n), [&] { return Hex("%08X", static_cast<unsigned>(settings.ReadColor(n))); });
     return status;
 }
+
+} // namespace
+
+namespace cli {
+
+void AddSettingsVerb(CLI::App& app, TContext& ctx)
+{
+    CLI::App* verb = app.add_subcommand("settings", "Print where the add-in's settings live and the values it reads");
+    verb->footer("One line per value: name TAB value; a shortcut as its number and its text, a colour as 00BBGGRR.");
+    verb->callback([&ctx] { ctx.Status = Show(ctx.Out, ctx.Err); });
+}
+
+} // namespace cli

@@ -8,12 +8,12 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <CLI/CLI.hpp>
+
+#include <memory>
 #include <ostream>
 
 namespace {
-
-constexpr const char* Usage = "usage: tembra templates init DIR\n"
-                              "       tembra templates list [DIR]\n";
 
 std::string AsDir(const std::string& dir)
 {
@@ -57,15 +57,27 @@ int List(const std::string& dir, std::ostream& out, std::ostream& err)
 
 } // namespace
 
-int RunTemplatesCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
+namespace cli {
+
+void AddTemplatesVerb(CLI::App& app, TContext& ctx)
 {
-    if (args.size() == 2 && args[0] == "init")
-        return Init(AsDir(args[1]), out, err);
-    if ((args.size() == 1 || args.size() == 2) && args[0] == "list") {
+    CLI::App* verb = app.add_subcommand("templates", "Make and show template tables (Tembra.db)");
+    verb->require_subcommand(1);
+
+    auto initDir = std::make_shared<std::string>();
+    CLI::App* init = verb->add_subcommand("init", "Make DIR/Tembra.db holding the starter templates; never overwrites");
+    init->add_option("DIR", *initDir, "The directory")->required()->type_name("");
+    init->callback([initDir, &ctx] { ctx.Status = Init(AsDir(*initDir), ctx.Out, ctx.Err); });
+
+    auto listDir = std::make_shared<std::string>();
+    CLI::App* list = verb->add_subcommand("list", "Print each template's key and first line, in the add-in's order");
+    list->add_option("DIR", *listDir, "The directory holding Tembra.db (default: beside tembra-ide)")->type_name("");
+    list->callback([listDir, &ctx] {
         // Without DIR, the table beside this program, where tembra-ide finds its own.
-        const std::string dir = args.size() == 2 ? AsDir(args[1]) : platform::ExtractFilePath(platform::Application().ExeName());
-        return List(dir, out, err);
-    }
-    err << Usage;
-    return 2;
+        const std::string dir =
+            listDir->empty() ? platform::ExtractFilePath(platform::Application().ExeName()) : AsDir(*listDir);
+        ctx.Status = List(dir, ctx.Out, ctx.Err);
+    });
 }
+
+} // namespace cli

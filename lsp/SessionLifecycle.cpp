@@ -5,6 +5,7 @@
 #include "lsp/Session.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkspaceIndex.h"
+#include "tembra/Version.h"
 
 #include <QJsonArray>
 
@@ -75,7 +76,7 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     };
     FInitialized = true;
     reply->Result(QJsonObject {{"capabilities", capabilities},
-                               {"serverInfo", QJsonObject {{"name", "tembra"}, {"version", TEMBRA_VERSION}}}});
+                               {"serverInfo", QJsonObject {{"name", "tembra"}, {"version", tembra::Version}}}});
 }
 
 void TSession::Initialized(const QJsonValue&)

@@ -30,6 +30,12 @@ EInOutError InOutErrorFromErrno(int err)
     }
 }
 
+EInOutError NotRegularFileError()
+{
+    // No cause the old platform knew fits; 1, its "invalid function", comes nearest.
+    return EInOutError(1, "Not a regular file");
+}
+
 void ListIndexError(int index)
 {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");

@@ -52,6 +52,10 @@ public:
 // The input/output error for a C errno value, with the platform's message for the cause.
 EInOutError InOutErrorFromErrno(int err);
 
+// "Not a regular file": a path to be read as a file that names a FIFO, a device or a
+// socket, whose reading could wait or never end.
+EInOutError NotRegularFileError();
+
 // "List index out of bounds (%d)" for index.
 [[noreturn]] void ListIndexError(int index);
 

@@ -162,14 +162,23 @@ inline size_t TTextFileReader::NextStop(size_t from)
 
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
-    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO nobody writes to returns at once; it is then
+    // refused with every other file that is not regular (a device such as /dev/zero
+    // never ends). A regular file's reads ignore the flag.
+    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (FFd < 0)
         throw InOutErrorFromErrno(errno);
     struct stat st;
-    if (::fstat(FFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(FFd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int err = errno;
         ::close(FFd);
         FFd = -1;
-        throw InOutErrorFromErrno(EISDIR);
+        if (!known)
+            throw InOutErrorFromErrno(err);
+        if (S_ISDIR(st.st_mode))
+            throw InOutErrorFromErrno(EISDIR);
+        throw NotRegularFileError();
     }
     FBuf = new char[BufferSize];
 }
@@ -198,9 +207,11 @@ bool TTextFileReader::Fill()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            FError = true;
         FEnd = true;
+        // A failed read is no end of file: stopping here would give a short unit as
+        // if it were whole.
+        if (n < 0)
+            throw InOutErrorFromErrno(errno);
         return false;
     }
 }
@@ -272,8 +283,6 @@ bool TTextFileReader::ReadLine(std::string_view& line)
         spans = true;
         FPos = FLen;
         if (!Fill()) {
-            if (FError)
-                return false; // the line being read is lost, as with a failed read
             line = FLong;
             FHolds = !FWatch.empty() && line.find(FWatch) != std::string_view::npos;
             return true;

@@ -6,8 +6,9 @@
 // (files here end lines with LF). A byte 26 (Ctrl-Z) ends the file. Lines of any
 // length are read whole; NUL bytes are ordinary characters.
 //
-// The file is opened read-only and closed by the destructor, however reading ends. A
-// read error ends reading as at the end of the file.
+// The file is opened read-only and closed by the destructor, however reading ends.
+// Only a regular file is read. A read error raises platform::EInOutError with its
+// cause: the lines read before it stay read, and no further line is given.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +20,18 @@ namespace platform {
 class TTextFileReader {
 public:
     // Throws EInOutError with the cause ("File not found", "Access denied", ...) when
-    // the file cannot be opened; a directory cannot be opened.
+    // the file cannot be opened. A directory gives "Access denied", anything else that
+    // is not a regular file (a FIFO, a device, a socket) "Not a regular file"; opening
+    // never waits for a FIFO's writer.
     explicit TTextFileReader(const std::string& fileName);
     ~TTextFileReader();
     TTextFileReader(const TTextFileReader&) = delete;
     TTextFileReader& operator=(const TTextFileReader&) = delete;
 
     // Reads the next line without its line end. False when no line is left: at the end
-    // of the file, at Ctrl-Z, or after a read error. A file that ends with a line end
-    // has no further empty line after it; an empty file has no line.
+    // of the file or at Ctrl-Z. A file that ends with a line end has no further empty
+    // line after it; an empty file has no line. This and the calls below raise
+    // EInOutError when a read fails.
     bool ReadLine(std::string& line);
     // The same, as a view that stays valid until the next ReadLine or Eof call.
     bool ReadLine(std::string_view& line);
@@ -59,7 +63,6 @@ private:
     size_t FPos = 0;   // next unread byte in FBuf
     size_t FLen = 0;   // bytes held in FBuf
     bool FEnd = false; // end of file, Ctrl-Z or read error reached
-    bool FError = false; // a read failed
     bool FSkipLf = false; // the last line ended with CR: a following LF belongs to it
     size_t FCtrlZ = 0;    // first Ctrl-Z in FBuf at or after FPos, or FLen
     bool FCtrlZKnown = false; // FCtrlZ is valid for the current buffer

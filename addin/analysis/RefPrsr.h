@@ -11,7 +11,8 @@ namespace analysis {
 
 // Appends one entry per mentioning line ("%4d %s" of the line number and the
 // left-trimmed line; Kind 0, LineNo the line). Never clears refs. Raises
-// platform::EInOutError when the file cannot be opened.
+// platform::EInOutError when the file cannot be opened or a read fails; what was
+// appended before a read error stays.
 void FindReferences(const std::string& fileName, const std::string& name, TTagList& refs);
 
 // The same search, handing each entry to onRef in file order.

@@ -12,8 +12,8 @@
 namespace analysis {
 
 // Appends the file's declarations to tags and its bodies to bodies (never clears them).
-// Raises platform::EInOutError when the file cannot be opened; a read error ends the
-// scan as at the end of the file.
+// Raises platform::EInOutError when the file cannot be opened or a read fails; what
+// was appended before a read error stays.
 void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies);
 
 // The same scan, handing each tag-list entry to onTag and each body-list entry to

@@ -11,7 +11,7 @@ inline constexpr std::string_view VersionTemplate = "VERSION";
 
 // The first line from the top that gives VersionFromLine > 0 decides; otherwise the
 // value of the last line read (0 when none). Raises platform::EInOutError when the
-// file cannot be opened.
+// file cannot be opened or a read fails before a line decides.
 int GetSSVersion(const std::string& fileName);
 
 // The same search over lines the caller holds (an editor's buffer): nextLine hands

@@ -209,7 +209,14 @@ void TFrmTagBrowser::ShowReferences()
         return;
     const std::string word = analysis::GetWord(tag.Name, 1);
     RefItems.ClearTags();
-    analysis::FindReferences(FileName, word, RefItems);
+    try {
+        analysis::FindReferences(FileName, word, RefItems);
+    } catch (...) {
+        // The rows shown stay; entries found before a read error would stand behind
+        // rows they do not belong to.
+        RefItems.ClearTags();
+        throw;
+    }
 
     lbxReferences->show();
     QStringList rows;

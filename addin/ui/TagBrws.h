@@ -45,8 +45,8 @@ public:
 
     // Lists the lines of FileName that mention the selected routine (read from disk
     // anew each time). Does nothing for no selection or a tag that is no routine.
-    // Raises platform::EInOutError when the file cannot be opened; the list then
-    // keeps its rows and visibility.
+    // Raises platform::EInOutError when the file cannot be opened or a read fails; the
+    // list then keeps its rows and visibility, and RefItems is empty.
     void ShowReferences();
     void HideReferences();
 

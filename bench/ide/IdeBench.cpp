@@ -1,6 +1,7 @@
 // tembra-ide's editor on a 10 MB unit: open it in a tab and jump to its last line,
 // painted (its colours follow in the background), then until it is coloured to the
-// end; and what a reader costs when the user then types.
+// end; what a reader costs when the user then types; and the pause when the recovery
+// copy of the edited unit is written.
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
 #include "host/app/WindowDocuments.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -127,11 +129,30 @@ void TypeWhileAReaderIsOpen(benchmark::State& state)
 }
 BENCHMARK(TypeWhileAReaderIsOpen)->Unit(benchmark::kMillisecond);
 
+// The user types into the 10 MB unit and the recovery timer comes due: the copy is
+// written (synced, renamed) while the editor waits.
+void KeepTheRecoveryCopyOfTenMegabytes(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    auto doc = f.Window->Open(f.Path);
+    for (auto _ : state) {
+        doc->Editor()->insert(QStringLiteral("x"));
+        f.Window->KeepRecoveryCopies();
+    }
+    state.counters["MB"] = static_cast<double>(f.Bytes) / (1 << 20);
+    doc->Editor()->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
+    f.Window->CloseDocument(*doc);
+}
+BENCHMARK(KeepTheRecoveryCopyOfTenMegabytes)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The copies of the edited unit go here, never among the user's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,10 +2,10 @@
 
 #include "host/app/AnsiText.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace app {
 
@@ -52,6 +52,7 @@ void Document::Reload()
     ReplaceText(decoded.Text);
     FFormat = decoded.Format;
     FOnDisk = true;
+    FGoneFromDisk = false;
     NoteDiskState();
     SetPos(1, top);
     SetPos(0, cursor);
@@ -59,21 +60,29 @@ void Document::Reload()
 
 void Document::SaveTo(const QString& path)
 {
-    const std::string bytes = EncodeFile(Text(), FFormat);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail("Cannot save", path, file.errorString());
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        Fail("Cannot save", path, reason);
+    // Not QSaveFile: it reports success when a small write, buffered until the commit,
+    // fails there (a full disk left a 0-byte unit), and it ignores the sync's result.
+    try {
+        platform::WriteFileSafely(Native(path), EncodeFile(Text(), FFormat));
+    } catch (const platform::Exception& e) {
+        Fail("Cannot save", path, QString::fromStdString(e.Message()));
     }
-    if (!file.commit())
-        Fail("Cannot save", path, file.errorString());
     FPath = path;
     FOnDisk = true;
+    FGoneFromDisk = false;
     MarkSaved();
     NoteDiskState();
+}
+
+void Document::Restore(const std::string& text, const TFileFormat& format, bool onDisk)
+{
+    if (PascalEditor* ed = Editor())
+        ed->FitStylingToLength(static_cast<int>(text.size()));
+    Apply({ kit::TextEdit { 0, Length(), text } });
+    FFormat = format;
+    FOnDisk = onDisk;
+    if (onDisk && !QFileInfo::exists(FPath))
+        FGoneFromDisk = true;
 }
 
 std::string Document::FileName() const { return Native(FPath); }
@@ -87,6 +96,10 @@ bool Document::Save()
         return false;
     }
 }
+
+bool Document::Modified() const { return FGoneFromDisk || ScintillaBuffer::Modified(); }
+
+void Document::MarkGoneFromDisk() { FGoneFromDisk = true; }
 
 QString Document::Title() const { return QFileInfo(FPath).fileName(); }
 

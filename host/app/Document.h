@@ -20,15 +20,21 @@ public:
     // Reads the file again, as one undo step, so the user can go back to what was there.
     void Reload();
     // Writes the buffer to path in the document's encoding and line ends, through a
-    // temporary file, so a failed save leaves the old file whole. Throws
-    // platform::Exception "Cannot save <path>: <reason>"; the buffer and its modified
-    // state are then unchanged. On success the document is path's.
+    // temporary file beside it, so a failed save leaves the old file whole (a link is
+    // written through, the file's mode kept). Throws platform::Exception "Cannot save
+    // <path>: <reason>" with the system's reason ("No space left on device"); the
+    // buffer and its modified state are then unchanged. On success the document is path's.
     void SaveTo(const QString& path);
+    // Puts text (in format) in place of the buffer as one undo step, unsaved: work
+    // brought back from a recovery copy. onDisk: path names the document's file.
+    void Restore(const std::string& text, const TFileFormat& format, bool onDisk);
 
     // The path as the file system spells it (the host interface passes it on as bytes).
     std::string FileName() const override;
     // Saves to its own path; false when that fails.
     bool Save() override;
+    // Also true once the file went from disk: the buffer is then all that is left.
+    bool Modified() const override;
 
     const QString& Path() const { return FPath; }
     QString Title() const; // the file name
@@ -40,6 +46,16 @@ public:
     bool ChangedOnDisk() const;
     // Takes the file as it is on disk now as known, so it is not reported again.
     void NoteDiskState();
+    // The file was removed behind the editor's back: the document counts as modified
+    // until it is saved or reloaded.
+    void MarkGoneFromDisk();
+    // When the file was last read or written here (invalid and -1 when it was not there).
+    const QDateTime& DiskTime() const { return FStampTime; }
+    qint64 DiskSize() const { return FStampSize; }
+
+    // The document's number among those this IDE opened (its recovery copy's).
+    int Serial() const { return FSerial; }
+    void SetSerial(int serial) { FSerial = serial; }
 
 private:
     std::string ReadFile() const;
@@ -47,6 +63,8 @@ private:
     QString FPath;
     TFileFormat FFormat;
     bool FOnDisk = false;
+    bool FGoneFromDisk = false;
+    int FSerial = 0;
     bool FStampExists = false;
     QDateTime FStampTime;
     qint64 FStampSize = -1;

@@ -36,7 +36,8 @@ void ShowError(const QString& text) { platform::ShowError(ToAnsi(text)); }
 } // namespace
 
 MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
-    : QMainWindow(parent), FMenu(menu), FPrompts(std::make_unique<QtPrompts>())
+    : QMainWindow(parent), FMenu(menu), FPrompts(std::make_unique<QtPrompts>()),
+      FRecovery(std::make_unique<RecoveryStore>())
 {
     setWindowTitle(QStringLiteral("tembra-ide"));
     FTabs = new QTabWidget(this);
@@ -73,9 +74,16 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
 
     FPositionLabel = new QLabel(this);
     FFormatLabel = new QLabel(this);
+    FRecoveryLabel = new QLabel(this);
     FPositionLabel->setMinimumWidth(140);
+    FRecoveryLabel->hide();
+    statusBar()->addPermanentWidget(FRecoveryLabel);
     statusBar()->addPermanentWidget(FPositionLabel);
     statusBar()->addPermanentWidget(FFormatLabel);
+
+    FRecoveryTimer = new QTimer(this);
+    FRecoveryTimer->setSingleShot(true);
+    connect(FRecoveryTimer, &QTimer::timeout, this, [this] { KeepRecoveryCopies(); });
 
     FMirror = std::make_unique<MenuBarMirror>(FMenu, menuBar());
     BuildMenus();
@@ -90,6 +98,11 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Going without the user's leave (a quit that asked nothing): the latest edits stay
+    // in the copies, offered at the next start.
+    if (!FRecoveryClosed)
+        KeepRecoveryCopies();
+    FRecoveryClosed = true;
     // The menu model outlives the window: it must stop reaching the actions first.
     FMirror.reset();
     // Editors go with the tabs; their documents keep their text for whoever holds them.
@@ -145,6 +158,7 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
 {
     auto* editor = new PascalEditor;
     auto doc = std::make_shared<Document>(editor, path);
+    doc->SetSerial(FNextSerial++);
     try {
         if (load)
             doc->Load();
@@ -159,9 +173,12 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);
         UpdateTitle();
+        // Also a save through the host interface: the copy then goes at the timer.
+        NoteEdit(*raw);
     });
     // Every change, also a writer's or an undo, may change what Undo and Redo can do.
     connect(editor, &QsciScintilla::textChanged, this, [this, raw] {
+        NoteEdit(*raw);
         if (CurrentDocument().get() == raw)
             UpdateCommands();
     });
@@ -185,14 +202,28 @@ std::shared_ptr<Document> MainWindow::Open(const QString& path)
     }
     auto doc = AddDocument(NormalPath(path), true, std::string());
     AddRecent(doc->Path());
+    if (FRecoveryOffered)
+        OfferRecoveryOf(doc.get());
     return doc;
 }
 
 std::shared_ptr<Document> MainWindow::OpenOrNew(const QString& path)
 {
-    if (!FindDocument(path) && !QFileInfo::exists(path))
-        return AddDocument(NormalPath(path), false, NewUnitText(path));
+    if (!FindDocument(path) && !QFileInfo::exists(path)) {
+        auto doc = AddDocument(NormalPath(path), false, NewUnitText(path));
+        if (FRecoveryOffered)
+            OfferRecoveryOf(doc.get());
+        return doc;
+    }
     return Open(path);
+}
+
+std::shared_ptr<Document> MainWindow::DocumentBySerial(int serial) const
+{
+    for (const auto& doc : FDocuments)
+        if (doc->Serial() == serial)
+            return doc;
+    return nullptr;
 }
 
 std::shared_ptr<Document> MainWindow::NewUnit()
@@ -222,11 +253,14 @@ bool MainWindow::SaveDocument(Document& doc)
         return SaveDocumentAs(doc);
     try {
         doc.SaveTo(doc.Path());
-        return true;
     } catch (const platform::Exception& e) {
         platform::ShowError(e.Message());
         return false;
     }
+    ForgetRecovery(doc);
+    UpdateTab(doc);
+    UpdateTitle();
+    return true;
 }
 
 bool MainWindow::SaveDocumentAs(Document& doc)
@@ -246,6 +280,7 @@ bool MainWindow::SaveDocumentAs(Document& doc)
         platform::ShowError(e.Message());
         return false;
     }
+    ForgetRecovery(doc);
     UpdateTab(doc);
     UpdateTitle();
     UpdateStatus();
@@ -268,6 +303,7 @@ bool MainWindow::CloseDocument(Document& doc)
             break;
         }
     }
+    ForgetRecovery(doc);
     const int tab = TabOf(doc);
     if (tab >= 0)
         RemoveTab(tab);
@@ -310,6 +346,11 @@ void MainWindow::CheckDiskChanges()
             continue;
         doc->NoteDiskState();
         if (!QFileInfo::exists(doc->Path())) {
+            // The buffer is all that is left of the unit: quitting must ask.
+            doc->MarkGoneFromDisk();
+            UpdateTab(*doc);
+            UpdateTitle();
+            NoteEdit(*doc);
             platform::ShowMessage(ToAnsi(QStringLiteral("%1 was removed from disk. Save it to keep it.").arg(doc->Path())));
             continue;
         }
@@ -322,6 +363,7 @@ void MainWindow::CheckDiskChanges()
             continue;
         try {
             doc->Reload();
+            ForgetRecovery(*doc);
         } catch (const platform::Exception& e) {
             platform::ShowError(e.Message());
         }
@@ -425,6 +467,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    ForgetAllRecovery();
     IdeSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
     emit Closed();

@@ -5,6 +5,7 @@
 
 #include "host/app/Document.h"
 #include "host/app/Prompts.h"
+#include "host/app/RecoveryStore.h"
 #include "host/kit/ExpertLoader.h"
 #include "host/kit/MenuModel.h"
 
@@ -12,10 +13,12 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QLabel;
 class QTabWidget;
+class QTimer;
 
 namespace app {
 
@@ -66,6 +69,21 @@ public:
     // Absolute and clean; symbolic links resolved when the file exists.
     static QString NormalPath(const QString& path);
 
+    // Unsaved work outlives the process: while a document is modified, a recovery copy
+    // of it is written RecoveryDelayMs after an edit (the timer runs from the first
+    // edit, so steady typing is kept every RecoveryDelayMs too); a save, a reload, a
+    // close the user agreed to or an undo back to the saved text removes it.
+    static constexpr int RecoveryDelayMs = 1000;
+    // Offers the work that IDEs which are gone left unsaved: of each open unit and of
+    // units that are not on disk (new ones, or removed ones). From then on every unit
+    // opened is offered its own.
+    void OfferRecovery();
+    // Writes the recovery copies that are due now rather than at the timer.
+    void KeepRecoveryCopies();
+    const RecoveryStore& Recovery() const { return *FRecovery; }
+    // Why the last recovery copy could not be written; empty when all is well.
+    QString RecoveryProblem() const;
+
 signals:
     // The user closed the window and agreed to what that loses.
     void Closed();
@@ -89,6 +107,7 @@ private:
     void AddRecent(const QString& path);
 
     std::shared_ptr<Document> AddDocument(const QString& path, bool load, const std::string& text);
+    std::shared_ptr<Document> DocumentBySerial(int serial) const;
     int TabOf(const Document& doc) const;
     void RemoveTab(int index);
 
@@ -101,6 +120,14 @@ private:
     void GoToLineCommand();
     void ExpertsCommand();
     void AboutCommand();
+
+    // MainWindowRecovery.cpp
+    void NoteEdit(const Document& doc);
+    void ForgetRecovery(const Document& doc);
+    void ForgetAllRecovery();
+    bool KeepCopy(const Document& doc);
+    void OfferRecoveryOf(const Document* only);
+    void ShowRecoveryProblem(const QString& problem);
 
     kit::MenuModel& FMenu;
     std::unique_ptr<MenuBarMirror> FMirror;
@@ -115,6 +142,14 @@ private:
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
     bool FCheckingDisk = false;
+
+    std::unique_ptr<RecoveryStore> FRecovery;
+    QTimer* FRecoveryTimer;
+    QLabel* FRecoveryLabel;
+    std::set<int> FRecoveryDue; // serials of documents edited since their copy was written
+    int FNextSerial = 1;
+    bool FRecoveryOffered = false;
+    bool FRecoveryClosed = false; // the user took leave of every document: keep nothing more
 };
 
 } // namespace app

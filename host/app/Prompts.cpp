@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
 
 namespace app {
 
@@ -23,6 +26,23 @@ Prompts::TSaveAnswer QtPrompts::AskSave(QWidget* parent, const QString& text)
     default:
         return TSaveAnswer::Cancel;
     }
+}
+
+Prompts::TRestoreAnswer QtPrompts::AskRestore(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Unsaved changes found"), text, QMessageBox::NoButton, parent);
+    QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    // Esc and closing the box keep the copy: nothing is lost by not deciding.
+    QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(restore);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == restore)
+        return TRestoreAnswer::Restore;
+    if (box.clickedButton() == discard)
+        return TRestoreAnswer::Discard;
+    return TRestoreAnswer::Later;
 }
 
 bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& text)
@@ -56,5 +76,54 @@ std::optional<FindRequest> QtPrompts::Find(QWidget* parent, const FindRequest& l
         return std::nullopt;
     return dialog.Request();
 }
+
+QString UnattendedPrompts::Ask(const QString& kind, const QString& text, const char* unattendedAnswer)
+{
+    if (FAsker)
+        return FAsker(kind, text);
+    std::fprintf(stderr, "%s\n(unattended: %s)\n", qPrintable(text), unattendedAnswer);
+    std::fflush(stderr);
+    return QString();
+}
+
+Prompts::TSaveAnswer UnattendedPrompts::AskSave(QWidget*, const QString& text)
+{
+    const QString answer = Ask(QStringLiteral("save"), text, "not closed");
+    if (answer == QLatin1String("save"))
+        return TSaveAnswer::Save;
+    if (answer == QLatin1String("discard"))
+        return TSaveAnswer::Discard;
+    return TSaveAnswer::Cancel;
+}
+
+Prompts::TRestoreAnswer UnattendedPrompts::AskRestore(QWidget*, const QString& text)
+{
+    const QString answer = Ask(QStringLiteral("restore"), text, "kept for later");
+    if (answer == QLatin1String("restore"))
+        return TRestoreAnswer::Restore;
+    if (answer == QLatin1String("discard"))
+        return TRestoreAnswer::Discard;
+    return TRestoreAnswer::Later;
+}
+
+bool UnattendedPrompts::Confirm(QWidget*, const QString& title, const QString& text)
+{
+    return Ask(QStringLiteral("confirm"), title + QStringLiteral(": ") + text, "no") == QLatin1String("yes");
+}
+
+QStringList UnattendedPrompts::OpenFileNames(QWidget*, const QString& dir)
+{
+    const QString answer = Ask(QStringLiteral("file"), QStringLiteral("Open a file in %1").arg(dir), "none");
+    return answer.isEmpty() ? QStringList() : QStringList {answer};
+}
+
+QString UnattendedPrompts::SaveFileName(QWidget*, const QString& path)
+{
+    return Ask(QStringLiteral("file"), QStringLiteral("Save %1 as").arg(path), "not saved");
+}
+
+std::optional<int> UnattendedPrompts::LineNumber(QWidget*, int, int) { return std::nullopt; }
+
+std::optional<FindRequest> UnattendedPrompts::Find(QWidget*, const FindRequest&) { return std::nullopt; }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -21,10 +22,14 @@ struct FindRequest {
 class Prompts {
 public:
     enum class TSaveAnswer { Save, Discard, Cancel };
+    enum class TRestoreAnswer { Restore, Discard, Later };
 
     virtual ~Prompts() = default;
     // "Save changes to X?" before a modified document goes.
     virtual TSaveAnswer AskSave(QWidget* parent, const QString& text) = 0;
+    // Unsaved work that an IDE which is gone left: put it back, delete it, or keep it
+    // to be offered again.
+    virtual TRestoreAnswer AskRestore(QWidget* parent, const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
     // Files to open (none when cancelled), starting in dir.
@@ -40,11 +45,36 @@ public:
 class QtPrompts : public Prompts {
 public:
     TSaveAnswer AskSave(QWidget* parent, const QString& text) override;
+    TRestoreAnswer AskRestore(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
     QStringList OpenFileNames(QWidget* parent, const QString& dir) override;
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+};
+
+// Asks no one: an unattended start must never wait for a click. Each question is
+// printed on standard error and takes the answer that loses nothing (keep the
+// changes, save nothing, reload nothing, restore later). With an asker (a script
+// playing the user) each question goes to it instead, as its kind ("save",
+// "restore", "confirm", "file") and text, and its answer word is taken: "save",
+// "discard", "restore", "yes", or a file name; anything else is the answer above.
+class UnattendedPrompts : public Prompts {
+public:
+    using TAsker = std::function<QString(const QString& kind, const QString& text)>;
+    explicit UnattendedPrompts(TAsker asker = nullptr) : FAsker(std::move(asker)) {}
+
+    TSaveAnswer AskSave(QWidget* parent, const QString& text) override;
+    TRestoreAnswer AskRestore(QWidget* parent, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+    QStringList OpenFileNames(QWidget* parent, const QString& dir) override;
+    QString SaveFileName(QWidget* parent, const QString& path) override;
+    std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
+    std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+
+private:
+    QString Ask(const QString& kind, const QString& text, const char* unattendedAnswer);
+    TAsker FAsker;
 };
 
 } // namespace app

@@ -1,14 +1,23 @@
 // tembra-ide [--expert PATH]... [FILE]...
 #include "host/app/Ide.h"
+#include "host/app/InputScript.h"
+#include "host/app/Prompts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStringList>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,16 +73,26 @@ int main(int argc, char** argv)
         QStringLiteral("Do not load TEMBRA.so from the program's directory."));
     const QCommandLineOption firstPaint(QStringLiteral("quit-after-first-paint"),
         QStringLiteral("Print the time to the first painted window and quit (for benchmarks)."));
+    const QCommandLineOption unattendedOption(QStringLiteral("unattended"),
+        QStringLiteral("Ask nothing and show no message box: print them on standard error instead, taking the answer "
+                       "that loses nothing (unsaved work left by a crash is kept for later)."));
+    // A test seam: a script plays the user (InputScript.h).
+    QCommandLineOption commandsFrom(QStringLiteral("commands-from"),
+        QStringLiteral("Read the user's input from FILE (- for standard input)."), QStringLiteral("FILE"));
+    commandsFrom.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(expert);
     parser.addOption(noDefault);
     parser.addOption(firstPaint);
+    parser.addOption(unattendedOption);
+    parser.addOption(commandsFrom);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Units to open."), QStringLiteral("[FILE...]"));
     parser.process(qapp);
 
     // Unattended, nothing may wait for a click: every message box, the add-in's too, is
     // printed instead (through the message seam the platform reads from the application).
+    const bool unattended = parser.isSet(firstPaint) || parser.isSet(unattendedOption) || parser.isSet(commandsFrom);
     QObject* printedMessages = nullptr;
-    if (parser.isSet(firstPaint)) {
+    if (unattended) {
         printedMessages = new QObject(&qapp);
         printedMessages->setObjectName(QStringLiteral("tembraMessageSink"));
         printedMessages->setProperty("messages", QStringList());
@@ -83,6 +102,22 @@ int main(int argc, char** argv)
     options.Experts = parser.values(expert);
     options.LoadDefaultExpert = !parser.isSet(noDefault);
     app::Ide ide(options);
+    std::unique_ptr<app::InputScript> script;
+    if (parser.isSet(commandsFrom)) {
+        const QString from = parser.value(commandsFrom);
+        const int fd = from == QLatin1String("-") ? STDIN_FILENO : ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "tembra-ide: %s: %s\n", qPrintable(from), std::strerror(errno));
+            return 2;
+        }
+        script = std::make_unique<app::InputScript>(fd, ide.Window(), ide.Menu());
+    }
+    if (unattended) {
+        app::UnattendedPrompts::TAsker asker;
+        if (script)
+            asker = [&script](const QString& kind, const QString& text) { return script ? script->Ask(kind, text) : QString(); };
+        ide.Window().SetPrompts(std::make_unique<app::UnattendedPrompts>(asker));
+    }
     std::vector<std::string> errors = ide.LoadExperts();
     for (const QString& file : parser.positionalArguments()) {
         try {
@@ -93,17 +128,25 @@ int main(int argc, char** argv)
     }
 
     FirstPaintProbe probe(&ide.Window(), clock);
-    if (parser.isSet(firstPaint)) {
+    if (parser.isSet(firstPaint))
         qapp.installEventFilter(&probe);
+    if (unattended) {
         for (const std::string& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());
-    } else {
-        QTimer::singleShot(0, &ide.Window(), [errors] { app::Ide::ShowErrors(errors); });
+        errors.clear();
     }
+    // Once the window is up: what failed, then the work a crash left unsaved.
+    QTimer::singleShot(0, &ide.Window(), [&ide, &script, errors] {
+        app::Ide::ShowErrors(errors);
+        ide.Window().OfferRecovery();
+        if (script)
+            script->Start();
+    });
     QObject::connect(&ide.Window(), &app::MainWindow::Closed, &qapp, &QCoreApplication::quit, Qt::QueuedConnection);
     ide.Window().show();
     const int rc = qapp.exec();
     qapp.removeEventFilter(&probe);
+    script.reset();
     ide.Shutdown();
     if (printedMessages)
         for (const QString& message : printedMessages->property("messages").toStringList())

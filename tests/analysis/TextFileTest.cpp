@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::TTextFileReader;
@@ -78,9 +85,44 @@ TEST_F(TextFileTest, ATwentyMegabyteLineIsReadWhole)
     EXPECT_EQ(lines[1], "end");
 }
 
+// Opens a FIFO's writing end after ten seconds unless dropped first, so that a reader
+// waiting for a writer gets one and the test fails instead of hanging the suite.
+class TFifoRescue {
+public:
+    explicit TFifoRescue(const std::string& path)
+        : FThread([this, path] {
+              std::unique_lock lock(FMutex);
+              if (!FWake.wait_for(lock, std::chrono::seconds(10), [this] { return FDone; })) {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~TFifoRescue()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
+};
+
 TEST_F(TextFileTest, AFileThatCannotBeOpened)
 {
     Write("a file, not a directory");
+    const std::string fifo = FDir.File("fifo.pas");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const TFifoRescue rescue(fifo);
     struct Case {
         std::string path;
         const char* message;
@@ -89,6 +131,10 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
         {FDir.File("missing/unit.pas"), "File not found"},
         {FDir.File("unit.pas/inner.pas"), "Path not found"},
         {FDir.Path(), "Access denied"},
+        // Reading them could wait for ever (a FIFO nobody writes to) or never end.
+        {fifo, "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
     };
     for (const auto& c : cases) {
         try {

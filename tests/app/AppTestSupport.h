@@ -1,5 +1,5 @@
 // What the IDE's tests share: answers in place of the user, a directory "of the IDE"
-// with its template table, and shortcuts to the window's parts.
+// with its template table, shortcuts to the window's parts, units opened and typed into.
 #pragma once
 
 #include "host/app/Ide.h"
@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -24,11 +27,12 @@
 namespace apptest {
 
 // Answers the IDE's questions from queues and records what was asked. An empty queue
-// answers Cancel, no, or nothing.
+// answers Cancel, no, Later, or nothing.
 class ScriptedPrompts : public app::Prompts {
 public:
     struct Script {
         std::deque<TSaveAnswer> SaveAnswers;
+        std::deque<TRestoreAnswer> RestoreAnswers;
         std::deque<bool> ConfirmAnswers;
         std::deque<QString> SavePaths;
         std::deque<QStringList> OpenPaths;
@@ -42,6 +46,11 @@ public:
     {
         FScript->Asked.push_back(text);
         return Take(FScript->SaveAnswers, TSaveAnswer::Cancel);
+    }
+    TRestoreAnswer AskRestore(QWidget*, const QString& text) override
+    {
+        FScript->Asked.push_back(text);
+        return Take(FScript->RestoreAnswers, TRestoreAnswer::Later);
     }
     bool Confirm(QWidget*, const QString&, const QString& text) override
     {
@@ -77,7 +86,7 @@ private:
 };
 
 // Each test: a directory "of the IDE" with a template table of one row, so loading the
-// add-in shows nothing; no messages left from before.
+// add-in shows nothing; its own recovery directory; no messages left from before.
 class IdeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,6 +103,7 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("app-seed"));
         testing_support::SetExeDir(ExeDir.Path());
         testing_support::ClearMessages();
+        ::setenv("XDG_STATE_HOME", State.Path().c_str(), 1);
     }
 
     void TearDown() override { FIde.reset(); }
@@ -113,6 +123,27 @@ protected:
     }
 
     app::MainWindow& Window() { return FIde->Window(); }
+
+    std::shared_ptr<app::Document> OpenUnit(const std::string& bytes, const std::string& name = "Unit.pas")
+    {
+        testing_support::WriteFile(Files.File(name), bytes);
+        return Window().Open(QString::fromStdString(Files.File(name)));
+    }
+    QString TabText(const app::Document& doc)
+    {
+        auto* tabs = Window().findChild<QTabWidget*>();
+        return tabs->tabText(tabs->indexOf(doc.Editor()));
+    }
+    // Types as the user does, at line `line`, column 1, a key event per character.
+    static void TypeAt(app::Document& doc, int line, const QString& text)
+    {
+        doc.SetPos(0, sdk::TEditPos{1, line});
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? c.toUpper().unicode() : 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(doc.Editor(), &press);
+        }
+    }
+    void Save() { Action("FileSaveItem")->trigger(); }
 
     QAction* Action(const std::string& name)
     {
@@ -134,6 +165,7 @@ protected:
 
     testing_support::TempDir ExeDir;
     testing_support::TempDir Files;
+    testing_support::TempDir State; // XDG_STATE_HOME
     std::shared_ptr<ScriptedPrompts::Script> Script = std::make_shared<ScriptedPrompts::Script>();
     std::vector<std::string> LoadErrors;
     std::unique_ptr<app::Ide> FIde;

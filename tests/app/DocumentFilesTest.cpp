@@ -20,29 +20,7 @@ namespace {
 using apptest::IdeTest;
 using Answer = app::Prompts::TSaveAnswer;
 
-class FilesTest : public IdeTest {
-protected:
-    std::shared_ptr<app::Document> OpenUnit(const std::string& bytes, const std::string& name = "Unit.pas")
-    {
-        testing_support::WriteFile(Files.File(name), bytes);
-        return Window().Open(QString::fromStdString(Files.File(name)));
-    }
-    QString TabText(const app::Document& doc)
-    {
-        auto* tabs = Window().findChild<QTabWidget*>();
-        return tabs->tabText(tabs->indexOf(doc.Editor()));
-    }
-    // Types as the user does, at line `line`, column 1, a key event per character.
-    static void TypeAt(app::Document& doc, int line, const QString& text)
-    {
-        doc.SetPos(0, sdk::TEditPos{1, line});
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? c.toUpper().unicode() : 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(doc.Editor(), &press);
-        }
-    }
-    void Save() { Action("FileSaveItem")->trigger(); }
-};
+using FilesTest = IdeTest;
 
 struct FileCase {
     const char* Name;

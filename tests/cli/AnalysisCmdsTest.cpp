@@ -15,16 +15,17 @@ struct Result {
     std::string out, err;
 };
 
-Result RunVerb(int (*verb)(const CommandArgs&, std::ostream&, std::ostream&), const CommandArgs& args)
+Result RunVerb(const std::string& verb, CommandArgs args)
 {
     std::ostringstream out, err;
-    const int status = verb(args, out, err);
+    args.insert(args.begin(), verb);
+    const int status = RunTembra(args, out, err);
     return {status, out.str(), err.str()};
 }
 
 TEST(TagsCommand, PrintsTheTagListThenTheBodyList)
 {
-    const Result r = RunVerb(RunTagsCommand, {Demo});
+    const Result r = RunVerb("tags", {Demo});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "tag\t6\t1\t0\tTFoo = class(TObject)\n"
@@ -44,7 +45,7 @@ TEST(TagsCommand, NamesArePrintedByteForByte)
     testing_support::TempDir dir;
     const std::string file = dir.File("u.pas");
     testing_support::WriteFile(file, "procedure Caf\xe9(A:\tByte); \x01\\n\r\nbegin\r\n");
-    const Result r = RunVerb(RunTagsCommand, {file});
+    const Result r = RunVerb("tags", {file});
     EXPECT_EQ(r.out, "body\t1\t2\t0\tCaf\xe9(A:\tByte); \x01\\n\n");
 }
 
@@ -68,7 +69,7 @@ TEST(TagsCommand, ManyBodiesComeOutWhole)
         line += 3;
     }
     testing_support::WriteFile(file, unit);
-    const Result r = RunVerb(RunTagsCommand, {file});
+    const Result r = RunVerb("tags", {file});
     EXPECT_EQ(r.status, 0);
     ASSERT_GT(bodies.size(), 2u << 20);
     EXPECT_TRUE(r.out == tags + bodies) << r.out.size() << " bytes, expected " << (tags + bodies).size();
@@ -76,10 +77,10 @@ TEST(TagsCommand, ManyBodiesComeOutWhole)
 
 TEST(RefsCommand, PrintsLineNumberAndEntry)
 {
-    Result r = RunVerb(RunRefsCommand, {Demo, "FX"});
+    Result r = RunVerb("refs", {Demo, "FX"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "8\t   8 FX: Integer;\n33\t  33 FX := Value;\n");
-    r = RunVerb(RunRefsCommand, {Demo, "SetX"});
+    r = RunVerb("refs", {Demo, "SetX"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 }
@@ -89,19 +90,21 @@ TEST(AnalysisCommands, Errors)
     testing_support::TempDir dir;
     const std::string missing = dir.File("missing.pas");
     struct Case {
-        int (*verb)(const CommandArgs&, std::ostream&, std::ostream&);
+        std::string verb;
         CommandArgs args;
         int status;
         std::string err;
     } cases[] = {
-        {RunTagsCommand, {missing}, 1, "tembra: " + missing + ": File not found\n"},
-        {RunTagsCommand, {dir.Path()}, 1, "tembra: " + dir.Path() + ": Access denied\n"},
-        {RunRefsCommand, {missing, "FX"}, 1, "tembra: " + missing + ": File not found\n"},
-        {RunTagsCommand, {}, 2, "usage: tembra tags FILE\n"},
-        {RunTagsCommand, {Demo, Demo}, 2, "usage: tembra tags FILE\n"},
-        {RunTagsCommand, {"-x"}, 2, "usage: tembra tags FILE\n"},
-        {RunRefsCommand, {Demo}, 2, "usage: tembra refs FILE NAME\n"},
-        {RunRefsCommand, {Demo, "a", "b"}, 2, "usage: tembra refs FILE NAME\n"},
+        {"tags", {missing}, 1, "tembra: " + missing + ": File not found\n"},
+        {"tags", {dir.Path()}, 1, "tembra: " + dir.Path() + ": Access denied\n"},
+        {"refs", {missing, "FX"}, 1, "tembra: " + missing + ": File not found\n"},
+        {"tags", {}, 2, "tembra tags: FILE is required\nUsage: tembra tags [OPTIONS] FILE\n"},
+        {"tags", {Demo, Demo}, 2,
+         "tembra tags: The following argument was not expected: " + Demo + "\nUsage: tembra tags [OPTIONS] FILE\n"},
+        {"tags", {"-x"}, 2, "tembra tags: FILE is required\nUsage: tembra tags [OPTIONS] FILE\n"},
+        {"refs", {Demo}, 2, "tembra refs: NAME is required\nUsage: tembra refs [OPTIONS] FILE NAME\n"},
+        {"refs", {Demo, "a", "b"}, 2,
+         "tembra refs: The following argument was not expected: b\nUsage: tembra refs [OPTIONS] FILE NAME\n"},
     };
     for (const auto& c : cases) {
         const Result r = RunVerb(c.verb, c.args);

@@ -27,7 +27,9 @@ struct Result {
 Result Ctags(const CommandArgs& args)
 {
     std::ostringstream out, err;
-    const int status = RunCtagsCommand(args, out, err);
+    CommandArgs words = args;
+    words.insert(words.begin(), "ctags");
+    const int status = RunTembra(words, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -182,10 +184,10 @@ TEST(CtagsCommand, Errors)
     } cases[] = {
         {{"-f", "-", missing, Demo}, 1, "tembra: " + missing + ": File not found\n"},
         {{"-f", "-", dir.File("src"), Demo}, 1, "tembra: " + dir.File("src") + ": Is a directory (use -R)\n"},
-        {{}, 2, "usage: tembra ctags [-R] [-f OUT] FILE|DIR...\n"},
-        {{"-R"}, 2, "usage: tembra ctags [-R] [-f OUT] FILE|DIR...\n"},
-        {{Demo, "-f"}, 2, "usage: tembra ctags [-R] [-f OUT] FILE|DIR...\n"},
-        {{"-x", Demo}, 2, "usage: tembra ctags [-R] [-f OUT] FILE|DIR...\n"},
+        {{}, 2, "tembra ctags: FILE is required\n" "Usage: tembra ctags [OPTIONS] FILE...\n"},
+        {{"-R"}, 2, "tembra ctags: FILE is required\n" "Usage: tembra ctags [OPTIONS] FILE...\n"},
+        {{Demo, "-f"}, 2, "tembra ctags: -f: 1 required OUT missing\n" "Usage: tembra ctags [OPTIONS] FILE...\n"},
+        {{"-x", Demo}, 2, "tembra ctags: The following argument was not expected: -x\n" "Usage: tembra ctags [OPTIONS] FILE...\n"},
     };
     for (const auto& c : cases) {
         const Result r = Ctags(c.args);

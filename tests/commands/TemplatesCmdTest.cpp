@@ -20,7 +20,9 @@ struct Result {
 Result Templates(const CommandArgs& args)
 {
     std::ostringstream out, err;
-    const int status = RunTemplatesCommand(args, out, err);
+    CommandArgs words = args;
+    words.insert(words.begin(), "templates");
+    const int status = RunTembra(words, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -60,11 +62,25 @@ TEST(TemplatesCommand, ListOfAMissingTableFails)
 
 TEST(TemplatesCommand, WrongUsage)
 {
-    for (const CommandArgs& args : {CommandArgs {}, CommandArgs {"init"}, CommandArgs {"init", "a", "b"},
-             CommandArgs {"list", "a", "b"}, CommandArgs {"drop", "a"}}) {
-        const Result r = Templates(args);
+    const struct {
+        CommandArgs Args;
+        const char* Err;
+    } cases[] = {
+        {{}, "tembra templates: A subcommand is required\nUsage: tembra templates [OPTIONS] SUBCOMMAND\n"},
+        {{"init"}, "tembra templates init: DIR is required\nUsage: tembra templates init [OPTIONS] DIR\n"},
+        {{"init", "a", "b"},
+         "tembra templates init: The following argument was not expected: b\n"
+         "Usage: tembra templates init [OPTIONS] DIR\n"},
+        {{"list", "a", "b"},
+         "tembra templates list: The following argument was not expected: b\n"
+         "Usage: tembra templates list [OPTIONS] [DIR]\n"},
+        {{"drop", "a"}, "tembra templates: A subcommand is required\nUsage: tembra templates [OPTIONS] SUBCOMMAND\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Templates(c.Args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "usage: tembra templates init DIR\n       tembra templates list [DIR]\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.Err);
     }
 }
 

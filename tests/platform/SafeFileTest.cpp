@@ -12,35 +12,19 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
+using testing_support::Entries;
 using testing_support::ReadFile;
+using testing_support::FileMode;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// The names in dir, so a test sees any temporary file left behind.
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string ErrorOf(const std::function<void()>& f)
 {
@@ -68,12 +52,12 @@ TEST(SafeFile, ReplacesAFileKeepingItsModeAndMakesNewOnesByTheUmask)
     ASSERT_EQ(::chmod(unit.c_str(), 0600), 0);
     WriteFileSafely(unit, "new text");
     EXPECT_EQ(ReadFile(unit), "new text");
-    EXPECT_EQ(ModeOf(unit), 0600u);
+    EXPECT_EQ(FileMode(unit), 0600u);
 
     const mode_t old = ::umask(027);
     WriteFileSafely(dir.File("New.pas"), "x");
     ::umask(old);
-    EXPECT_EQ(ModeOf(dir.File("New.pas")), 0640u);
+    EXPECT_EQ(FileMode(dir.File("New.pas")), 0640u);
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"New.pas", "Unit1.pas"}));
 }
 
@@ -96,7 +80,7 @@ TEST(SafeFile, WritesThroughSymbolicLinksAndLeavesThemLinks)
     EXPECT_TRUE(fs::is_symlink(dir.File("registry.reg")));
     EXPECT_TRUE(fs::is_symlink(dir.File("middle")));
     EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(FileMode(target), 0640u);
     EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string> {"registry.reg"}));
 
     // A dangling link makes its target.
@@ -162,29 +146,13 @@ TEST(SafeFile, AWriterAbandonedBeforeCommitChangesNothing)
 // A real file system that is full: the small write that only fails late.
 TEST(SafeFile, AFullFileSystemIsReportedAndTheFileKept)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    TempDir dir;
-    const std::string mnt = dir.File("disk");
-    fs::create_directory(mnt);
-    if (::mount("tembra-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string Path;
-        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-    } unmount {mnt};
-
+    testing_support::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string mnt = disk.Path();
     const std::string unit = mnt + "/Small.pas";
     WriteFile(unit, "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");
-    {
-        // Fill what is left, as dd would.
-        std::FILE* fill = std::fopen((mnt + "/fill").c_str(), "wb");
-        ASSERT_NE(fill, nullptr);
-        const std::string block(4096, '\0');
-        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
-        }
-        std::fclose(fill);
-    }
+    disk.Fill();
     const std::string error = ErrorOf([&] { WriteFileSafely(unit, "unit Small; { edited }\r\nend.\r\n"); });
     EXPECT_EQ(error, "No space left on device");
     EXPECT_EQ(ReadFile(unit), "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");

@@ -20,7 +20,9 @@ struct CommandRun {
 CommandRun RunSettings(const CommandArgs& args = {})
 {
     std::ostringstream out, err;
-    const int status = RunSettingsCommand(args, out, err);
+    CommandArgs words = args;
+    words.insert(words.begin(), "settings");
+    const int status = RunTembra(words, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -96,7 +98,8 @@ TEST(SettingsCommand, ArgumentsAreAUsageError)
     const CommandRun r = RunSettings({"--all"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "usage: tembra settings\n");
+    EXPECT_EQ(r.Err, "tembra settings: The following argument was not expected: --all\n"
+                     "Usage: tembra settings [OPTIONS]\n");
 }
 
 } // namespace

@@ -7,10 +7,19 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -32,6 +41,39 @@ TempDir::TempDir()
 
 TempDir::~TempDir() { QDir(QString::fromStdString(FPath)).removeRecursively(); }
 
+SmallDisk::SmallDisk() : FPath(FDir.File("disk"))
+{
+    if (::geteuid() != 0) {
+        FWhy = "mounting a small tmpfs needs root";
+        return;
+    }
+    ::mkdir(FPath.c_str(), 0700);
+    if (::mount("tembra-test", FPath.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        FWhy = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        return;
+    }
+    FMounted = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (FMounted)
+        ::umount2(FPath.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Fill()
+{
+    std::FILE* fill = std::fopen(File("fill").c_str(), "wb");
+    if (!fill)
+        throw std::runtime_error("cannot fill " + FPath);
+    const std::string block(4096, '\0');
+    while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+    }
+    std::fclose(fill);
+}
+
+void SmallDisk::MakeRoom() { std::remove(File("fill").c_str()); }
+
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -48,6 +90,24 @@ std::string ReadFile(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned FileMode(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st.st_mode & 07777;
 }
 
 std::string SourcePath(const std::string& relative) { return std::string(TEMBRA_SOURCE_DIR) + "/" + relative; }

@@ -20,8 +20,37 @@ private:
     std::string FPath;
 };
 
+// A real file system of 64 KiB (a tmpfs) mounted at a fresh directory, unmounted when
+// the object goes. Mounting needs root: Mounted() is false otherwise and Why() says why.
+class SmallDisk {
+public:
+    SmallDisk();
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return FMounted; }
+    const std::string& Why() const { return FWhy; }
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+    // Fills what is left with the file "fill", as dd would: every further block fails
+    // with "No space left on device". MakeRoom removes it again.
+    void Fill();
+    void MakeRoom();
+
+private:
+    TempDir FDir;
+    std::string FPath;
+    std::string FWhy;
+    bool FMounted = false;
+};
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The names in dir, sorted, hidden ones too (none when there is no dir): what a test
+// looks at to see that no temporary file was left.
+std::vector<std::string> Entries(const std::string& dir);
+// The permission bits of path (links followed).
+unsigned FileMode(const std::string& path);
 // A path below the source tree ("tests/analysis/fixtures/Demo.pas").
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.

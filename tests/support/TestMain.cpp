@@ -18,6 +18,9 @@ int main(int argc, char** argv)
     // Never the user's own settings: one fresh store directory per test process.
     testing_support::TempDir* config = new testing_support::TempDir();
     ::setenv("XDG_CONFIG_HOME", config->Path().c_str(), 1);
+    // Nor the user's recovery copies of unsaved work.
+    testing_support::TempDir* state = new testing_support::TempDir();
+    ::setenv("XDG_STATE_HOME", state->Path().c_str(), 1);
 
     QApplication app(argc, argv);
     QObject* sink = new QObject(&app);
@@ -27,6 +30,7 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
+    delete state;
     delete config;
     return rc;
 }

@@ -1,0 +1,110 @@
+#include "cli/Commands.h"
+
+#include "platform/Exceptions.h"
+#include "tembra/Version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+std::string CommandPath(CLI::App& app)
+{
+    std::string path;
+    for (CLI::App* at = &app; at; at = at->get_parent())
+        path = at->get_name() + (path.empty() ? "" : " " + path);
+    return path;
+}
+
+// The "Usage:" line of app's help, for a usage error.
+std::string UsageLine(CLI::App& app)
+{
+    const std::string help = app.get_parent() ? app.help(CommandPath(*app.get_parent())) : app.help();
+    const size_t start = help.find("Usage: ");
+    if (start == std::string::npos)
+        return std::string();
+    return help.substr(start, help.find('\n', start) - start + 1);
+}
+
+// The deepest subcommand the words chose: the one a usage error is about.
+CLI::App* Chosen(CLI::App& app)
+{
+    CLI::App* at = &app;
+    for (;;) {
+        const auto subs = at->get_subcommands();
+        if (subs.empty())
+            return at;
+        at = subs.front();
+    }
+}
+
+// The verb named name, or null.
+CLI::App* FindVerb(CLI::App& app, const std::string& name)
+{
+    const auto found = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == name; });
+    return found.empty() ? nullptr : found.front();
+}
+
+} // namespace
+
+int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
+{
+    cli::TContext ctx {out, err};
+    CLI::App app("Tembra's command line: the add-in's source analysis and templates, for scripts and other editors.",
+                 "tembra");
+    app.set_version_flag("--version", std::string("tembra ") + tembra::Version, "Print the version and exit");
+    app.require_subcommand(1);
+    cli::AddTagsVerb(app, ctx);
+    cli::AddRefsVerb(app, ctx);
+    cli::AddCtagsVerb(app, ctx);
+    cli::AddSettingsVerb(app, ctx);
+    cli::AddTemplatesVerb(app, ctx);
+    cli::AddLspVerb(app, ctx);
+
+    std::string helpVerb;
+    CLI::App* help = app.add_subcommand("help", "Print the options of a verb (or of tembra) and exit");
+    help->add_option("VERB", helpVerb, "The verb")->type_name("");
+    help->callback([&] {
+        CLI::App* about = helpVerb.empty() ? &app : FindVerb(app, helpVerb);
+        if (!about) {
+            err << "tembra: help: unknown command '" << helpVerb << "'\n";
+            ctx.Status = 2;
+            return;
+        }
+        // The program's own help, not that of the "help" verb that is running.
+        out << (about == &app ? app.get_formatter()->make_help(&app, "tembra", CLI::AppFormatMode::Normal)
+                              : about->help("tembra"));
+    });
+
+    app.footer("Run 'tembra help VERB' or 'tembra VERB --help' for a verb's options.");
+
+    // An unknown first word is named as such, not as an "unexpected argument".
+    if (!words.empty() && words[0].size() > 0 && words[0][0] != '-' && !FindVerb(app, words[0])) {
+        err << "tembra: unknown command '" << words[0] << "'\n" << UsageLine(app);
+        return 2;
+    }
+    std::vector<std::string> reversed(words.rbegin(), words.rend()); // as CLI11 takes them
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        CLI::App& chosen = *Chosen(app);
+        err << CommandPath(chosen) << ": " << e.what() << '\n' << UsageLine(chosen);
+        return 2;
+    } catch (const platform::Exception& e) {
+        // A verb reports its own errors; this is only the last guard.
+        err << "tembra: " << e.Message() << '\n';
+        return 1;
+    }
+    return ctx.Status;
+}

@@ -1,0 +1,38 @@
+// Read errors on demand, through the read() of ReadFault.c: linked into the fault
+// tests' own program, and preloaded into the programs they run.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+namespace fault_test {
+
+// While it lives, reads of path in this program fail with EIO once `after` of its
+// bytes have been read.
+class TReadFault {
+public:
+    TReadFault(const std::string& path, long long after)
+    {
+        ::setenv("TEMBRA_READ_FAULT_PATH", path.c_str(), 1);
+        ::setenv("TEMBRA_READ_FAULT_AFTER", std::to_string(after).c_str(), 1);
+    }
+    ~TReadFault()
+    {
+        ::unsetenv("TEMBRA_READ_FAULT_PATH");
+        ::unsetenv("TEMBRA_READ_FAULT_AFTER");
+    }
+    TReadFault(const TReadFault&) = delete;
+    TReadFault& operator=(const TReadFault&) = delete;
+};
+
+// The environment that makes a program started by the shell fail reads of path after
+// `after` bytes: the shim preloaded, the two variables set. AddressSanitizer wants to
+// come first among the preloaded libraries; here it must not insist.
+inline std::string ReadFaultEnv(const std::string& path, long long after)
+{
+    return "LD_PRELOAD='" TEMBRA_READ_FAULT_SHIM "' TEMBRA_READ_FAULT_PATH='" + path +
+           "' TEMBRA_READ_FAULT_AFTER=" + std::to_string(after) +
+           " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+}
+
+} // namespace fault_test
