@@ -15,6 +15,11 @@ using CommandArgs = std::vector<std::string>;
 
 namespace cli {
 
+// What a long option given an empty value ("--extras=", as editors pass it to a ctags
+// program) holds: CLI11 would otherwise take the next word as the value.
+constexpr const char* EmptyValue = "\x1f";
+inline std::string ValueOf(const std::string& value) { return value == EmptyValue ? std::string() : value; }
+
 // What a verb's callback writes to and reports through.
 struct TContext {
     std::ostream& Out;

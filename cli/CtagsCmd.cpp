@@ -1,286 +1,230 @@
-// tembra ctags: a tags file in the extended format editors read, one tag per class
-// line, routine and property of each unit, and one per routine body.
+// tembra ctags: a tags file from the declaration index, taking the options editors
+// pass to a ctags program.
 #include "cli/Commands.h"
 
-#include "addin/analysis/TagLst.h"
-#include "addin/analysis/TagPrsr.h"
-#include "addin/analysis/Tokens.h"
 #include "cli/Output.h"
-#include "platform/Ansi.h"
+#include "index/Declarations.h"
+#include "index/TagsFile.h"
 #include "platform/Exceptions.h"
-#include "platform/TextFile.h"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <memory>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <limits>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-using analysis::RTagItem;
+#include <memory>
+#include <ostream>
 
 namespace {
 
-struct TEntry {
-    std::string Name;
-    const std::string* File; // as written in the tags file
-    std::string Rest;        // address and extension fields
+using namespace tagindex;
+
+struct TCtagsArgs {
+    TTagsRequest Request;
+    std::vector<std::string> Lists; // -L
+    std::string Format, Excmd, Sort, OutputFormat, Fields, Kinds, Extras, Languages, LanguageForce, LangMap,
+        TagRelative, Recurse, Append, ListKinds, ListKindsFull;
+    bool Etags = false, Number = false, Pattern = false;
+    int Jobs = 0;
+    // Options whose value may be left out: given or not.
+    CLI::Option *RecurseOption = nullptr, *ListKindsOption = nullptr, *ListKindsFullOption = nullptr;
+    CLI::Option *FieldsOption = nullptr, *FieldsPascalOption = nullptr, *KindsOption = nullptr,
+                *ExtrasOption = nullptr;
 };
 
-bool IsUnitFile(const fs::path& path)
+[[noreturn]] void BadValue(const std::string& option, const std::string& value)
 {
-    const std::string ext = platform::LowerCase(path.extension().string());
-    return ext == ".pas" || ext == ".pp" || ext == ".inc" || ext == ".dpr" || ext == ".lpr";
+    throw CLI::ValidationError(option, "unknown value '" + cli::ValueOf(value) + "'");
 }
 
-// A tag name ends at the first blank or control character: a tab is a word
-// character to the scanner but would break a tags line.
-std::string TagName(std::string_view word)
+bool YesNo(const std::string& option, const std::string& value)
 {
-    size_t n = 0;
-    while (n < word.size() && static_cast<unsigned char>(word[n]) > 32)
-        ++n;
-    return std::string(word.substr(0, n));
+    if (value == "yes" || value == "always" || value.empty())
+        return true;
+    if (value == "no" || value == "never")
+        return false;
+    BadValue(option, value);
 }
 
-// The type name before "=" of a class line; empty when that part is no single word
-// (a comment that happens to hold the class line's four substrings).
-std::string ClassName(const std::string& line)
+// "Pascal", "all", "+Pascal", "Pascal,-C": only Pascal is known.
+void CheckLanguages(const std::string& option, const std::string& list)
 {
-    const std::string name = platform::Trim(std::string_view(line).substr(0, line.find('=')));
-    return name.empty() || TagName(name) != name ? std::string() : name;
-}
-
-const char* KindName(uint8_t kind)
-{
-    switch (kind) {
-    case analysis::tkClass: return "class";
-    case analysis::tkProcedure: return "procedure";
-    case analysis::tkFunction: return "function";
-    case analysis::tkProperty: return "property";
-    case analysis::tkConstructor: return "constructor";
-    case analysis::tkDestructor: return "destructor";
-    default: return nullptr;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string name = list.substr(start, end - start);
+        if (!name.empty() && (name[0] == '+' || name[0] == '-'))
+            name.erase(0, 1);
+        if (name != "Pascal" && name != "all" && name != "pascal")
+            throw CLI::ValidationError(option, "unknown language '" + name + "' (tembra tags Pascal only)");
+        start = end + 1;
     }
 }
 
-const char* AccessName(uint8_t visibility)
+// "Pascal:+.pp.inc" adds extensions, "Pascal:.pas.pp" replaces them.
+void ApplyLangMap(const std::string& map, std::vector<std::string>& extensions)
 {
-    switch (visibility) {
-    case analysis::tvPrivate: return "private";
-    case analysis::tvProtected: return "protected";
-    case analysis::tvPublic: return "public";
-    case analysis::tvPublished: return "published";
-    default: return nullptr; // no section applies
+    const size_t colon = map.find(':');
+    const std::string language = map.substr(0, colon);
+    if (colon == std::string::npos || (language != "Pascal" && language != "pascal"))
+        throw CLI::ValidationError("--langmap", "only Pascal maps are known ('Pascal:+.pp.inc')");
+    std::string spec = map.substr(colon + 1);
+    if (spec.starts_with("+"))
+        spec.erase(0, 1);
+    else
+        extensions.clear();
+    for (size_t start = spec.find('.'); start != std::string::npos;) {
+        const size_t next = spec.find('.', start + 1);
+        extensions.push_back(spec.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        start = next;
     }
 }
 
-// The address (the line number) and the fields every tag has.
-std::string Fields(const RTagItem& item)
+// universal-ctags' --list-kinds and --list-kinds-full, for editors that ask.
+void ListKinds(std::ostream& out, bool full)
 {
-    return std::to_string(item.LineNo) + ";\"\tkind:" + KindName(item.Kind) + "\tline:" + std::to_string(item.LineNo);
-}
-
-// The numbers of the lines whose first word is "end". The scanner's lists do not show
-// where a class ends (its "end;" often closes no tag), and without that a routine
-// after a class whose last section holds only fields would pass for a member.
-std::vector<int> EndLines(const std::string& file)
-{
-    std::vector<int> ends;
-    platform::TTextFileReader reader(file);
-    std::string_view line;
-    for (int n = 1; reader.ReadLine(line); ++n) {
-        const std::string_view trimmed = platform::TrimLeftView(line);
-        if (trimmed.size() >= 3 && analysis::FirstWord(trimmed) == "end")
-            ends.push_back(n);
-    }
-    return ends;
-}
-
-void AddFileTags(const std::string& file, const std::string* shownName, std::vector<TEntry>& entries)
-{
-    analysis::TTagList tags, bodies;
-    analysis::ParseDeclarations(file, tags, bodies);
-    const std::vector<int> ends = EndLines(file);
-    std::string className; // the class whose sections the following tags stand in
-    int classEnd = 0;      // the line of its "end"
-    for (int i = 0; i < tags.Count(); ++i) {
-        const RTagItem& item = tags[i];
-        if (item.Kind == analysis::tkClass) {
-            className = ClassName(item.Name);
-            const auto end = std::upper_bound(ends.begin(), ends.end(), item.LineNo);
-            classEnd = end == ends.end() ? std::numeric_limits<int>::max() : *end;
-            if (!className.empty())
-                entries.push_back({className, shownName, Fields(item)});
-            continue;
-        }
-        const std::string name = TagName(analysis::GetWord(item.Name, 1));
-        if (name.empty() || !KindName(item.Kind))
-            continue;
-        std::string rest = Fields(item);
-        if (!className.empty() && item.LineNo < classEnd && item.Visibility != analysis::tvNone) {
-            rest += "\tclass:" + className;
-            if (const char* access = AccessName(item.Visibility))
-                rest += std::string("\taccess:") + access;
-        }
-        entries.push_back({name, shownName, std::move(rest)});
-    }
-    for (int i = 0; i < bodies.Count(); ++i) {
-        const RTagItem& item = bodies[i];
-        const std::string name = TagName(analysis::GetWord(item.Name, 1));
-        if (!name.empty() && KindName(item.Kind))
-            entries.push_back({name, shownName, Fields(item) + "\timplementation:body"});
-    }
-}
-
-// Vim reads a relative file name in a tags file as relative to the tags file's own
-// directory, so names given relative to here are rewritten relative to it.
-std::string ShownName(const std::string& file, const std::string& out)
-{
-    const fs::path path(file);
-    if (out == "-" || path.is_absolute())
-        return file;
-    const fs::path outDir = fs::absolute(fs::path(out)).parent_path().lexically_normal();
-    const fs::path relative = fs::absolute(path).lexically_normal().lexically_relative(outDir);
-    return relative.empty() ? fs::absolute(path).lexically_normal().string() : relative.string();
-}
-
-std::string ErrnoMessage(int err) { return platform::InOutErrorFromErrno(err).Message(); }
-
-// Progress on a terminal only: "\r" updates would litter a log.
-class TProgress {
-public:
-    TProgress(std::ostream& err, size_t total)
-        : FErr(err), FTotal(total), FShow(total > 1 && &err == &std::cerr && ::isatty(STDERR_FILENO))
-    {
-    }
-    ~TProgress()
-    {
-        if (FShown)
-            FErr << "\r\033[K" << std::flush;
-    }
-    void Step(size_t done)
-    {
-        if (!FShow)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (FShown && now - FLast < std::chrono::milliseconds(100))
-            return;
-        FLast = now;
-        FShown = true;
-        FErr << "\rtembra: " << done << "/" << FTotal << " files" << std::flush;
-    }
-
-private:
-    std::ostream& FErr;
-    size_t FTotal;
-    bool FShow;
-    bool FShown = false;
-    std::chrono::steady_clock::time_point FLast;
-};
-
-bool WriteTags(std::ostream& out, const std::vector<TEntry>& entries)
-{
-    out << "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
-           "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
-           "!_TAG_PROGRAM_NAME\ttembra\t//\n";
-    for (const auto& e : entries)
-        out << e.Name << '\t' << *e.File << '\t' << e.Rest << '\n';
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-struct TCtagsOptions {
-    bool Recurse = false;
-    std::string OutName = "tags";
-    std::vector<std::string> Inputs;
-};
-
-int Ctags(const TCtagsOptions& options, std::ostream& out, std::ostream& err)
-{
-    const bool recurse = options.Recurse;
-    const std::string& outName = options.OutName;
-    const std::vector<std::string>& inputs = options.Inputs;
-    if (outName.empty())
-        return cli::Fail(err, "ctags", "The output file name is empty");
-
-    int status = 0;
-    std::vector<std::string> files;
-    for (const auto& input : inputs) {
-        std::error_code ec;
-        if (!fs::is_directory(input, ec)) {
-            files.push_back(input); // a file that cannot be opened is reported when read
-            continue;
-        }
-        if (!recurse) {
-            status = cli::Fail(err, input, "Is a directory (use -R)");
-            continue;
-        }
-        std::vector<std::string> found;
-        for (fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec) && IsUnitFile(it->path()))
-                found.push_back(it->path().string());
-        }
-        if (ec)
-            status = cli::Fail(err, input, ErrnoMessage(ec.value()));
-        std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
-    }
-
-    std::vector<std::string> shownNames;
-    shownNames.reserve(files.size()); // entries point into it
-    std::vector<TEntry> entries;
-    {
-        TProgress progress(err, files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
-            progress.Step(i);
-            const std::string& file = files[i];
-            if (file.find_first_of("\t\r\n") != std::string::npos) {
-                status = cli::Fail(err, file, "A file name with a TAB or line end cannot be tagged");
-                continue;
-            }
-            shownNames.push_back(ShownName(file, outName));
-            try {
-                AddFileTags(file, &shownNames.back(), entries);
-            } catch (const platform::Exception& e) {
-                status = cli::Fail(err, file, e.Message());
-            }
+    if (full)
+        out << "#LETTER NAME           ENABLED REFONLY NROLES MASTER DESCRIPTION\n";
+    for (int k = 0; k < KindCount; ++k) {
+        const TKindInfo& info = KindInfo(static_cast<TDeclKind>(k));
+        if (full) {
+            std::string name = info.Name;
+            name.resize(std::max<size_t>(name.size() + 1, 15), ' ');
+            out << info.Letter << "       " << name << "yes     no      0      NONE   " << info.Description << '\n';
+        } else {
+            out << info.Letter << "  " << info.Description << '\n';
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+}
 
-    if (outName == "-") {
-        if (!WriteTags(out, entries))
-            return cli::Fail(err, "-", "Cannot write the output");
-        return status;
+// Settles what the separate options say into the request; usage errors are thrown.
+void Settle(TCtagsArgs& a)
+{
+    TTagsOptions& o = a.Request.Options;
+    try {
+        if (!a.Format.empty()) {
+            if (a.Format != "1" && a.Format != "2")
+                BadValue("--format", a.Format);
+            o.FileFormat = a.Format == "1" ? 1 : 2;
+        }
+        if (a.Number)
+            o.Excmd = TExcmd::Number;
+        if (a.Pattern)
+            o.Excmd = TExcmd::Pattern;
+        if (!a.Excmd.empty()) {
+            if (a.Excmd == "number" || a.Excmd == "n")
+                o.Excmd = TExcmd::Number;
+            else if (a.Excmd == "pattern" || a.Excmd == "p" || a.Excmd == "mix" || a.Excmd == "mixed" || a.Excmd == "m")
+                o.Excmd = TExcmd::Pattern; // every tag here is a definition: mixed gives patterns
+            else if (a.Excmd == "combine" || a.Excmd == "c")
+                o.Excmd = TExcmd::Combine;
+            else
+                BadValue("--excmd", a.Excmd);
+        }
+        if (!a.Sort.empty()) {
+            if (a.Sort == "yes")
+                o.Sort = TSortOrder::Sorted;
+            else if (a.Sort == "no")
+                o.Sort = TSortOrder::Unsorted;
+            else if (a.Sort == "foldcase")
+                o.Sort = TSortOrder::FoldCase;
+            else
+                BadValue("--sort", a.Sort);
+        }
+        if (a.Etags)
+            o.Format = TOutputFormat::Etags;
+        if (!a.OutputFormat.empty()) {
+            if (a.OutputFormat == "u-ctags")
+                o.Format = TOutputFormat::UCtags;
+            else if (a.OutputFormat == "e-ctags")
+                o.Format = TOutputFormat::ECtags;
+            else if (a.OutputFormat == "etags")
+                o.Format = TOutputFormat::Etags;
+            else if (a.OutputFormat == "json")
+                o.Format = TOutputFormat::Json;
+            else
+                BadValue("--output-format", a.OutputFormat);
+        }
+        if (a.Request.Output.empty())
+            throw CLI::ValidationError("-f", "the output file name is empty");
+        // Like universal-ctags: no pseudo tags on standard output unless asked for.
+        o.Pseudo = a.Request.Output != "-";
+        if (o.Format == TOutputFormat::Etags && a.Request.Output == "tags")
+            a.Request.Output = "TAGS";
+        if (a.FieldsOption->count() > 0 || a.FieldsPascalOption->count() > 0)
+            ApplyFieldsSpec(cli::ValueOf(a.Fields), o.Fields);
+        if (a.KindsOption->count() > 0)
+            ApplyKindsSpec(cli::ValueOf(a.Kinds), o.Kinds);
+        if (a.ExtrasOption->count() > 0)
+            ApplyExtrasSpec(cli::ValueOf(a.Extras), o);
+    } catch (const platform::Exception& e) {
+        throw CLI::ValidationError(e.Message());
     }
-    // Written beside the old file and renamed over it: a failure never leaves half a file.
-    const std::string temp = outName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return cli::Fail(err, outName, ErrnoMessage(errno));
-        if (!WriteTags(file, entries)) {
-            const int cause = errno;
-            std::remove(temp.c_str());
-            return cli::Fail(err, outName, ErrnoMessage(cause));
+    if (!a.Languages.empty())
+        CheckLanguages("--languages", a.Languages);
+    if (!a.LanguageForce.empty())
+        CheckLanguages("--language-force", a.LanguageForce);
+    if (!a.LangMap.empty())
+        ApplyLangMap(a.LangMap, a.Request.Extensions);
+    if (!a.TagRelative.empty())
+        a.Request.TagRelative = YesNo("--tag-relative", a.TagRelative);
+    if (a.RecurseOption->count() > 0)
+        a.Request.Recurse = YesNo("--recurse", a.Recurse);
+    if (!a.Append.empty() && YesNo("--append", a.Append))
+        throw CLI::ValidationError("--append", "appending is not supported; -u updates the file");
+    if (a.Jobs < 0)
+        throw CLI::ValidationError("-j", "the number of threads must be 1 or more");
+    a.Request.Threads = static_cast<unsigned>(a.Jobs);
+}
+
+// The names of a -L list, one a line. False (reported) when a list cannot be read.
+bool ReadLists(TCtagsArgs& a, std::ostream& err)
+{
+    for (const auto& list : a.Lists) {
+        std::ifstream in(list);
+        if (!in) {
+            cli::Fail(err, list, platform::InOutErrorFromErrno(errno).Message());
+            return false;
+        }
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                a.Request.Inputs.push_back(line);
+        }
+        if (in.bad()) {
+            cli::Fail(err, list, platform::InOutErrorFromErrno(EIO).Message());
+            return false;
         }
     }
-    if (std::rename(temp.c_str(), outName.c_str()) != 0) {
-        const int cause = errno;
-        std::remove(temp.c_str());
-        return cli::Fail(err, outName, ErrnoMessage(cause));
+    return true;
+}
+
+int Ctags(TCtagsArgs& a, std::ostream& out, std::ostream& err)
+{
+    if (a.ListKindsOption->count() > 0 || a.ListKindsFullOption->count() > 0) {
+        for (const std::string* l : {&a.ListKinds, &a.ListKindsFull})
+            if (!l->empty() && *l != "Pascal" && *l != "all")
+                throw CLI::ValidationError("--list-kinds", "unknown language '" + *l + "'");
+        ListKinds(out, a.ListKindsFullOption->count() > 0);
+        return 0;
     }
-    return status;
+    if (!ReadLists(a, err))
+        return 1;
+    if (a.Request.Inputs.empty())
+        throw CLI::RequiredError("FILE");
+    try {
+        cli::TOutput output(out);
+        const TTagsReport report =
+            MakeTags(a.Request, [&](std::string_view bytes) { output.Write(bytes); });
+        if (a.Request.Output == "-")
+            output.Flush();
+        for (const auto& e : report.Errors)
+            err << "tembra: " << e << '\n';
+        return report.Errors.empty() ? 0 : 1;
+    } catch (const platform::Exception& e) {
+        return cli::Fail(err, a.Request.Output, e.Message());
+    }
 }
 
 } // namespace
@@ -289,15 +233,60 @@ namespace cli {
 
 void AddCtagsVerb(CLI::App& app, TContext& ctx)
 {
-    auto options = std::make_shared<TCtagsOptions>();
-    CLI::App* verb = app.add_subcommand("ctags", "Write a tags file for Vim and other editors");
-    verb->add_flag("-R,--recurse", options->Recurse, "Descend into directories, tagging every Pascal file");
-    verb->add_option("-f", options->OutName, "Write the tags to OUT (- for standard output; default tags)")
+    auto a = std::make_shared<TCtagsArgs>();
+    CLI::App* verb = app.add_subcommand("ctags", "Write a tags file for Vim, Neovim, Emacs and other editors");
+    TTagsRequest& r = a->Request;
+    verb->add_flag("-R", r.Recurse, "Descend into directories, tagging every Pascal file (.pas .pp .inc .dpr .lpr)");
+    a->RecurseOption = verb->add_option("--recurse", a->Recurse, "yes or no: the same as -R")->expected(0, 1)->type_name("[=yes|no]");
+    verb->add_option("-f,-o", r.Output, "Write the tags to OUT (- for standard output; default tags, TAGS with -e)")
         ->type_name("OUT");
-    verb->add_option("FILE", options->Inputs, "The units and, with -R, directories to tag")
-        ->required()
-        ->type_name("");
-    verb->callback([options, &ctx] { ctx.Status = Ctags(*options, ctx.Out, ctx.Err); });
+    verb->add_option("-L", a->Lists, "Tag the files and directories named in LIST, one a line")->type_name("LIST");
+    verb->add_flag("-e", a->Etags, "Write an Emacs TAGS file (the same as --output-format=etags)");
+    verb->add_option("--output-format", a->OutputFormat, "u-ctags (default), e-ctags, etags or json")
+        ->type_name("FORMAT");
+    verb->add_option("--format", a->Format, "1 (no extension fields) or 2 (default)")->type_name("N");
+    verb->add_option("--excmd", a->Excmd, "How a tag's line is found: number (default), pattern or combine")
+        ->type_name("HOW");
+    verb->add_flag("-n", a->Number, "The same as --excmd=number");
+    verb->add_flag("-N", a->Pattern, "The same as --excmd=pattern");
+    a->FieldsOption = verb->add_option("--fields", a->Fields, "Extension fields, as universal-ctags takes them (+n-a, nksSaime, *)")
+        ->type_name("FIELDS");
+    a->FieldsPascalOption = verb->add_option("--fields-Pascal", a->Fields, "The same as --fields")->type_name("FIELDS");
+    a->KindsOption = verb->add_option("--kinds-Pascal,--pascal-kinds", a->Kinds,
+                     "The kinds to tag: letters or {names} of --list-kinds, with + and -")
+        ->type_name("KINDS");
+    a->ExtrasOption = verb->add_option("--extras,--extra", a->Extras, "+q: also TShape.Paint for each member; +p/-p: pseudo tags")
+        ->type_name("EXTRAS");
+    verb->add_option("--sort", a->Sort, "yes (default), no or foldcase (case-insensitive order)")->type_name("HOW");
+    verb->add_option("--languages", a->Languages, "Pascal (the only one known)")->type_name("LIST");
+    verb->add_option("--language-force", a->LanguageForce, "Pascal (the only one known)")->type_name("LANG");
+    verb->add_option("--langmap", a->LangMap, "Which names -R takes: Pascal:+.ext adds, Pascal:.ext... replaces")
+        ->type_name("MAP");
+    verb->add_option("--exclude", r.Excludes, "Leave out names or paths matching the glob PATTERN")
+        ->type_name("PATTERN");
+    verb->add_option("--tag-relative", a->TagRelative, "yes (default): names relative to the tags file's directory")
+        ->type_name("yes|no");
+    verb->add_option("--pattern-length-limit", r.Options.PatternLengthLimit,
+                     "Cut search patterns after N bytes (0: never; default 96)")
+        ->type_name("N");
+    verb->add_option("--append", a->Append, "no (appending is not supported; -u updates)")->type_name("no");
+    verb->add_flag("-u,--update", r.Update,
+                   "Rescan only the inputs changed since OUT was written; keep the rest of OUT");
+    verb->add_option("-j,--jobs", a->Jobs, "Scan on N threads (default: every core)")->type_name("N");
+    a->ListKindsOption = verb->add_option("--list-kinds", a->ListKinds, "Print the kind letters and exit")
+        ->expected(0, 1)
+        ->type_name("[=Pascal]");
+    a->ListKindsFullOption = verb->add_option("--list-kinds-full", a->ListKindsFull, "Print the kinds in a table and exit")
+        ->expected(0, 1)
+        ->type_name("[=Pascal]");
+    verb->add_option("FILE", r.Inputs, "The units and, with -R, directories to tag")->type_name("");
+    verb->footer("Kinds: c class, x forward, s record, o object, i interface, h helper, g enum, e enumerator,\n"
+                 "t type, P proctype, S settype, A arraytype, p procedure, f function, n constructor,\n"
+                 "d destructor, O operator, r property, m field, k constant, R resourcestring, v variable, u unit.");
+    verb->callback([a, &ctx] {
+        Settle(*a);
+        ctx.Status = Ctags(*a, ctx.Out, ctx.Err);
+    });
 }
 
 } // namespace cli

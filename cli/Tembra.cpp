@@ -86,6 +86,9 @@ int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
         return 2;
     }
     std::vector<std::string> reversed(words.rbegin(), words.rend()); // as CLI11 takes them
+    for (auto& w : reversed)
+        if (w.size() > 3 && w.starts_with("--") && w.back() == '=' && w.find('=') == w.size() - 1)
+            w += cli::EmptyValue;
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {

@@ -196,7 +196,7 @@ private:
 
     // Passes a type up to the ";", "=", ")" or "]" that ends it (not taken), or up to
     // a record's "end"; a record or object type inside it is passed whole.
-    void SkipType(std::string* text = nullptr, bool stopAtPropertyWord = false)
+    void SkipType(std::string* text = nullptr, bool stopAtPropertyWord = false, const TScope* recordOwner = nullptr)
     {
         TTextBuilder b(text);
         int depth = 0;
@@ -211,9 +211,14 @@ private:
                 if (stopAtPropertyWord && t.Type == TTokenType::Ident && IsPropertyWord(t))
                     return;
             }
-            if (!afterOf && (IsWord(t, "record") || IsWord(t, "object"))) {
+            if (IsWord(t, "record") || (!afterOf && IsWord(t, "object"))) { // not "procedure of object"
                 b.Add(Take());
-                SkipMembers();
+                if (recordOwner) {
+                    TScope members = *recordOwner;
+                    Members(members, NoIndex);
+                } else {
+                    SkipMembers();
+                }
                 continue;
             }
             afterOf = IsWord(t, "of");
@@ -470,12 +475,18 @@ private:
             return;
         }
         Take(); // ":"
+        std::vector<size_t> indices;
+        for (const auto& n : names)
+            indices.push_back(Emit(n, kind, scope));
+        // An anonymous record's fields ("F: array[0..1] of record ... end") belong to the field.
+        const TScope inner{(scope && !scope->Name.empty() ? scope->Name + "." : std::string()) +
+                               std::string(names.front().Text),
+                           TDeclKind::Record, TSection::None};
         std::string type;
-        SkipType(&type);
+        SkipType(&type, false, names.size() == 1 ? &inner : nullptr);
         if (IsSymbol(Peek(), "=")) // an initial value
             SkipType();
-        for (const auto& n : names) {
-            const size_t index = Emit(n, kind, scope);
+        for (const size_t index : indices) {
             if (TDeclaration* d = At(index)) {
                 d->TypeRef = type;
                 d->IsClassMember = classMember;
@@ -568,8 +579,12 @@ private:
         const size_t index = Emit(name, kind, scope);
         if (TDeclaration* d = At(index))
             d->Signature = generic;
-        if (FSilent == 0)
-            FTypeKinds[Lower(name.Text)] = kind;
+        if (FSilent == 0) {
+            if (kind == TDeclKind::Forward)
+                FTypeKinds.emplace(Lower(name.Text), kind);
+            else
+                FTypeKinds[Lower(name.Text)] = kind;
+        }
 
         if (kind == TDeclKind::Enum) {
             EnumValues(qualified, index);
@@ -600,9 +615,17 @@ private:
                 inherits = inherits.substr(1, inherits.size() - 2);
         }
         if (helper && IsWord(Peek(), "for")) {
+            // "for TThing", "for Unit.TThing", "for TList<Integer>"
             Take();
             inherits.clear();
-            SkipType(&inherits);
+            while (Peek().Type == TTokenType::Ident) {
+                inherits += Take().Text;
+                if (IsSymbol(Peek(), "<"))
+                    inherits += GenericParams();
+                if (!IsSymbol(Peek(), "."))
+                    break;
+                inherits += Take().Text;
+            }
         }
         if (TDeclaration* d = At(index))
             d->Inherits = inherits;
@@ -612,8 +635,8 @@ private:
             return;
         }
         TScope members{qualified, kind, TSection::None};
-        Members(members, index);
-        SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
+        if (Members(members, index))
+            SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
     }
 
     void EnumValues(const std::string& enumName, size_t enumIndex)
@@ -655,8 +678,9 @@ private:
 
     // Members --------------------------------------------------------------------
     // The members of a class, record, object, interface or helper, up to and with
-    // its "end", whose line becomes the type's end line.
-    void Members(TScope& scope, size_t typeIndex)
+    // its "end", whose line becomes the type's end line. False when the unit's next
+    // part (or its end) came first.
+    bool Members(TScope& scope, size_t typeIndex)
     {
         enum class TMode { Field, Const, Type } mode = TMode::Field;
         bool classMember = false; // the next member follows "class"
@@ -664,10 +688,10 @@ private:
         for (;;) {
             const TToken& t = Peek();
             if (t.Type == TTokenType::End)
-                return;
+                return false;
             if (IsWord(t, "end")) {
                 SetEnd(typeIndex, Take().Line);
-                return;
+                return true;
             }
             if (IsSymbol(t, ";")) {
                 Take();
@@ -698,6 +722,10 @@ private:
             if (IsWord(t, "class")) {
                 Take();
                 classMember = true;
+                continue;
+            }
+            if (IsWord(t, "generic") && IsRoutineWord(Peek(1))) {
+                Take();
                 continue;
             }
             if (IsRoutineWord(t) || (IsWord(t, "operator") && classMember)) {
@@ -735,7 +763,7 @@ private:
             }
             if (IsWord(t, "implementation") || IsWord(t, "initialization") || IsWord(t, "begin") ||
                 IsWord(t, "finalization"))
-                return; // a type left open: the unit goes on
+                return false; // a type left open: the unit goes on
             if (IsReserved(t)) {
                 Take();
                 continue;

@@ -2,6 +2,8 @@
 
 #include "platform/TextFile.h"
 
+#include <algorithm>
+
 namespace tagindex {
 
 namespace {
@@ -11,6 +13,36 @@ void AddLine(TUnitText& unit, std::string_view line)
     unit.LineStarts.push_back(static_cast<uint32_t>(unit.Text.size()));
     unit.Text.append(line);
     unit.Text += '\n';
+}
+
+// Turns the text in place into lines ended by LF: a CR LF or a lone CR becomes one LF,
+// a Ctrl-Z ends the text, and a last line without a line end gets one.
+void Normalize(TUnitText& unit)
+{
+    std::string& t = unit.Text;
+    const size_t size = std::min(t.find('\x1a'), t.size());
+    unit.LineStarts.clear();
+    size_t w = 0;
+    bool lineStart = true;
+    for (size_t r = 0; r < size; ++r) {
+        if (lineStart) {
+            unit.LineStarts.push_back(static_cast<uint32_t>(w));
+            lineStart = false;
+        }
+        const char c = t[r];
+        if (c == '\r') {
+            t[w++] = '\n';
+            if (r + 1 < size && t[r + 1] == '\n')
+                ++r;
+            lineStart = true;
+        } else {
+            t[w++] = c;
+            lineStart = c == '\n';
+        }
+    }
+    t.resize(w);
+    if (!t.empty() && t.back() != '\n')
+        t += '\n';
 }
 
 } // namespace
@@ -27,16 +59,8 @@ std::string_view TUnitText::Line(int n) const
 TUnitText UnitTextOf(std::string_view text)
 {
     TUnitText unit;
-    unit.Text.reserve(text.size() + 1);
-    size_t start = 0;
-    const size_t stop = std::min(text.find('\x1a'), text.size());
-    while (start < stop) {
-        const size_t end = std::min(text.find_first_of("\r\n", start), stop);
-        AddLine(unit, text.substr(start, end - start));
-        start = end + 1;
-        if (end < stop && text[end] == '\r' && start < stop && text[start] == '\n')
-            ++start;
-    }
+    unit.Text.assign(text);
+    Normalize(unit);
     return unit;
 }
 
@@ -55,6 +79,7 @@ TUnitText UnitTextOf(const TLines& lines)
 
 TUnitText LoadUnitFile(const std::string& fileName)
 {
+    // The platform's reader refuses what is no regular file and raises on a read error.
     platform::TTextFileReader reader(fileName);
     TUnitText unit;
     std::string_view line;

@@ -24,7 +24,9 @@ struct TUnitText {
 // Ctrl-Z ends the text.
 TUnitText UnitTextOf(std::string_view text);
 TUnitText UnitTextOf(const TLines& lines);
-// Reads the file through platform::TTextFileReader (its errors pass through).
+// Reads the whole file through platform::TTextFileReader: its EInOutError when the
+// file cannot be opened or read (never a unit cut short), "Not a regular file" for a
+// FIFO, a device or a socket, which are never waited on.
 TUnitText LoadUnitFile(const std::string& fileName);
 
 // The declarations of a unit held this way, in text order.

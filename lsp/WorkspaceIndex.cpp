@@ -1,5 +1,6 @@
 #include "lsp/WorkspaceIndex.h"
 
+#include "index/ParallelScan.h"
 #include "index/UnitText.h"
 #include "lsp/Log.h"
 #include "lsp/Symbols.h"
@@ -164,7 +165,7 @@ struct TWorkspaceIndex::TSnapshot {
 };
 
 TWorkspaceIndex::TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready)
-    : FEncoding(encoding), FThreads(threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+    : FEncoding(encoding), FThreads(threads > 0 ? threads : static_cast<int>(tagindex::DefaultThreads())),
       FRun(std::move(run)), FProgress(std::move(progress)), FOnReady(std::move(ready))
 {
 }
@@ -189,29 +190,23 @@ void TWorkspaceIndex::Scan(std::vector<std::string> roots)
 {
     const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string> files = UnitsBelow(roots, FStop);
-    std::atomic<size_t> next {0}, done {0};
+    std::atomic<size_t> done {0};
     std::atomic<long long> lastReport {0};
-    const auto work = [&] {
+    // The index's own parallel runner: one unit's text per worker at a time.
+    tagindex::ForEachInParallel(files.size(), static_cast<unsigned>(FThreads), [&](size_t i) {
+        if (FStop)
+            return;
         std::string text;
-        for (size_t i; !FStop && (i = next++) < files.size();) {
-            if (ReadWhole(files[i], text))
-                Store(files[i], 0, FileOf(files[i], text, FEncoding));
-            const size_t n = ++done;
-            const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - started).count();
-            long long last = lastReport;
-            // A report at most every 100 ms, from whichever thread passes then.
-            if (FProgress && now - last >= 100 && lastReport.compare_exchange_strong(last, now))
-                FProgress(n, files.size());
-        }
-    };
-    std::vector<std::thread> workers;
-    const size_t count = std::min<size_t>(static_cast<size_t>(FThreads), std::max<size_t>(files.size(), 1));
-    for (size_t t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
-    for (auto& w : workers)
-        w.join();
+        if (ReadWhole(files[i], text))
+            Store(files[i], 0, FileOf(files[i], text, FEncoding));
+        const size_t n = ++done;
+        const long long now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        long long last = lastReport;
+        // A report at most every 100 ms, from whichever thread passes then.
+        if (FProgress && now - last >= 100 && lastReport.compare_exchange_strong(last, now))
+            FProgress(n, files.size());
+    });
     if (FStop)
         return;
     const auto snapshot = Snapshot(); // made now, so the first query finds it ready

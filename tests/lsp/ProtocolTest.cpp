@@ -155,9 +155,10 @@ TEST_F(ServerTest, DocumentSymbolsHoldWhatCtagsListsAsATreeInFileOrder)
         if (line.empty() || line[0] == '!')
             continue;
         const std::string name = LeadingIdentifier(line.substr(0, line.find('\t')));
-        const size_t at = line.find("\tline:");
-        ASSERT_NE(at, std::string::npos) << line;
-        const int lineNo = std::stoi(line.substr(at + 6));
+        // NAME TAB FILE TAB LINE;" ...: the address is the line number.
+        const size_t address = line.find('\t', line.find('\t') + 1);
+        ASSERT_NE(address, std::string::npos) << line;
+        const int lineNo = std::stoi(line.substr(address + 1));
         bool found = false;
         for (const auto& [path, symbol] : all) {
             const std::string shown = symbol.value("name").toString().toStdString();

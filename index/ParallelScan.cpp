@@ -1,0 +1,60 @@
+#include "index/ParallelScan.h"
+
+#include "index/UnitText.h"
+
+#include <atomic>
+#include <exception>
+#include <sched.h>
+#include <thread>
+
+namespace tagindex {
+
+unsigned DefaultThreads()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+std::vector<std::string> ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work)
+{
+    std::vector<std::string> errors(count);
+    std::atomic<size_t> next{0};
+    // Items are taken one at a time: units differ in size by orders of magnitude, so
+    // fixed shares would leave cores idle.
+    auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                work(i);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        }
+    };
+    if (threads < 1)
+        threads = 1;
+    if (threads > count)
+        threads = count > 0 ? static_cast<unsigned>(count) : 1;
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool)
+        t.join();
+    return errors;
+}
+
+std::vector<TFileDeclarations> ScanFiles(const std::vector<std::string>& fileNames, unsigned threads)
+{
+    std::vector<TFileDeclarations> out(fileNames.size());
+    const auto errors = ForEachInParallel(fileNames.size(), threads, [&](size_t i) {
+        out[i].Declarations = ScanUnitText(LoadUnitFile(fileNames[i]));
+    });
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i].Error = errors[i];
+    return out;
+}
+
+} // namespace tagindex

@@ -1,0 +1,114 @@
+// The tags file: what goes in it and how it is written, in the forms editors read:
+// universal-ctags' extended format, the Exuberant form of it, Emacs' TAGS file and
+// universal-ctags' JSON lines.
+#pragma once
+
+#include "index/Declarations.h"
+#include "index/UnitText.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagindex {
+
+enum class TOutputFormat { UCtags, ECtags, Etags, Json };
+enum class TExcmd { Number, Pattern, Combine };
+enum class TSortOrder { Unsorted = 0, Sorted = 1, FoldCase = 2 };
+
+// The extension fields, each with universal-ctags' letter and name.
+enum TField : uint32_t {
+    fdKind = 1u << 0,        // k: the kind's letter
+    fdKindLong = 1u << 1,    // K: the kind's name in place of its letter
+    fdKindKey = 1u << 2,     // z: "kind:" before the kind
+    fdLine = 1u << 3,        // n
+    fdLanguage = 1u << 4,    // l
+    fdScope = 1u << 5,       // s: "class:TShape", "enum:TShapeKind"
+    fdScopeKey = 1u << 6,    // Z: "scope:" before the scope
+    fdTypeRef = 1u << 7,     // t: "typeref:typename:Integer"
+    fdInherits = 1u << 8,    // i
+    fdAccess = 1u << 9,      // a: the class section
+    fdImplementation = 1u << 10, // m: "implementation:body" on a routine's body
+    fdSignature = 1u << 11,  // S
+    fdEnd = 1u << 12,        // e
+    fdFileScope = 1u << 13,  // f: "file:" on what the implementation part declares
+};
+constexpr uint32_t DefaultFields = fdKind | fdScope | fdAccess | fdImplementation | fdFileScope;
+constexpr uint32_t AllKinds = (1u << KindCount) - 1;
+
+struct TTagsOptions {
+    TOutputFormat Format = TOutputFormat::UCtags;
+    int FileFormat = 2;                     // 1: no extension fields
+    TExcmd Excmd = TExcmd::Number;         // exact among identical lines (a pattern finds the first)
+    TSortOrder Sort = TSortOrder::Sorted;
+    uint32_t Fields = DefaultFields;
+    uint32_t Kinds = AllKinds;              // bit n: TDeclKind n is tagged
+    bool Qualified = false;                 // also "TShape.Paint" for each member and body
+    bool Pseudo = true;                     // the "!_TAG_" lines (JSON: the ptag objects)
+    int PatternLengthLimit = 96;            // 0: whole lines
+    std::string Cwd;                        // for !_TAG_PROC_CWD, ending with "/"
+};
+
+// The option values of universal-ctags: "+n-a", "nksS", "*", "{line}{end}" and, for the
+// kinds, the letters or "{name}"s of Kinds(). Raise platform::Exception with the reason
+// when a letter or name is unknown.
+void ApplyFieldsSpec(std::string_view spec, uint32_t& fields);
+void ApplyKindsSpec(std::string_view spec, uint32_t& kinds);
+void ApplyExtrasSpec(std::string_view spec, TTagsOptions& options);
+
+// One input's entries, formatted for the output: Text holds the lines (each ended by
+// LF), Entries where each line and its tag name stand.
+struct TFileTags {
+    struct TEntry {
+        uint32_t At, Size;         // the line, without its LF
+        uint32_t NameAt, NameSize; // the name within Text
+    };
+    std::string Text;
+    std::vector<TEntry> Entries;
+
+    std::string_view Line(const TEntry& e) const { return std::string_view(Text).substr(e.At, e.Size); }
+    std::string_view Name(const TEntry& e) const { return std::string_view(Text).substr(e.NameAt, e.NameSize); }
+    void Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize);
+};
+
+// The entries of one unit's declarations, in text order; shownName is the input's name
+// as the tags file gives it.
+TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
+                     const std::string& shownName, const TTagsOptions& options);
+
+// Where a tags file's input stood when it was read, so an update can tell it unchanged.
+struct TInputStamp {
+    std::string ShownName;
+    long long Index = 0; // its place among the inputs
+    long long Size = 0;
+    long long ModifiedNs = 0;
+};
+
+using TWriteSink = std::function<void(std::string_view bytes)>;
+
+// The whole output: the pseudo tags (with the stamps and the options' fingerprint
+// when given) and every entry, sorted as options say (Emacs' form: one section per
+// input, in input order). files[i] is the input whose name is shownNames[i].
+// threads > 1 sorts on that many threads; the bytes are the same.
+void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::string>& shownNames,
+               const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
+               const TTagsOptions& options, unsigned threads, const TWriteSink& sink);
+
+// What entries depend on besides the inputs: equal fingerprints, equal entries.
+std::string OptionsFingerprint(const TTagsOptions& options);
+
+// Reading back a tags file that WriteTags wrote, for an update: the stamps, the
+// fingerprint and each input's entries (by shown name), in the order written.
+struct TOldTags {
+    std::string Fingerprint;
+    std::vector<TInputStamp> Stamps;
+    std::vector<std::pair<std::string, TFileTags>> Files;
+};
+// False when text is no tags file of this program's written with these options
+// (nothing then is reused). headOnly: text may end anywhere after the pseudo tags,
+// and only they are read.
+bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old);
+
+} // namespace tagindex

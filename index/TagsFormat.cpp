@@ -1,0 +1,430 @@
+// The entries of one unit, formatted for the chosen output.
+#include "index/Tags.h"
+
+#include "platform/Exceptions.h"
+
+#include <charconv>
+
+namespace tagindex {
+
+namespace {
+
+struct TFieldName {
+    char Letter;
+    const char* Name;
+    uint32_t Bit;
+};
+constexpr TFieldName FieldNames[] = {
+    {'k', "kind", fdKind},         {'K', "kind", fdKindLong},       {'z', "kind", fdKindKey},
+    {'n', "line", fdLine},         {'l', "language", fdLanguage},   {'s', "scope", fdScope},
+    {'Z', "scope", fdScopeKey},    {'t', "typeref", fdTypeRef},     {'i', "inherits", fdInherits},
+    {'a', "access", fdAccess},     {'m', "implementation", fdImplementation},
+    {'S', "signature", fdSignature}, {'e', "end", fdEnd},          {'f', "file", fdFileScope},
+};
+// Always there, so naming them changes nothing.
+constexpr std::string_view FixedFields = "NFP";
+
+void AppendNumber(std::string& s, long long n)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    s.append(digits, r.ptr);
+}
+
+// "+a-b", "ab", "*": calls set(letter or {name}, on) for each; a spec without a sign
+// first calls reset().
+template <class TSet, class TReset> void ParseFlags(std::string_view spec, TSet set, TReset reset)
+{
+    bool on = true;
+    if (spec.empty() || (spec[0] != '+' && spec[0] != '-'))
+        reset();
+    for (size_t i = 0; i < spec.size(); ++i) {
+        const char c = spec[i];
+        if (c == '+' || c == '-') {
+            on = c == '+';
+        } else if (c == '{') {
+            const size_t close = spec.find('}', i);
+            if (close == std::string_view::npos)
+                throw platform::Exception("Unbalanced braces in \"" + std::string(spec) + "\"");
+            set(0, spec.substr(i + 1, close - i - 1), on);
+            i = close;
+        } else {
+            set(c, std::string_view(), on);
+        }
+    }
+}
+
+// A field value as universal-ctags writes it: a backslash and a TAB escaped.
+void AppendEscaped(std::string& s, std::string_view value)
+{
+    for (const char c : value) {
+        if (c == '\\')
+            s += "\\\\";
+        else if (c == '\t')
+            s += "\\t";
+        else if (c == '\n' || c == '\r')
+            s += ' ';
+        else
+            s += c;
+    }
+}
+
+void AppendJsonString(std::string& s, std::string_view value)
+{
+    s += '"';
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            s += "\\u00";
+            s += hex[u >> 4];
+            s += hex[u & 15];
+        } else {
+            s += c;
+        }
+    }
+    s += '"';
+}
+
+// The search pattern for line, as universal-ctags writes it: "/^...$/", "\" and "/"
+// escaped, a trailing "$" escaped, cut at the length limit (then without "$"), never
+// inside a UTF-8 sequence.
+void AppendPattern(std::string& s, std::string_view line, int limit)
+{
+    bool cut = false;
+    if (limit > 0 && line.size() > static_cast<size_t>(limit)) {
+        size_t n = static_cast<size_t>(limit);
+        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
+            --n;
+        line = line.substr(0, n);
+        cut = true;
+    }
+    s += "/^";
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' || c == '/' || (c == '$' && i + 1 == line.size() && !cut))
+            s += '\\';
+        s += c;
+    }
+    if (!cut)
+        s += '$';
+    s += '/';
+}
+
+bool HasTypeParent(const TDeclaration& d)
+{
+    switch (d.ParentKind) {
+    case TDeclKind::Class:
+    case TDeclKind::Record:
+    case TDeclKind::Object:
+    case TDeclKind::Interface:
+    case TDeclKind::Helper:
+    case TDeclKind::Enum: return !d.Parent.empty();
+    default: return false;
+    }
+}
+
+std::string Inherits(std::string_view text)
+{
+    std::string r;
+    for (const char c : text)
+        if (c != ' ')
+            r += c;
+    return r;
+}
+
+class TFormatter {
+public:
+    TFormatter(const TUnitText& unit, const std::string& shownName, const TTagsOptions& options)
+        : FUnit(unit), FFile(shownName), FOptions(options)
+    {
+    }
+
+    void Add(const TDeclaration& d, TFileTags& out)
+    {
+        const bool json = FOptions.Format == TOutputFormat::Json;
+        const bool etags = FOptions.Format == TOutputFormat::Etags;
+        Entry(d, d.Name, out, json, etags);
+        if (FOptions.Qualified && HasTypeParent(d))
+            Entry(d, d.Parent + "." + d.Name, out, json, etags);
+    }
+
+private:
+    void Entry(const TDeclaration& d, const std::string& name, TFileTags& out, bool json, bool etags)
+    {
+        FLine.clear();
+        if (etags)
+            EtagsLine(d, name, out);
+        else if (json)
+            JsonLine(d, name, out);
+        else
+            TagsLine(d, name, out);
+    }
+
+    void Address(const TDeclaration& d)
+    {
+        if (FOptions.Excmd != TExcmd::Pattern)
+            AppendNumber(FLine, d.Line);
+        if (FOptions.Excmd == TExcmd::Combine)
+            FLine += ';';
+        if (FOptions.Excmd != TExcmd::Number)
+            AppendPattern(FLine, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+    }
+
+    void TagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    {
+        FLine += name;
+        FLine += '\t';
+        FLine += FFile;
+        FLine += '\t';
+        Address(d);
+        if (FOptions.FileFormat >= 2) {
+            FLine += ";\"";
+            const uint32_t f = FOptions.Fields;
+            const TKindInfo& kind = KindInfo(d.Kind);
+            if (f & (fdKind | fdKindLong)) {
+                FLine += (f & fdKindKey) ? "\tkind:" : "\t";
+                if (f & fdKindLong)
+                    FLine += kind.Name;
+                else
+                    FLine += kind.Letter;
+            }
+            if (f & fdLine) {
+                FLine += "\tline:";
+                AppendNumber(FLine, d.Line);
+            }
+            if (f & fdLanguage)
+                FLine += "\tlanguage:Pascal";
+            if ((f & fdScope) && !d.Parent.empty()) {
+                FLine += (f & fdScopeKey) ? "\tscope:" : "\t";
+                FLine += KindInfo(d.ParentKind).Name;
+                FLine += ':';
+                AppendEscaped(FLine, d.Parent);
+            }
+            if ((f & fdTypeRef) && !d.TypeRef.empty()) {
+                FLine += "\ttyperef:typename:";
+                AppendEscaped(FLine, d.TypeRef);
+            }
+            if ((f & fdInherits) && !d.Inherits.empty()) {
+                FLine += "\tinherits:";
+                AppendEscaped(FLine, Inherits(d.Inherits));
+            }
+            if ((f & fdAccess) && d.Section != TSection::None) {
+                FLine += "\taccess:";
+                FLine += SectionName(d.Section);
+            }
+            if ((f & fdImplementation) && d.IsBody)
+                FLine += "\timplementation:body";
+            if ((f & fdSignature) && !d.Signature.empty()) {
+                FLine += "\tsignature:";
+                AppendEscaped(FLine, d.Signature);
+            }
+            if ((f & fdEnd) && d.EndLine > 0) {
+                FLine += "\tend:";
+                AppendNumber(FLine, d.EndLine);
+            }
+            if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
+                FLine += "\tfile:";
+        }
+        out.Add(FLine, 0, name.size());
+    }
+
+    void JsonLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    {
+        const uint32_t f = FOptions.Fields;
+        FLine += "{\"_type\": \"tag\", \"name\": ";
+        const size_t nameAt = FLine.size() + 1;
+        AppendJsonString(FLine, name);
+        FLine += ", \"path\": ";
+        AppendJsonString(FLine, FFile);
+        if (FOptions.Excmd == TExcmd::Number) {
+            FLine += ", \"line\": ";
+            AppendNumber(FLine, d.Line);
+        } else {
+            std::string pattern;
+            AppendPattern(pattern, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+            FLine += ", \"pattern\": ";
+            AppendJsonString(FLine, pattern);
+        }
+        if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
+            FLine += ", \"file\": true";
+        if (f & fdLanguage)
+            FLine += ", \"language\": \"Pascal\"";
+        if ((f & fdLine) && FOptions.Excmd != TExcmd::Number) {
+            FLine += ", \"line\": ";
+            AppendNumber(FLine, d.Line);
+        }
+        if ((f & fdTypeRef) && !d.TypeRef.empty()) {
+            FLine += ", \"typeref\": ";
+            AppendJsonString(FLine, "typename:" + d.TypeRef);
+        }
+        if (f & (fdKind | fdKindLong)) {
+            FLine += ", \"kind\": \"";
+            FLine += KindInfo(d.Kind).Name; // universal-ctags' JSON always names the kind
+            FLine += '"';
+        }
+        if ((f & fdSignature) && !d.Signature.empty()) {
+            FLine += ", \"signature\": ";
+            AppendJsonString(FLine, d.Signature);
+        }
+        if ((f & fdAccess) && d.Section != TSection::None) {
+            FLine += ", \"access\": \"";
+            FLine += SectionName(d.Section);
+            FLine += '"';
+        }
+        if ((f & fdImplementation) && d.IsBody)
+            FLine += ", \"implementation\": \"body\"";
+        if ((f & fdInherits) && !d.Inherits.empty()) {
+            FLine += ", \"inherits\": ";
+            AppendJsonString(FLine, Inherits(d.Inherits));
+        }
+        if ((f & fdScope) && !d.Parent.empty()) {
+            FLine += ", \"scope\": ";
+            AppendJsonString(FLine, d.Parent);
+            FLine += ", \"scopeKind\": \"";
+            FLine += KindInfo(d.ParentKind).Name;
+            FLine += '"';
+        }
+        if ((f & fdEnd) && d.EndLine > 0) {
+            FLine += ", \"end\": ";
+            AppendNumber(FLine, d.EndLine);
+        }
+        FLine += '}';
+        out.Add(FLine, nameAt, name.size());
+    }
+
+    // "text up to the name<DEL>name<SOH>line,offset", the line's offset counting each
+    // line end as one character, as Emacs counts a CR LF in its buffer.
+    void EtagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    {
+        const std::string_view line = FUnit.Line(d.Line);
+        size_t upTo = static_cast<size_t>(d.Column - 1) + d.Name.size();
+        if (upTo > line.size())
+            upTo = line.size();
+        FLine.append(line.substr(0, upTo));
+        FLine += '\x7f';
+        const size_t nameAt = FLine.size();
+        FLine += name;
+        FLine += '\x01';
+        AppendNumber(FLine, d.Line);
+        FLine += ',';
+        AppendNumber(FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
+                                ? static_cast<long long>(FUnit.LineStarts[static_cast<size_t>(d.Line - 1)])
+                                : 0);
+        out.Add(FLine, nameAt, name.size());
+    }
+
+    const TUnitText& FUnit;
+    const std::string& FFile;
+    const TTagsOptions& FOptions;
+    std::string FLine;
+};
+
+} // namespace
+
+void TFileTags::Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize)
+{
+    const auto at = static_cast<uint32_t>(Text.size());
+    Text.append(line);
+    Text += '\n';
+    Entries.push_back({at, static_cast<uint32_t>(line.size()), at + static_cast<uint32_t>(nameOffsetInLine),
+                       static_cast<uint32_t>(nameSize)});
+}
+
+void ApplyFieldsSpec(std::string_view spec, uint32_t& fields)
+{
+    if (spec == "*") {
+        fields = ~0u & ~fdKindLong & ~fdScopeKey & ~fdKindKey;
+        return;
+    }
+    ParseFlags(
+        spec,
+        [&](char letter, std::string_view name, bool on) {
+            if (letter != 0 && FixedFields.find(letter) != std::string_view::npos)
+                return;
+            if (letter == 0 && (name == "name" || name == "input" || name == "pattern"))
+                return;
+            for (const auto& fn : FieldNames) {
+                if ((letter != 0 && fn.Letter == letter) || (letter == 0 && name == fn.Name && fn.Bit != fdKindLong &&
+                                                              fn.Bit != fdKindKey && fn.Bit != fdScopeKey)) {
+                    fields = on ? fields | fn.Bit : fields & ~fn.Bit;
+                    return;
+                }
+            }
+            throw platform::Exception(letter != 0 ? std::string("Unknown field letter '") + letter + "'"
+                                                  : "Unknown field name \"" + std::string(name) + "\"");
+        },
+        [&] { fields = 0; });
+}
+
+void ApplyKindsSpec(std::string_view spec, uint32_t& kinds)
+{
+    if (spec == "*") {
+        kinds = AllKinds;
+        return;
+    }
+    ParseFlags(
+        spec,
+        [&](char letter, std::string_view name, bool on) {
+            TDeclKind kind;
+            if (letter == '*') {
+                kinds = on ? AllKinds : 0;
+                return;
+            }
+            if (!(letter != 0 ? KindByLetter(letter, kind) : KindByName(name, kind)))
+                throw platform::Exception(letter != 0 ? std::string("Unknown kind letter '") + letter + "' for Pascal"
+                                                      : "Unknown kind name \"" + std::string(name) + "\" for Pascal");
+            const uint32_t bit = 1u << static_cast<int>(kind);
+            kinds = on ? kinds | bit : kinds & ~bit;
+        },
+        [&] { kinds = 0; });
+}
+
+void ApplyExtrasSpec(std::string_view spec, TTagsOptions& options)
+{
+    ParseFlags(
+        spec,
+        [&](char letter, std::string_view name, bool on) {
+            if (letter == 'q' || name == "qualified")
+                options.Qualified = on;
+            else if (letter == 'p' || name == "pseudo")
+                options.Pseudo = on;
+            else if (letter == 'F' || name == "fileScope" || letter == '*')
+                ; // what the implementation part declares is always tagged
+            else
+                throw platform::Exception(letter != 0 ? std::string("Unsupported extra '") + letter + "'"
+                                                      : "Unsupported extra \"" + std::string(name) + "\"");
+            if (letter == '*')
+                options.Qualified = options.Pseudo = on;
+        },
+        [&] { options.Qualified = false; options.Pseudo = false; });
+}
+
+TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
+                     const std::string& shownName, const TTagsOptions& options)
+{
+    TFileTags out;
+    TFormatter formatter(unit, shownName, options);
+    for (const auto& d : declarations)
+        if (options.Kinds & (1u << static_cast<int>(d.Kind)))
+            formatter.Add(d, out);
+    return out;
+}
+
+std::string OptionsFingerprint(const TTagsOptions& o)
+{
+    std::string s = "v1"; // the scanner's rules: a change of them makes every old entry stale
+    for (const long long n : {static_cast<long long>(o.Format), static_cast<long long>(o.FileFormat),
+                              static_cast<long long>(o.Excmd), static_cast<long long>(o.Fields),
+                              static_cast<long long>(o.Kinds), static_cast<long long>(o.Qualified),
+                              static_cast<long long>(o.PatternLengthLimit), static_cast<long long>(o.Sort)}) {
+        s += '.';
+        AppendNumber(s, n);
+    }
+    return s;
+}
+
+} // namespace tagindex

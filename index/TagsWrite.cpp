@@ -1,0 +1,394 @@
+// The whole tags file: pseudo tags, the entries in order, and reading one back.
+#include "index/Tags.h"
+
+#include "tembra/Version.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+
+namespace tagindex {
+
+namespace {
+
+constexpr std::string_view InputTag = "!_TAG_TEMBRA_INPUT";
+constexpr std::string_view OptionsTag = "!_TAG_TEMBRA_OPTIONS";
+constexpr std::string_view JsonTagStart = "{\"_type\": \"tag\", \"name\": \"";
+
+inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+// An entry to sort: where it is, and its name's first eight bytes (folded when the
+// order folds case) for a quick first comparison.
+struct TRef {
+    uint64_t Prefix;
+    uint32_t File, Entry;
+};
+
+class TOrder {
+public:
+    TOrder(const std::vector<TFileTags>& files, bool fold) : FFiles(files), FFold(fold) {}
+
+    uint64_t Prefix(std::string_view name) const
+    {
+        uint64_t p = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+            p = (p << 8) | (FFold ? Fold(c) : c);
+        }
+        return p;
+    }
+    std::string_view Name(const TRef& r) const { return FFiles[r.File].Name(FFiles[r.File].Entries[r.Entry]); }
+
+    bool operator()(const TRef& a, const TRef& b) const
+    {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        const std::string_view x = Name(a), y = Name(b);
+        if (x.size() <= 8 || y.size() <= 8)
+            return x.size() < y.size();
+        const size_t n = std::min(x.size(), y.size());
+        for (size_t i = 8; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
+            if (FFold) {
+                c = Fold(c);
+                d = Fold(d);
+            }
+            if (c != d)
+                return c < d;
+        }
+        return x.size() < y.size();
+    }
+
+private:
+    const std::vector<TFileTags>& FFiles;
+    bool FFold;
+};
+
+// A stable sort on several threads: runs sorted apart, then merged in pairs (a merge
+// takes the left run's element first on a tie, so equal names keep input order).
+void ParallelStableSort(std::vector<TRef>& refs, const TOrder& order, unsigned threads)
+{
+    const size_t n = refs.size();
+    if (threads <= 1 || n < 65536) {
+        std::stable_sort(refs.begin(), refs.end(), order);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (unsigned i = 0; i <= threads; ++i)
+        bounds.push_back(n * i / threads);
+    {
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < threads; ++i)
+            pool.emplace_back([&, i] {
+                std::stable_sort(refs.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                                 refs.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]), order);
+            });
+        for (auto& t : pool)
+            t.join();
+    }
+    std::vector<TRef> buffer(n);
+    while (bounds.size() > 2) {
+        std::vector<size_t> next;
+        std::vector<std::thread> pool;
+        for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
+            next.push_back(bounds[i]);
+            if (i + 2 >= bounds.size()) { // an odd run out: copied as it is
+                pool.emplace_back([&, i] {
+                    std::copy(refs.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                              refs.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                              buffer.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
+                });
+                continue;
+            }
+            pool.emplace_back([&, i] {
+                const auto b = refs.begin();
+                std::merge(b + static_cast<std::ptrdiff_t>(bounds[i]), b + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                           b + static_cast<std::ptrdiff_t>(bounds[i + 1]), b + static_cast<std::ptrdiff_t>(bounds[i + 2]),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(bounds[i]), order);
+            });
+        }
+        next.push_back(n);
+        for (auto& t : pool)
+            t.join();
+        refs.swap(buffer);
+        bounds.swap(next);
+    }
+}
+
+// Collects output in large pieces for the sink.
+class TChunks {
+public:
+    explicit TChunks(const TWriteSink& sink) : FSink(sink) { FBuf.reserve(Size + 4096); }
+    void Add(std::string_view s)
+    {
+        if (FBuf.size() + s.size() > Size)
+            Flush();
+        if (s.size() > Size)
+            FSink(s);
+        else
+            FBuf.append(s);
+    }
+    void Flush()
+    {
+        if (!FBuf.empty())
+            FSink(FBuf);
+        FBuf.clear();
+    }
+
+private:
+    static constexpr size_t Size = 1 << 20;
+    const TWriteSink& FSink;
+    std::string FBuf;
+};
+
+void AppendNumber(std::string& s, long long n)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    s.append(digits, r.ptr);
+}
+
+struct TPseudo {
+    std::string Name, Value, Comment, Parser;
+};
+
+std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
+                                const TTagsOptions& o)
+{
+    const bool u = o.Format != TOutputFormat::ECtags;
+    std::vector<TPseudo> tags;
+    if (o.Format != TOutputFormat::Json)
+        tags.push_back({"TAG_FILE_FORMAT", std::to_string(o.FileFormat),
+                        o.FileFormat == 1 ? "original ctags format"
+                                          : "extended format; --format=1 will not append ;\" to lines",
+                        ""});
+    tags.push_back({"TAG_FILE_SORTED", std::to_string(static_cast<int>(o.Sort)), "0=unsorted, 1=sorted, 2=foldcase", ""});
+    if (u) {
+        for (int k = 0; k < KindCount; ++k) {
+            if (!(o.Kinds & (1u << k)))
+                continue;
+            const TKindInfo& info = KindInfo(static_cast<TDeclKind>(k));
+            tags.push_back({"TAG_KIND_DESCRIPTION", std::string(1, info.Letter) + "," + info.Name, info.Description,
+                            "Pascal"});
+        }
+        tags.push_back({"TAG_OUTPUT_EXCMD",
+                        o.Excmd == TExcmd::Number ? "number" : o.Excmd == TExcmd::Pattern ? "pattern" : "combineV2",
+                        "number, pattern, mixed, or combineV2", ""});
+        tags.push_back({"TAG_OUTPUT_FILESEP", "slash", "slash or backslash", ""});
+        if (o.Format == TOutputFormat::UCtags)
+            tags.push_back({"TAG_OUTPUT_MODE", "u-ctags", "u-ctags or e-ctags", ""});
+        tags.push_back({"TAG_PATTERN_LENGTH_LIMIT", std::to_string(o.PatternLengthLimit), "0 for no limit", ""});
+        if (!o.Cwd.empty())
+            tags.push_back({"TAG_PROC_CWD", o.Cwd, "", ""});
+    }
+    tags.push_back({"TAG_PROGRAM_AUTHOR", "ZAF Systems", "", ""});
+    tags.push_back({"TAG_PROGRAM_NAME", "tembra", "Tembra's declaration index", ""});
+    tags.push_back({"TAG_PROGRAM_URL", "tembra.example.org", "home page", ""});
+    tags.push_back({"TAG_PROGRAM_VERSION", tembra::Version, "", ""});
+    if (!fingerprint.empty()) {
+        for (const auto& s : stamps)
+            tags.push_back({std::string(InputTag.substr(2)), s.ShownName,
+                            std::to_string(s.Index) + " " + std::to_string(s.Size) + " " +
+                                std::to_string(s.ModifiedNs),
+                            ""});
+        tags.push_back({std::string(OptionsTag.substr(2)), fingerprint, "", ""});
+    }
+    return tags;
+}
+
+void AppendJsonString(std::string& s, std::string_view value)
+{
+    s += '"';
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    s += '"';
+}
+
+void WritePseudo(const std::vector<TInputStamp>& stamps, const std::string& fingerprint, const TTagsOptions& o,
+                 TChunks& out)
+{
+    std::vector<std::string> lines;
+    for (const auto& p : PseudoTags(stamps, fingerprint, o)) {
+        std::string line;
+        if (o.Format == TOutputFormat::Json) {
+            line = "{\"_type\": \"ptag\", \"name\": ";
+            AppendJsonString(line, p.Name);
+            if (!p.Parser.empty()) {
+                line += ", \"parserName\": ";
+                AppendJsonString(line, p.Parser);
+            }
+            line += ", \"path\": ";
+            AppendJsonString(line, p.Value);
+            line += ", \"pattern\": ";
+            AppendJsonString(line, p.Comment);
+            line += "}\n";
+        } else {
+            line = "!_" + p.Name + (p.Parser.empty() ? "" : "!" + p.Parser) + "\t" + p.Value + "\t/" + p.Comment + "/\n";
+        }
+        lines.push_back(std::move(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    if (o.Format == TOutputFormat::Json)
+        out.Add("{\"_type\": \"ptag\", \"name\": \"JSON_OUTPUT_VERSION\", \"path\": \"0.0\", \"pattern\": \"in development\"}\n");
+    for (const auto& l : lines)
+        out.Add(l);
+}
+
+// The JSON string starting after its opening quote at text[at], unescaped.
+std::string JsonStringAt(std::string_view text, size_t at)
+{
+    std::string s;
+    for (size_t i = at; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] == 'u' && i + 4 < text.size()) {
+                s += static_cast<char>(std::stoi(std::string(text.substr(i + 3, 2)), nullptr, 16));
+                i += 4;
+                continue;
+            }
+        }
+        s += text[i];
+    }
+    return s;
+}
+
+// "INDEX SIZE MTIME"
+bool ParseStamp(std::string_view name, std::string_view value, TInputStamp& stamp)
+{
+    stamp.ShownName = std::string(name);
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    for (long long* n : {&stamp.Index, &stamp.Size, &stamp.ModifiedNs}) {
+        const auto r = std::from_chars(p, end, *n);
+        if (r.ec != std::errc())
+            return false;
+        p = r.ptr < end && *r.ptr == ' ' ? r.ptr + 1 : r.ptr;
+    }
+    return p == end;
+}
+
+} // namespace
+
+void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::string>& shownNames,
+               const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
+               const TTagsOptions& options, unsigned threads, const TWriteSink& sink)
+{
+    TChunks out(sink);
+    if (options.Format == TOutputFormat::Etags) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string head = "\f\n" + shownNames[i] + ",";
+            AppendNumber(head, static_cast<long long>(files[i].Text.size()));
+            head += '\n';
+            out.Add(head);
+            out.Add(files[i].Text);
+        }
+        out.Flush();
+        return;
+    }
+    if (options.Pseudo)
+        WritePseudo(stamps, fingerprint, options, out);
+    if (options.Sort == TSortOrder::Unsorted) {
+        for (const auto& f : files)
+            out.Add(f.Text);
+        out.Flush();
+        return;
+    }
+    const TOrder order(files, options.Sort == TSortOrder::FoldCase);
+    std::vector<TRef> refs;
+    size_t total = 0;
+    for (const auto& f : files)
+        total += f.Entries.size();
+    refs.reserve(total);
+    for (uint32_t i = 0; i < files.size(); ++i)
+        for (uint32_t e = 0; e < files[i].Entries.size(); ++e)
+            refs.push_back({order.Prefix(files[i].Name(files[i].Entries[e])), i, e});
+    ParallelStableSort(refs, order, threads);
+    for (const auto& r : refs) {
+        const TFileTags& f = files[r.File];
+        const TFileTags::TEntry& e = f.Entries[r.Entry];
+        out.Add(std::string_view(f.Text).substr(e.At, e.Size + 1)); // with its LF
+    }
+    out.Flush();
+}
+
+bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old)
+{
+    if (options.Format == TOutputFormat::Etags)
+        return false;
+    const bool json = options.Format == TOutputFormat::Json;
+    std::unordered_map<std::string, size_t> byName;
+    auto fileOf = [&](std::string name) -> TFileTags& {
+        const auto found = byName.find(name);
+        if (found != byName.end())
+            return old.Files[found->second].second;
+        byName.emplace(name, old.Files.size());
+        old.Files.emplace_back(std::move(name), TFileTags());
+        return old.Files.back().second;
+    };
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (json) {
+            if (line.starts_with("{\"_type\": \"ptag\"")) {
+                const size_t n = line.find("\"name\": \""), p = line.find("\"path\": \""), q = line.find("\"pattern\": \"");
+                if (n == std::string_view::npos || p == std::string_view::npos || q == std::string_view::npos)
+                    continue;
+                const std::string name = JsonStringAt(line, n + 9);
+                if ("!_" + name == InputTag) {
+                    TInputStamp stamp;
+                    if (ParseStamp(JsonStringAt(line, p + 9), JsonStringAt(line, q + 12), stamp))
+                        old.Stamps.push_back(std::move(stamp));
+                } else if ("!_" + name == OptionsTag) {
+                    old.Fingerprint = JsonStringAt(line, p + 9);
+                }
+                continue;
+            }
+            if (headOnly)
+                break;
+            if (!line.starts_with(JsonTagStart))
+                return false;
+            const size_t nameEnd = line.find('"', JsonTagStart.size());
+            const size_t path = line.find("\"path\": \"", nameEnd);
+            if (nameEnd == std::string_view::npos || path == std::string_view::npos)
+                return false;
+            fileOf(JsonStringAt(line, path + 9)).Add(line, JsonTagStart.size(), nameEnd - JsonTagStart.size());
+            continue;
+        }
+        if (headOnly && !line.starts_with("!_"))
+            break;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos) {
+            if (line.empty())
+                continue;
+            return false;
+        }
+        const std::string_view name = line.substr(0, tab1), field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        if (name.starts_with("!_")) {
+            std::string_view value = line.substr(tab2 + 1);
+            if (value.size() >= 2 && value.front() == '/' && value.back() == '/')
+                value = value.substr(1, value.size() - 2);
+            if (name == InputTag) {
+                TInputStamp stamp;
+                if (ParseStamp(field, value, stamp))
+                    old.Stamps.push_back(std::move(stamp));
+            } else if (name == OptionsTag) {
+                old.Fingerprint = std::string(field);
+            }
+            continue;
+        }
+        fileOf(std::string(field)).Add(line, 0, name.size());
+    }
+    return !old.Fingerprint.empty() && old.Fingerprint == OptionsFingerprint(options);
+}
+
+} // namespace tagindex

@@ -1,0 +1,145 @@
+// tembra ctags tells the truth: an input it could not read is named, the status is 1
+// and the old tags file stays as it was; what is no regular file is never read.
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs the program in dir through the shell (prefix: environment or limits).
+Result Shell(const std::string& dir, const std::string& args, const std::string& prefix = "")
+{
+    const std::string command = "cd '" + dir + "' && " + prefix + " timeout 20 " + testing_support::BinDir() +
+                                "/tembra ctags " + args + " >.out 2>.err </dev/null";
+    const int raw = std::system(("sh -c \"" + command + "\"").c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadFile(dir + "/.out"),
+            testing_support::ReadFile(dir + "/.err")};
+}
+
+class CtagsTrust : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Dir.File("src"));
+        testing_support::WriteFile(Dir.File("src/a.pas"), "procedure Alpha;\nbegin\nend;\n");
+        testing_support::WriteFile(Dir.File("tags"), "old tags\n");
+        ::chmod(Dir.File("tags").c_str(), 0600);
+    }
+    void ExpectOldTagsKept()
+    {
+        EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+        for (const auto& e : fs::directory_iterator(Dir.Path()))
+            EXPECT_TRUE(e.path().filename() == "tags" || e.path().filename() == "src" ||
+                        e.path().filename().string()[0] == '.')
+                << "left behind: " << e.path();
+    }
+    testing_support::TempDir Dir;
+};
+
+TEST_F(CtagsTrust, AFailedInputLeavesTheTagsFileAsItWas)
+{
+    struct Case {
+        std::string args, err;
+    } cases[] = {
+        {"src/a.pas src/missing.pas", "tembra: src/missing.pas: File not found\n"},
+        {"src/a.pas /dev/zero", "tembra: /dev/zero: Not a regular file\n"},
+        {"src/a.pas src", "tembra: src: Is a directory (use -R)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Shell(Dir.Path(), c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err, c.err);
+        ExpectOldTagsKept();
+    }
+}
+
+TEST_F(CtagsTrust, AFifoNeitherBlocksNorIsRead)
+{
+    ASSERT_EQ(::mkfifo(Dir.File("src/pipe.pas").c_str(), 0644), 0);
+    Result r = Shell(Dir.Path(), "src/a.pas src/pipe.pas");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tembra: src/pipe.pas: Not a regular file\n");
+    ExpectOldTagsKept();
+    // Under -R such an entry is passed over without being opened.
+    r = Shell(Dir.Path(), "-R src");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(testing_support::ReadFile(Dir.File("tags")).find("Alpha\tsrc/a.pas\t"), std::string::npos);
+}
+
+TEST_F(CtagsTrust, AReadErrorInTheMiddleOfAUnit)
+{
+    std::string big;
+    while (big.size() < 300 * 1024)
+        big += "procedure P" + std::to_string(big.size()) + ";\nbegin\nend;\n";
+    testing_support::WriteFile(Dir.File("src/big.pas"), big);
+    const Result r = Shell(Dir.Path(), "-R src",
+                         std::string("LD_PRELOAD=") + TEMBRA_EIO_SHIM + " TEMBRA_EIO_FILE=" + Dir.File("src/big.pas"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tembra: src/big.pas: Disk read error\n");
+    ExpectOldTagsKept();
+}
+
+TEST_F(CtagsTrust, RunningOutOfDescriptors)
+{
+    for (int i = 0; i < 20; ++i)
+        testing_support::WriteFile(Dir.File("src/u" + std::to_string(i) + ".pas"), "procedure P;\n");
+    const Result r = Shell(Dir.Path(), "-j 4 -R src", std::string("LD_PRELOAD=") + TEMBRA_EIO_SHIM + " TEMBRA_EMFILE_FILE=src/u7.pas");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tembra: src/u7.pas: Too many open files\n");
+    ExpectOldTagsKept();
+}
+
+TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
+{
+    fs::create_directories(Dir.File("src/locked"));
+    testing_support::WriteFile(Dir.File("src/locked/l.pas"), "procedure Locked;\n");
+    ::chmod(Dir.File("src/locked").c_str(), 0);
+    // root reads any directory: the program then runs as nobody.
+    std::string prefix;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        ::chmod(Dir.Path().c_str(), 0777);
+        ::chmod(Dir.File("src").c_str(), 0777);
+        ::chmod(Dir.File("tags").c_str(), 0666);
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    const Result r = Shell(Dir.Path(), "-R src", prefix);
+    ::chmod(Dir.File("src/locked").c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tembra: src/locked: Access denied\n");
+    EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+}
+
+// The new file goes through the safe writer: a link stays a link and is written
+// through, the mode is kept.
+TEST_F(CtagsTrust, ALinkedTagsFileIsWrittenThrough)
+{
+    fs::create_directories(Dir.File("real"));
+    testing_support::WriteFile(Dir.File("real/tags"), "old\n");
+    ::chmod(Dir.File("real/tags").c_str(), 0600);
+    fs::remove(Dir.File("tags"));
+    fs::create_symlink("real/tags", Dir.File("tags"));
+    const Result r = Shell(Dir.Path(), "src/a.pas");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(Dir.File("tags")));
+    EXPECT_NE(testing_support::ReadFile(Dir.File("real/tags")).find("Alpha\t"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(::stat(Dir.File("real/tags").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir.File("real")), fs::directory_iterator()), 1);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "index/Declarations.h"
+
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+using namespace tagindex;
+
+namespace {
+
+const std::string Ledger = testing_support::SourcePath("tests/index/fixtures/Ledger.pas");
+
+// "Name k line:col parent section body" for comparison in one line.
+std::string Show(const TDeclaration& d)
+{
+    std::ostringstream s;
+    s << d.Name << ' ' << KindInfo(d.Kind).Letter << ' ' << d.Line << ':' << d.Column;
+    if (!d.Parent.empty())
+        s << ' ' << KindInfo(d.ParentKind).Name << ':' << d.Parent;
+    if (d.Section != TSection::None)
+        s << " [" << SectionName(d.Section) << ']';
+    if (d.IsBody)
+        s << " body";
+    if (d.IsClassMember)
+        s << " class";
+    return s.str();
+}
+
+std::vector<std::string> ShowAll(const std::vector<TDeclaration>& ds)
+{
+    std::vector<std::string> r;
+    for (const auto& d : ds)
+        r.push_back(Show(d));
+    return r;
+}
+
+const TDeclaration* Find(const std::vector<TDeclaration>& ds, const std::string& name, int line)
+{
+    for (const auto& d : ds)
+        if (d.Name == name && d.Line == line)
+            return &d;
+    return nullptr;
+}
+
+// One row per construct the scanner must read right, from a unit that has them all.
+TEST(Declarations, EveryKindOfTheFixtureUnit)
+{
+    const auto ds = DeclarationsOfFile(Ledger);
+    const std::vector<std::string> all = ShowAll(ds);
+    const char* expected[] = {
+        "Ledger u 8:6",
+        "MaxAccounts k 20:3",
+        "LedgerVersion k 22:3",
+        "Separators k 23:3",                      // a typed constant with a set type
+        "SAccountClosed R 27:3",
+        "TLedger x 31:3",                         // forward
+        "IPostable x 32:3",
+        "TAccountKind g 34:3",
+        "akEquity e 34:41 enum:TAccountKind",     // a value with "= 5"
+        "akExpense e 34:65 enum:TAccountKind",
+        "TAccountKinds S 35:3",
+        "TAmounts A 36:3",
+        "TMonthTotals A 37:3",
+        "TAccountId t 38:3",
+        "PAccount t 40:3",
+        "TPostEvent P 41:3",                      // a method pointer
+        "TCompareFunc P 42:3",
+        "TPeriod s 44:3",
+        "Closed m 47:5 record:TPeriod",
+        "FValue m 52:5 record:TMoney [private]",
+        "Add O 55:20 record:TMoney [public] class",  // class operator
+        "Zero f 57:20 record:TMoney [public] class",
+        "AsCurrency r 58:14 record:TMoney [public]",
+        "Tag m 63:10 record:TVariantEntry",       // a variant part's tag
+        "Credit m 65:18 record:TVariantEntry",    // inside a variant's parentheses
+        "Text m 66:11 record:TVariantEntry",
+        "IPostable i 69:3",
+        "Ready r 73:14 interface:IPostable",
+        "EPostError c 76:3",                      // a class without members
+        "TAccount c 79:3",                        // a class without a parent
+        "Month m 87:7 record:TAccount.FHistory",  // an anonymous record's field
+        "SetName p 90:15 class:TAccount [private]",
+        "Post p 97:15 class:TAccount [public]",   // {%H-} in its parameters
+        "Post p 96:15 class:TAccount [public]",   // the overload
+        "KindName f 98:20 class:TAccount [public] class",
+        "Register p 99:21 class:TAccount [public] class",
+        "TAccountClass t 106:3",
+        "TLedger c 108:3",
+        "GetAccount f 112:14 class:TLedger [strict private]",
+        "DoPost p 115:15 class:TLedger [strict protected]",
+        "TEnumerator c 118:7 class:TLedger [public]",   // a nested type
+        "MoveNext f 123:18 class:TLedger.TEnumerator [public]",
+        "MaxPeriods k 126:7 class:TLedger [public]",
+        "Tolerance m 128:7 class:TLedger [public]",
+        "Sum f 134:22 class:TLedger [public]",     // a generic method
+        "Accounts r 135:14 class:TLedger [public]", // indexed, default
+        "AccountByName r 136:14 class:TLedger [public]",
+        "Period r 138:14 class:TLedger [published]",
+        "TLedgerHelper h 141:3",
+        "TotalOf f 142:14 helper:TLedgerHelper",
+        "TIntegerHelper h 145:3",
+        "TOldStyleTotal o 149:3",
+        "Add p 152:15 object:TOldStyleTotal",
+        "TBucket c 155:11",                        // generic TBucket<T>
+        "Put p 159:15 class:TBucket [public]",
+        "DefaultLedger v 164:3",
+        "FailCount v 165:14",
+        "CurrentAccount v 168:3",                  // threadvar
+        "FindAccount f 172:10",
+        "+ O 174:10",
+        ":= O 175:10",
+        "TPrivateCache c 180:3",                   // declared in the implementation
+        "NoAccount k 185:3",
+        "Cache v 188:3",
+        "Add O 197:23 record:TMoney [public] body class",
+        "Create n 214:22 class:TAccount [public] body",
+        "Notify p 242:13 procedure:TAccount.Post body", // nested in a body
+        "Post p 270:20 class:TAccount [public] body",
+        "MoveNext f 288:30 class:TLedger.TEnumerator [public] body",
+        "Create n 294:21 class:TLedger [public] body",
+        "Sum f 340:26 class:TLedger [public] body",
+        "TotalOf f 349:24 helper:TLedgerHelper body",
+        "Add p 359:26 object:TOldStyleTotal body",
+        "Put p 365:19 class:TBucket [public] body",
+        "FormatAmount f 391:10 body",
+        "+ O 396:10 body",
+        "LocalHelper p 407:11 body",               // an assembler body
+    };
+    for (const char* e : expected)
+        EXPECT_NE(std::find(all.begin(), all.end(), e), all.end()) << e;
+    // Nothing from comments, strings or statements.
+    for (const char* ghost : {"NotATag", "AlsoNot", "TNotAClass", "Fake", "Hidden", "Old", "I", "V", "Names", "E"})
+        for (const auto& d : ds)
+            EXPECT_NE(d.Name, ghost) << Show(d);
+    // Each declaration once, in text order.
+    for (size_t i = 1; i < ds.size(); ++i)
+        EXPECT_TRUE(ds[i - 1].Line < ds[i].Line || (ds[i - 1].Line == ds[i].Line && ds[i - 1].Column < ds[i].Column))
+            << Show(ds[i - 1]) << " then " << Show(ds[i]);
+}
+
+TEST(Declarations, EndLinesSignaturesAndTypes)
+{
+    const auto ds = DeclarationsOfFile(Ledger);
+    struct Case {
+        const char* name;
+        int line, end;
+        const char* signature;
+        const char* type;
+    } cases[] = {
+        {"TAccount", 79, 104, "", ""},
+        {"TLedger", 108, 139, "", ""},
+        {"TAccountKind", 34, 34, "", ""},
+        {"Post", 238, 268, "(const AAmount: Currency; AQuiet: Boolean)", ""},
+        {"Accounts", 135, 135, "[Index: Integer]", "TAccount"},
+        {"Sum", 134, 134, "<T>(const AValues: array of T)", "T"},
+        {"TBucket", 155, 161, "<T>", ""},
+        {"FHistory", 86, 89, "", "array[0..11] of record"},
+        {"FormatAmount", 173, 173, "(AValue: Currency; const AFormat: string = '%.2f')", "string"},
+        {"TAccountName", 39, 39, "", "string[40]"},
+    };
+    for (const auto& c : cases) {
+        const TDeclaration* d = Find(ds, c.name, c.line);
+        ASSERT_NE(d, nullptr) << c.name << " " << c.line;
+        EXPECT_EQ(d->EndLine, c.end) << c.name;
+        EXPECT_EQ(d->Signature, c.signature) << c.name;
+        EXPECT_EQ(d->TypeRef, c.type) << c.name;
+    }
+    const TDeclaration* ledger = Find(ds, "TLedger", 108);
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->Inherits, "TComponent, IPostable");
+    EXPECT_EQ(Find(ds, "TLedgerHelper", 141)->Inherits, "TLedger");
+    EXPECT_EQ(Find(ds, "Cache", 188)->Part, TUnitPart::Implementation);
+    EXPECT_EQ(Find(ds, "DefaultLedger", 164)->Part, TUnitPart::Interface);
+}
+
+// The language server hands over an editor's buffer: its text or its lines give the
+// same declarations as the file, whatever its line ends.
+TEST(Declarations, TextLinesAndFileAgree)
+{
+    const std::string text = testing_support::ReadFile(Ledger);
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::vector<std::string> owned;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        owned.push_back(line);
+    const TLines lines(owned.begin(), owned.end());
+    const auto fromFile = ShowAll(DeclarationsOfFile(Ledger));
+    EXPECT_GT(fromFile.size(), 140u);
+    EXPECT_EQ(ShowAll(DeclarationsOfText(text)), fromFile);
+    EXPECT_EQ(ShowAll(DeclarationsOfText(crlf)), fromFile);
+    EXPECT_EQ(ShowAll(DeclarationsOfLines(lines)), fromFile);
+    std::vector<std::string> sunk;
+    ScanText(crlf, [&](const TDeclaration& d) { sunk.push_back(Show(d)); });
+    EXPECT_EQ(sunk, fromFile);
+}
+
+TEST(Declarations, SmallUnits)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Only a conditional's first branch is read, so the class is read once.
+        {"type\n{$IFDEF FPC}\n  TA = class(TObject)\n{$ELSE}\n  TA = class(TComponent)\n{$ENDIF}\n"
+         "  private\n    FX: Integer;\n  end;\n",
+         {"TA c 3:3", "FX m 8:5 class:TA [private]"}},
+        // "&" escapes a keyword; "(*" and "//" comments; a string with a quote in it.
+        {"const\n  &Begin = 'it''s; procedure X;'; (* procedure Y; *) // procedure Z;\n  After = 1;\n",
+         {"Begin k 2:4", "After k 3:3"}},
+        // A body in a unit without a unit head (an include file) and a forward routine.
+        {"procedure Early; forward;\nprocedure TFoo.Bar;\nbegin\n  if X then begin end;\nend;\nprocedure Early;\nbegin\nend;\n",
+         {"Early p 1:11", "Bar p 2:16 class:TFoo body", "Early p 6:11 body"}},
+        // Delphi generics, a reference type, a dispinterface, a sealed class.
+        {"unit U; interface type\n  TList<T: class> = class sealed(TObject) procedure Add(const A: T); end;\n"
+         "  TProc = reference to procedure(X: Integer);\n  IDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end;\n",
+         {"U u 1:6", "TList c 2:3", "Add p 2:53 class:TList", "TProc P 3:3", "IDisp i 4:3"}},
+        // Malformed code: an unclosed class still ends at the next part of the unit.
+        {"unit V; interface type TBroken = class\n procedure A;\nimplementation\nprocedure Later;\nbegin\nend;\nend.\n",
+         {"V u 1:6", "TBroken c 1:24", "A p 2:12 class:TBroken", "Later p 4:11 body"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShowAll(DeclarationsOfText(c.text)), c.expected) << c.text;
+}
+
+// A unit cut after any line (an editor's buffer while it is typed) is read to its end
+// without a hang, and each declaration of the cut stands where the whole unit has one.
+TEST(Declarations, EveryLineCutOfAUnit)
+{
+    const std::string text = testing_support::ReadFile(Ledger);
+    std::set<std::string> whole;
+    for (const auto& d : DeclarationsOfText(text))
+        whole.insert(d.Name + " " + std::to_string(d.Line));
+    for (size_t n = text.find('\n'); n != std::string::npos; n = text.find('\n', n + 1))
+        for (const auto& d : DeclarationsOfText(text.substr(0, n + 1)))
+            EXPECT_TRUE(whole.count(d.Name + " " + std::to_string(d.Line))) << "cut at " << n << ": " << Show(d);
+}
+
+} // namespace

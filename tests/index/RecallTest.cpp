@@ -1,0 +1,159 @@
+// What Tembra's tags file holds, measured against FPC's own parser: fcl-passrc, as
+// makeskel uses it to list every element of a unit's interface for its documentation.
+#include "index/Declarations.h"
+
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+
+using namespace tagindex;
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// fcl-passrc's kind words, as makeskel writes them before each element, and the kind
+// Tembra gives the same element. Arguments, results, uses and generic parameters are
+// no declarations one jumps to.
+bool KindOfElement(const std::string& word, const std::string& name, TDeclKind& kind)
+{
+    static const std::map<std::string, TDeclKind> kinds = {
+        {"class", TDeclKind::Class},
+        {"interface", TDeclKind::Interface},
+        {"object", TDeclKind::Object},
+        {"record type", TDeclKind::Record},
+        {"class helper type", TDeclKind::Helper},
+        {"record helper type", TDeclKind::Helper},
+        {"type helper type", TDeclKind::Helper},
+        {"enumeration type", TDeclKind::Enum},
+        {"enumeration value", TDeclKind::EnumValue},
+        {"alias type", TDeclKind::Type},
+        {"\"type\" alias type", TDeclKind::Type},
+        {"\"class of\" type", TDeclKind::Type},
+        {"pointer type", TDeclKind::Type},
+        {"range type", TDeclKind::Type},
+        {"procedure type", TDeclKind::ProcType},
+        {"function type", TDeclKind::ProcType},
+        {"set type", TDeclKind::SetType},
+        {"array type", TDeclKind::ArrayType},
+        {"procedure", TDeclKind::Procedure},
+        {"class procedure", TDeclKind::Procedure},
+        {"function", TDeclKind::Function},
+        {"class function", TDeclKind::Function},
+        {"constructor", TDeclKind::Constructor},
+        {"class constructor", TDeclKind::Constructor},
+        {"destructor", TDeclKind::Destructor},
+        {"class destructor", TDeclKind::Destructor},
+        {"operator", TDeclKind::Operator},
+        {"class operator", TDeclKind::Operator},
+        {"property", TDeclKind::Property},
+        {"constant", TDeclKind::Constant},
+        {"resource string", TDeclKind::ResourceString},
+    };
+    if (word == "variable") {
+        kind = name.find('.') == std::string::npos ? TDeclKind::Variable : TDeclKind::Field;
+        return true;
+    }
+    const auto k = kinds.find(word);
+    if (k == kinds.end())
+        return false;
+    kind = k->second;
+    return true;
+}
+
+// makeskel names an operator by its meaning ("add(TPeriod,Integer):TPeriod").
+std::string OperatorWord(const std::string& name)
+{
+    static const std::map<std::string, std::string> words = {
+        {"+", "add"}, {"-", "subtract"}, {"*", "multiply"}, {"/", "divide"}, {":=", "assign"},
+        {"=", "equal"}, {"<", "lessthan"}, {">", "greaterthan"}, {"<=", "lessthanorequal"},
+        {">=", "greaterthanorequal"}, {"<>", "notequal"}, {"**", "power"}, {"><", "symmetricaldifference"}};
+    const auto w = words.find(name);
+    return w == words.end() ? name : w->second;
+}
+
+struct TElement {
+    TDeclKind Kind;
+    std::string Name; // qualified, small letters
+};
+
+std::vector<TElement> Elements(const std::string& xml)
+{
+    std::vector<TElement> out;
+    const std::regex element(R"re(<!-- (.+?) Visibility: \w+ -->\s*<element name="([^"]+)">)re");
+    for (auto m = std::sregex_iterator(xml.begin(), xml.end(), element); m != std::sregex_iterator(); ++m) {
+        std::string name = (*m)[2];
+        TDeclKind kind;
+        if (!KindOfElement((*m)[1], name, kind))
+            continue;
+        if (kind == TDeclKind::Operator)
+            name = name.substr(0, name.find('('));
+        out.push_back({kind, Lower(name)});
+    }
+    return out;
+}
+
+TEST(Recall, AgainstFpcsOwnParser)
+{
+    if (std::system("command -v makeskel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "makeskel (fp-utils) is not installed";
+    const std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
+                                            testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
+                                            testing_support::SourcePath("data/samples/Shapes.pas")};
+    std::map<TDeclKind, std::pair<int, int>> counts; // found, listed
+    std::vector<std::string> missed;
+    testing_support::TempDir dir;
+    for (const auto& unit : units) {
+        const std::string xml = dir.File("skel.xml");
+        const std::string command = "makeskel --package=recall --input='" + unit + "' --output='" + xml +
+                                    "' >'" + dir.File("log") + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("log"));
+        const std::string log = testing_support::ReadFile(dir.File("log"));
+        ASSERT_EQ(log.find("Error"), std::string::npos) << unit << ": " << log;
+        std::set<std::pair<TDeclKind, std::string>> ours;
+        for (const auto& d : DeclarationsOfFile(unit)) {
+            if (d.IsBody || d.Part != TUnitPart::Interface)
+                continue;
+            const std::string name = d.Kind == TDeclKind::Operator ? OperatorWord(d.Name) : d.Name;
+            ours.insert({d.Kind, Lower(d.Parent.empty() || d.ParentKind == TDeclKind::Procedure ||
+                                               d.ParentKind == TDeclKind::Function
+                                           ? name
+                                           : d.Parent + "." + name)});
+        }
+        const auto listed = Elements(testing_support::ReadFile(xml));
+        ASSERT_GT(listed.size(), 20u) << unit;
+        for (const auto& e : listed) {
+            auto& c = counts[e.Kind];
+            ++c.second;
+            if (ours.count({e.Kind, e.Name}))
+                ++c.first;
+            else
+                missed.push_back(std::string(KindInfo(e.Kind).Name) + " " + e.Name);
+        }
+    }
+    std::cout << "recall against fcl-passrc (makeskel), interface sections of " << units.size() << " units\n";
+    std::cout << std::left << std::setw(16) << "kind" << std::right << std::setw(8) << "listed" << std::setw(8)
+              << "found" << std::setw(9) << "recall\n";
+    for (const auto& [kind, c] : counts) {
+        std::cout << std::left << std::setw(16) << KindInfo(kind).Name << std::right << std::setw(8) << c.second
+                  << std::setw(8) << c.first << std::setw(7) << std::fixed << std::setprecision(1)
+                  << 100.0 * c.first / c.second << "%\n";
+        EXPECT_GE(c.first * 100, c.second * 98) << KindInfo(kind).Name;
+    }
+    for (const auto& m : missed)
+        std::cout << "  missed: " << m << '\n';
+}
+
+} // namespace

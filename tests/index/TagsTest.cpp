@@ -1,0 +1,232 @@
+#include "index/TagsFile.h"
+#include "platform/Exceptions.h"
+
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace tagindex;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> r;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        r.push_back(l);
+    return r;
+}
+
+std::string Tags(const std::string& unit, const TTagsOptions& options)
+{
+    const TUnitText text = UnitTextOf(unit);
+    return FormatTags(ScanUnitText(text), text, "u.pas", options).Text;
+}
+
+TEST(TagsFormat, AddressesAndPatterns)
+{
+    TTagsOptions o;
+    o.Fields = fdKind;
+    const std::string unit = "procedure Slash; // a/b \\ c $\r\nprocedure Dollar; //$\nprocedure " +
+                             std::string(100, 'L') + ";\n";
+    struct Case {
+        TExcmd excmd;
+        int limit;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {TExcmd::Number, 96, {"Slash\tu.pas\t1;\"\tp", "Dollar\tu.pas\t2;\"\tp", std::string(100, 'L') + "\tu.pas\t3;\"\tp"}},
+        {TExcmd::Pattern, 96,
+         {"Slash\tu.pas\t/^procedure Slash; \\/\\/ a\\/b \\\\ c \\$$/;\"\tp",
+          "Dollar\tu.pas\t/^procedure Dollar; \\/\\/\\$$/;\"\tp",
+          std::string(100, 'L') + "\tu.pas\t/^procedure " + std::string(86, 'L') + "/;\"\tp"}},
+        {TExcmd::Combine, 0,
+         {"Slash\tu.pas\t1;/^procedure Slash; \\/\\/ a\\/b \\\\ c \\$$/;\"\tp",
+          "Dollar\tu.pas\t2;/^procedure Dollar; \\/\\/\\$$/;\"\tp",
+          std::string(100, 'L') + "\tu.pas\t3;/^procedure " + std::string(100, 'L') + ";$/;\"\tp"}},
+    };
+    for (const auto& c : cases) {
+        o.Excmd = c.excmd;
+        o.PatternLengthLimit = c.limit;
+        EXPECT_EQ(Lines(Tags(unit, o)), c.lines);
+    }
+    o.FileFormat = 1;
+    o.Excmd = TExcmd::Number;
+    EXPECT_EQ(Lines(Tags("procedure A;\n", o)), std::vector<std::string>{"A\tu.pas\t1"});
+}
+
+TEST(TagsFormat, FieldsKindsAndExtras)
+{
+    const std::string unit = "unit U; interface type\n  TShape = class(TObject, IFoo)\n  private\n"
+                             "    FX: Integer;\n  public\n    procedure Paint(C: TCanvas); virtual;\n  end;\n"
+                             "implementation\nconst Hidden = 1;\nprocedure TShape.Paint(C: TCanvas);\nbegin\nend;\nend.\n";
+    TTagsOptions o;
+    o.Excmd = TExcmd::Number;
+    EXPECT_EQ(Lines(Tags(unit, o)),
+              (std::vector<std::string>{"U\tu.pas\t1;\"\tu", "TShape\tu.pas\t2;\"\tc",
+                                        "FX\tu.pas\t4;\"\tm\tclass:TShape\taccess:private",
+                                        "Paint\tu.pas\t6;\"\tp\tclass:TShape\taccess:public",
+                                        "Hidden\tu.pas\t9;\"\tk\tfile:",
+                                        "Paint\tu.pas\t10;\"\tp\tclass:TShape\taccess:public\timplementation:body"}));
+    ApplyFieldsSpec("+nKzZSeit-f", o.Fields);
+    ApplyKindsSpec("-{unit}m-k", o.Kinds);
+    ApplyExtrasSpec("+q", o);
+    EXPECT_EQ(Lines(Tags(unit, o)),
+              (std::vector<std::string>{
+                  "TShape\tu.pas\t2;\"\tkind:class\tline:2\tinherits:TObject,IFoo\tend:7",
+                  "Paint\tu.pas\t6;\"\tkind:procedure\tline:6\tscope:class:TShape\taccess:public\tsignature:(C: TCanvas)\tend:6",
+                  "TShape.Paint\tu.pas\t6;\"\tkind:procedure\tline:6\tscope:class:TShape\taccess:public\tsignature:(C: TCanvas)\tend:6",
+                  "Paint\tu.pas\t10;\"\tkind:procedure\tline:10\tscope:class:TShape\taccess:public\timplementation:body\tsignature:(C: TCanvas)\tend:12",
+                  "TShape.Paint\tu.pas\t10;\"\tkind:procedure\tline:10\tscope:class:TShape\taccess:public\timplementation:body\tsignature:(C: TCanvas)\tend:12"}));
+    uint32_t fields = 0, kinds = 0;
+    for (const char* bad : {"+Q", "{nosuch}", "{line"})
+        EXPECT_THROW(ApplyFieldsSpec(bad, fields), platform::Exception) << bad;
+    for (const char* bad : {"+j", "{nosuch}"})
+        EXPECT_THROW(ApplyKindsSpec(bad, kinds), platform::Exception) << bad;
+    EXPECT_THROW(ApplyExtrasSpec("+r", o), platform::Exception);
+}
+
+TEST(TagsFormat, JsonLinesAndEtags)
+{
+    const std::string unit = "unit U; interface type\n  TShape = class\n    procedure Paint(const S: string = '\"'); end;\n";
+    TTagsOptions o;
+    o.Format = TOutputFormat::Json;
+    o.Excmd = TExcmd::Pattern;
+    o.Fields |= fdLine | fdSignature;
+    const auto json = Lines(Tags(unit, o));
+    ASSERT_EQ(json.size(), 3u);
+    const QJsonObject paint = QJsonDocument::fromJson(QByteArray::fromStdString(json[2])).object();
+    EXPECT_EQ(paint["_type"].toString(), "tag");
+    EXPECT_EQ(paint["name"].toString(), "Paint");
+    EXPECT_EQ(paint["path"].toString(), "u.pas");
+    EXPECT_EQ(paint["pattern"].toString(), "/^    procedure Paint(const S: string = '\"'); end;$/");
+    EXPECT_EQ(paint["kind"].toString(), "procedure");
+    EXPECT_EQ(paint["line"].toInt(), 3);
+    EXPECT_EQ(paint["scope"].toString(), "TShape");
+    EXPECT_EQ(paint["scopeKind"].toString(), "class");
+    EXPECT_EQ(paint["signature"].toString(), "(const S: string = '\"')");
+
+    // Emacs: the line up to the name, DEL, the name, SOH, line, offset of the line.
+    o.Format = TOutputFormat::Etags;
+    EXPECT_EQ(Lines(Tags("unit U;\r\ninterface\r\nprocedure Go;\r\n", o)),
+              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure Go\x7fGo\x01" "3,18"}));
+}
+
+class TempTree {
+public:
+    // count units of a few declarations each, in nested folders, LF and CR LF.
+    explicit TempTree(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string dir = FDir.File("src/d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3));
+            fs::create_directories(dir);
+            const std::string eol = i % 2 ? "\r\n" : "\n";
+            std::string u = "unit U" + std::to_string(i) + ";" + eol + "interface" + eol + "type" + eol;
+            // Names shared between units, in both cases, so the sort has ties to keep.
+            u += "  TItem = class" + eol + "    procedure Run; virtual;" + eol + "    property Name: string read FName;" +
+                 eol + "  end;" + eol;
+            u += "  titem" + std::to_string(i % 10) + " = (v" + std::to_string(i) + ", w" + std::to_string(i) + ");" + eol;
+            u += "procedure Go" + std::to_string(i % 50) + ";" + eol + "implementation" + eol;
+            u += "procedure TItem.Run;" + eol + "begin" + eol + "end;" + eol + "end." + eol;
+            testing_support::WriteFile(dir + "/u" + std::to_string(i) + ".pas", u);
+        }
+    }
+    std::string File(const std::string& name) const { return FDir.File(name); }
+
+private:
+    testing_support::TempDir FDir;
+};
+
+std::string MakeAll(TTagsRequest request)
+{
+    std::string out;
+    const TTagsReport report = MakeTags(request, [&](std::string_view b) { out.append(b); });
+    EXPECT_TRUE(report.Errors.empty());
+    if (request.Output != "-")
+        out = testing_support::ReadFile(request.Output);
+    return out;
+}
+
+// The tags file does not depend on the number of threads.
+TEST(TagsFile, OneThreadAndManyGiveTheSameBytes)
+{
+    TempTree tree(3000);
+    for (const TSortOrder sort : {TSortOrder::Sorted, TSortOrder::FoldCase, TSortOrder::Unsorted}) {
+        for (const TOutputFormat format : {TOutputFormat::UCtags, TOutputFormat::Etags, TOutputFormat::Json}) {
+            TTagsRequest r;
+            r.Inputs = {tree.File("src")};
+            r.Recurse = true;
+            r.Output = "-";
+            r.Options.Sort = sort;
+            r.Options.Format = format;
+            r.Options.Qualified = true;
+            r.Threads = 1;
+            const std::string one = MakeAll(r);
+            EXPECT_GT(one.size(), 3000u * 200);
+            for (const unsigned threads : {2u, 8u, 16u}) {
+                r.Threads = threads;
+                EXPECT_TRUE(MakeAll(r) == one) << threads << " threads, sort " << static_cast<int>(sort);
+            }
+        }
+    }
+}
+
+// An update reads only what changed, and gives what a fresh run gives.
+TEST(TagsFile, UpdateRescansOnlyWhatChanged)
+{
+    TempTree tree(400);
+    TTagsRequest r;
+    r.Inputs = {tree.File("src")};
+    r.Recurse = true;
+    r.Output = tree.File("tags");
+    r.Options.Qualified = true;
+    TTagsReport report = MakeTags(r, nullptr);
+    ASSERT_TRUE(report.Errors.empty());
+    EXPECT_EQ(report.Scanned, 400u);
+
+    r.Update = true;
+    const std::string before = testing_support::ReadFile(r.Output);
+    struct stat st0;
+    ::stat(r.Output.c_str(), &st0);
+    report = MakeTags(r, nullptr);
+    EXPECT_EQ(report.Scanned, 0u);
+    EXPECT_FALSE(report.Written); // nothing changed: the file is left alone
+    EXPECT_EQ(testing_support::ReadFile(r.Output), before);
+
+    // Change one unit (its size), touch another (its time), remove a third, add one.
+    const std::string changed = tree.File("src/d3/e0/u3.pas");
+    testing_support::WriteFile(changed, "procedure Fresh;\nprocedure Fresh2;\n");
+    const std::string touched = tree.File("src/d4/e1/u4.pas");
+    struct utimbuf times{1000000000, 1000000000};
+    ::utime(touched.c_str(), &times);
+    fs::remove(tree.File("src/d5/e2/u5.pas"));
+    testing_support::WriteFile(tree.File("src/d0/new.pas"), "procedure Added;\n");
+    report = MakeTags(r, nullptr);
+    ASSERT_TRUE(report.Errors.empty());
+    EXPECT_EQ(report.Scanned, 3u);
+    const std::string updated = testing_support::ReadFile(r.Output);
+    EXPECT_NE(updated.find("Fresh2\t"), std::string::npos);
+    EXPECT_NE(updated.find("Added\t"), std::string::npos);
+    EXPECT_EQ(updated.find("u5.pas"), std::string::npos);
+
+    r.Update = false;
+    MakeAll(r);
+    EXPECT_TRUE(testing_support::ReadFile(r.Output) == updated);
+
+    // Other options make every old entry stale.
+    r.Update = true;
+    r.Options.Fields |= fdLine;
+    report = MakeTags(r, nullptr);
+    EXPECT_EQ(report.Scanned, 400u);
+}
+
+} // namespace
