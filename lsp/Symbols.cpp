@@ -143,7 +143,7 @@ std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool 
     cancel.Check();
     const TBuilder builder(document, encoding);
     TJsonText out;
-    out.Text().reserve(declarations.size() * 160);
+    out.Text().reserve(declarations.size() * 256);
     out.Raw("[");
     if (!hierarchical) {
         for (size_t i = 0; i < declarations.size(); ++i) {

@@ -156,6 +156,7 @@ struct TWorkspaceIndex::TSnapshot {
         uint32_t File;
         uint32_t Symbol;
         uint64_t Mask;
+        uint64_t Key; // the first 8 bytes of the folded name, big-endian: sorts as the name does
     };
     std::vector<std::shared_ptr<const TFileSymbols>> Files;
     std::string Names;
@@ -325,12 +326,36 @@ std::shared_ptr<const TWorkspaceIndex::TSnapshot> TWorkspaceIndex::Snapshot() co
             for (const char c : name)
                 snapshot->Names += Fold(c);
             const std::string_view folded = std::string_view(snapshot->Names).substr(offset);
-            snapshot->Entries.push_back({offset, static_cast<uint32_t>(name.size()), fi, si, MaskOf(folded)});
+            uint64_t key = 0;
+            for (size_t k = 0; k < 8; ++k)
+                key = key << 8 | (k < folded.size() ? static_cast<unsigned char>(folded[k]) : 0u);
+            snapshot->Entries.push_back({offset, static_cast<uint32_t>(name.size()), fi, si, MaskOf(folded), key});
         }
     }
     const TSnapshot& s = *snapshot;
-    std::stable_sort(snapshot->Entries.begin(), snapshot->Entries.end(),
-                     [&s](const TSnapshot::TEntry& a, const TSnapshot::TEntry& b) { return s.Name(a) < s.Name(b); });
+    // By name, then by file and place, so equal names keep the files' order: pieces
+    // sorted on every core, then merged.
+    const auto less = [&s](const TSnapshot::TEntry& a, const TSnapshot::TEntry& b) {
+        if (a.Key != b.Key)
+            return a.Key < b.Key;
+        if (const int c = s.Name(a).compare(s.Name(b)); c != 0)
+            return c < 0;
+        return a.File != b.File ? a.File < b.File : a.Symbol < b.Symbol;
+    };
+    auto& entries = snapshot->Entries;
+    const size_t parts = std::clamp<size_t>(entries.size() / 65536, 1, static_cast<size_t>(FThreads));
+    std::vector<size_t> bounds;
+    for (size_t p = 0; p <= parts; ++p)
+        bounds.push_back(entries.size() * p / parts);
+    tagindex::ForEachInParallel(parts, static_cast<unsigned>(FThreads), [&](size_t p) {
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  entries.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+    });
+    for (size_t width = 1; width < parts; width *= 2)
+        for (size_t p = 0; p + width < parts; p += 2 * width)
+            std::inplace_merge(entries.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                               entries.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
+                               entries.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p + 2 * width, parts)]), less);
     // The names again in sorted order, so a search through all of them reads memory in
     // one sweep.
     std::string sorted;

@@ -1,12 +1,11 @@
-// lsp_bench TEMBRA GEN_UNIT DATA_DIR: the language server's response times, measured by
+// lsp_bench TEMBRA UNIT TREE: the language server's response times, measured by
 // a client over pipes from sending a request until the last byte of its answer came
 // (the client's own parsing left out).
 //
-// - documentSymbol on a 10 MB unit (gen-unit's realistic text) after a one-character
+// - documentSymbol on UNIT (gen-unit's 10 MB of realistic text) after a one-character
 //   incremental change, target under 50 ms;
-// - initialize to the end of the workspace index's progress on a tree of 20,000
-//   generated units (comments, long lines, include files, LF and CR LF), all cores,
-//   target under 2 s;
+// - initialize to the end of the workspace index's progress on TREE (gen-tree's 20,000
+//   units: comments, long lines, include files, LF and CR LF), all cores, target under 2 s;
 // - workspace/symbol queries on that index, target under 5 ms each.
 #include "tests/lsp/LspClient.h"
 
@@ -38,123 +37,12 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// A small fixed generator, so every run makes the same tree.
-struct TRandom {
-    uint64_t State = 0x2545F4914F6CDD1Dull;
-    uint32_t Next()
-    {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return static_cast<uint32_t>(State >> 16);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    template <class T> const T& Pick(const std::vector<T>& v) { return v[static_cast<size_t>(Below(static_cast<int>(v.size())))]; }
-};
-
-const std::vector<std::string> Nouns = {"Customer", "Invoice", "Ledger", "Account", "Order", "Stock", "Report",
-                                        "Journal", "Payment", "Supplier", "Budget", "Voucher", "Period", "Batch"};
-const std::vector<std::string> Verbs = {"Load", "Save", "Post", "Refresh", "Validate", "Find", "Print", "Export"};
-const std::vector<std::string> Types = {"Integer", "string", "Currency", "TDateTime", "Boolean", "Double"};
-const std::vector<std::string> Words = {"the", "value", "of", "each", "entry", "is", "posted", "to", "ledger",
-                                        "when", "period", "closes", "and", "totals", "are", "kept", "for"};
-
-std::string Sentence(TRandom& r, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += (i ? " " : "") + r.Pick(Words);
-    return s;
-}
-
-// One unit of about 12 KB, and sometimes an include file with more of its bodies.
-void WriteUnit(const fs::path& dir, int n, TRandom& r)
-{
-    const std::string eol = n % 2 ? "\r\n" : "\n";
-    const std::string id = std::to_string(n);
-    std::string text, inc;
-    const auto line = [&](std::string& to, const std::string& s) { to += s + eol; };
-    line(text, "{" + std::string(74, '*'));
-    for (int i = 0; i < 6; ++i)
-        line(text, "* " + Sentence(r, 10));
-    line(text, std::string(74, '*') + "}");
-    line(text, "unit Unit" + id + ";");
-    line(text, "");
-    line(text, "interface");
-    line(text, "");
-    line(text, "uses Windows, Messages, SysUtils, Classes, Graphics, Controls, Forms, Dialogs, DB, DBTables, ExtCtrls;");
-    line(text, "");
-    line(text, "type");
-    line(text, "  T" + r.Pick(Nouns) + "Kind" + id + " = (ka" + id + ", kb" + id + ", kc" + id + ");");
-    std::vector<std::pair<std::string, std::string>> methods;
-    for (int c = 0; c < 2; ++c) {
-        const std::string cls = "T" + r.Pick(Nouns) + id + "_" + std::to_string(c);
-        line(text, "  " + cls + " = class(TComponent)");
-        line(text, "  private");
-        for (int f = 0; f < 3; ++f)
-            line(text, "    F" + r.Pick(Nouns) + std::to_string(f) + ": " + r.Pick(Types) + "; // " + Sentence(r, 6));
-        line(text, "  public");
-        for (int m = 0; m < 6; ++m) {
-            const std::string name = r.Pick(Verbs) + r.Pick(Nouns) + std::to_string(m);
-            methods.emplace_back(cls, name);
-            line(text, "    procedure " + name + "(const A" + r.Pick(Nouns) + ": " + r.Pick(Types) + ");");
-        }
-        line(text, "    property " + r.Pick(Nouns) + "Count: Integer read FCount write SetCount;");
-        line(text, "  end;");
-        line(text, "");
-    }
-    line(text, "const");
-    line(text, "  Default" + id + " = '" + Sentence(r, 8) + "';");
-    line(text, "");
-    line(text, "implementation");
-    line(text, "");
-    const bool withInclude = n % 8 == 0;
-    if (withInclude)
-        line(text, "{$I Unit" + id + ".inc}");
-    for (size_t m = 0; m < methods.size(); ++m) {
-        std::string& to = withInclude && m % 2 ? inc : text;
-        line(to, "{ " + Sentence(r, 12) + " }");
-        line(to, "procedure " + methods[m].first + "." + methods[m].second + "(const AValue: Integer);");
-        line(to, "var");
-        line(to, "  I: Integer;");
-        line(to, "begin");
-        for (int s = 0; s < 8; ++s) {
-            if (s % 3 == 0)
-                line(to, "  Query.SQL.Add('SELECT " + Sentence(r, 8) + " FROM " + r.Pick(Nouns) + " WHERE " + Sentence(r, 30) + "');");
-            else
-                line(to, "  F" + r.Pick(Nouns) + " := " + r.Pick(Verbs) + r.Pick(Nouns) + "(AValue, " + std::to_string(r.Below(999)) + ");");
-        }
-        line(to, "end;");
-        line(to, "");
-    }
-    line(text, "end.");
-    std::ofstream(dir / ("Unit" + id + ".pas"), std::ios::binary) << text;
-    if (withInclude)
-        std::ofstream(dir / ("Unit" + id + ".inc"), std::ios::binary) << inc;
-}
-
-fs::path Tree(const fs::path& data, int units)
-{
-    const fs::path root = data / ("tree-" + std::to_string(units));
-    if (fs::exists(root / "done"))
-        return root;
-    fs::remove_all(root);
-    TRandom r;
-    for (int n = 0; n < units; ++n) {
-        const fs::path dir = root / ("part" + std::to_string(n / 500));
-        fs::create_directories(dir);
-        WriteUnit(dir, n, r);
-    }
-    std::ofstream(root / "done") << "made\n";
-    return root;
-}
-
 uintmax_t TreeBytes(const fs::path& root, int& files)
 {
     uintmax_t bytes = 0;
     files = 0;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().filename() != "done") {
+        if (e.is_regular_file()) {
             bytes += e.file_size();
             ++files;
         }
@@ -207,19 +95,14 @@ int Row(const char* what, double value, const char* unit, double target)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: lsp_bench TEMBRA GEN_UNIT DATA_DIR\n");
+        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE\n");
         return 2;
     }
-    const std::string tembra = argv[1], genUnit = argv[2];
-    const fs::path data = argv[3];
-    fs::create_directories(data);
+    const std::string tembra = argv[1];
+    const fs::path big = argv[2], tree = argv[3];
     int missed = 0;
 
     // The outline of a 10 MB unit after one keystroke.
-    const fs::path big = data / "unit-10mb.pas";
-    if (!fs::exists(big) || fs::last_write_time(genUnit) > fs::last_write_time(big))
-        if (std::system((genUnit + " " + big.string() + " 10").c_str()) != 0)
-            return 1;
     {
         auto client = Start(tembra, "");
         const std::string uri = lsp_test::FileUri(big.string());
@@ -257,10 +140,8 @@ int main(int argc, char** argv)
     }
 
     // The workspace index of 20,000 units, and queries on it.
-    const fs::path tree = Tree(data, 20000);
     int files = 0;
     const uintmax_t bytes = TreeBytes(tree, files);
-    std::system(("cat $(find " + tree.string() + " -type f) >/dev/null").c_str()); // in the page cache, as after a first start
     std::vector<double> ready;
     std::unique_ptr<TLspClient> client;
     for (int run = 0; run < 5; ++run) {
@@ -278,7 +159,7 @@ int main(int argc, char** argv)
     }
     missed += Row("initialize to workspace index ready, all cores", Median(ready), "ms", 2000);
 
-    const char* queries[] = {"tcustomer", "ledger", "postinv", "LoadStock3", "zzq", "Unit19999", "e", "kb1234"};
+    const char* queries[] = {"tcustomer", "ledger", "postinv", "LoadStock3", "zzq", "Orders19999", "e", "k1234b"};
     double worst = 0;
     std::string worstQuery;
     for (const char* q : queries) {
