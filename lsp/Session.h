@@ -9,6 +9,7 @@
 #include "lsp/Document.h"
 #include "lsp/Framing.h"
 #include "lsp/Server.h"
+#include "lsp/UnitModel.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lsp {
 
@@ -108,6 +110,9 @@ private:
     void Definition(const QJsonValue& params, const TReplyPtr& reply);
     void Implementation(const QJsonValue& params, const TReplyPtr& reply);
     void References(const QJsonValue& params, const TReplyPtr& reply);
+    // The places find gives for the identifier at the request's position.
+    void GoTo(const QJsonValue& params, const TReplyPtr& reply,
+              std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier));
 
     // Workspace.
     void WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply);

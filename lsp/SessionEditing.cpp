@@ -21,22 +21,13 @@ namespace {
 
 constexpr int SnippetKind = 15; // CompletionItemKind.Snippet
 
-std::string AuthorTag()
+// A text of the settings store, read as the add-in reads it; empty (and logged) when
+// the store cannot be read.
+std::string Setting(std::string (TExpRegistry::*read)())
 {
     try {
         TExpRegistry settings;
-        return settings.ReadAuthorTag();
-    } catch (const platform::Exception& e) {
-        Log("settings: " + e.Message());
-        return {};
-    }
-}
-
-std::string Author()
-{
-    try {
-        TExpRegistry settings;
-        return settings.ReadAuthor();
+        return (settings.*read)();
     } catch (const platform::Exception& e) {
         Log("settings: " + e.Message());
         return {};
@@ -71,7 +62,7 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
             std::string text = item.Template;
             const bool stamp = text == VersionTemplate;
             if (stamp)
-                text = VersionStamp(GetSSVersionOfLines(LinesOf(*document)), AuthorTag());
+                text = VersionStamp(GetSSVersionOfLines(LinesOf(*document)), Setting(&TExpRegistry::ReadAuthorTag));
             const std::string insert = snippets ? SnippetText(text) : PlainText(text);
             items.append(QJsonObject {
                 {"label", Q(platform::AnsiToUtf8(item.Key))},
@@ -134,7 +125,7 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
     int line = 0;
     std::string text;
     if (command == InsertFileHeaderCommand) {
-        text = FileHeaderText(*document, Author(), HeaderDate());
+        text = FileHeaderText(*document, Setting(&TExpRegistry::ReadAuthor), HeaderDate());
     } else {
         const QJsonValue where = arguments.size() > 1 ? arguments.at(1) : QJsonValue();
         if (where.isObject())

@@ -41,24 +41,23 @@ void TSession::DocumentSymbol(const QJsonValue& params, const TReplyPtr& reply)
 
 void TSession::Definition(const QJsonValue& params, const TReplyPtr& reply)
 {
-    const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
-    const TPosition position = PositionOf(p);
-    const TEncoding encoding = FEncoding;
-    Post(reply, [document, position, encoding](const TCancel&) -> QJsonValue {
-        return Locations(*document, encoding, Declarations(*document, IdentifierAtPosition(*document, position, encoding)));
-    });
+    GoTo(params, reply, &Declarations);
 }
 
 void TSession::Implementation(const QJsonValue& params, const TReplyPtr& reply)
+{
+    GoTo(params, reply, &Implementations);
+}
+
+void TSession::GoTo(const QJsonValue& params, const TReplyPtr& reply,
+                    std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier))
 {
     const QJsonObject p = ParamsObject(params);
     const auto document = DocumentOf(p);
     const TPosition position = PositionOf(p);
     const TEncoding encoding = FEncoding;
-    Post(reply, [document, position, encoding](const TCancel&) -> QJsonValue {
-        return Locations(*document, encoding,
-                         Implementations(*document, IdentifierAtPosition(*document, position, encoding)));
+    Post(reply, [document, position, encoding, find](const TCancel&) -> QJsonValue {
+        return Locations(*document, encoding, find(*document, IdentifierAtPosition(*document, position, encoding)));
     });
 }
 

@@ -145,43 +145,17 @@ QJsonObject TLspClient::Next(int timeoutMs)
 
 QJsonObject TLspClient::Response(int id, int timeoutMs)
 {
-    const auto kept = FResponses.find(id);
-    if (kept != FResponses.end()) {
-        QJsonObject r = kept->second;
-        FResponses.erase(kept);
-        return r;
-    }
-    const long long until = Now() + timeoutMs;
-    while (Now() < until) {
-        const QJsonObject m = Next(static_cast<int>(until - Now()));
-        if (m.isEmpty())
-            return {};
-        if (!m.contains("method") && m.value("id").isDouble()) {
-            if (m.value("id").toInt() == id)
-                return m;
-            FResponses[m.value("id").toInt()] = m;
-            continue;
-        }
-        if (!m.contains("method"))
-            FResponses[0] = m; // an answer to no request of ours (id null)
-        else
-            FSeen.push_back(m);
-    }
-    return {};
+    return WaitFor([id](const QJsonObject& m) { return !m.contains("method") && m.value("id") == QJsonValue(id); },
+                   timeoutMs);
 }
 
 QJsonObject TLspClient::WaitFor(const std::function<bool(const QJsonObject&)>& accept, int timeoutMs)
 {
+    // What was read while waiting for something else comes first.
     for (auto it = FSeen.begin(); it != FSeen.end(); ++it)
         if (accept(*it)) {
             QJsonObject m = *it;
             FSeen.erase(it);
-            return m;
-        }
-    for (auto it = FResponses.begin(); it != FResponses.end(); ++it)
-        if (accept(it->second)) {
-            QJsonObject m = it->second;
-            FResponses.erase(it);
             return m;
         }
     const long long until = Now() + timeoutMs;
@@ -191,10 +165,7 @@ QJsonObject TLspClient::WaitFor(const std::function<bool(const QJsonObject&)>& a
             return {};
         if (accept(m))
             return m;
-        if (m.contains("method"))
-            FSeen.push_back(m);
-        else
-            FResponses[m.value("id").isDouble() ? m.value("id").toInt() : 0] = m;
+        FSeen.push_back(m);
     }
     return {};
 }

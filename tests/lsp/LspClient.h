@@ -42,7 +42,7 @@ public:
     QJsonObject WaitFor(const std::function<bool(const QJsonObject&)>& accept, int timeoutMs = 30000);
     // When the bytes of the last message read had all arrived (before it was parsed).
     std::chrono::steady_clock::time_point LastArrival() const { return FLastArrival; }
-    // Every message read that was not a response waited for: notifications and requests.
+    // Every message read and not yet taken by Response or WaitFor.
     const std::vector<QJsonObject>& Seen() const { return FSeen; }
 
     // Answers the server's requests; by default a null result.
@@ -65,7 +65,6 @@ private:
     int FNextId = 1;
     int FStatus = -1;
     std::vector<QJsonObject> FSeen;
-    std::map<int, QJsonObject> FResponses;
     std::chrono::steady_clock::time_point FLastArrival;
 };
 
