@@ -21,12 +21,14 @@ namespace {
 
 constexpr int SnippetKind = 15; // CompletionItemKind.Snippet
 
-// A text of the settings store, read as the add-in reads it; empty (and logged) when
-// the store cannot be read.
+// A text of the settings store, read as the add-in reads it; the default (and a line in
+// the log) when the store cannot be read.
 std::string Setting(std::string (TExpRegistry::*read)())
 {
     try {
         TExpRegistry settings;
+        // The server has no boxes to show: trouble with the store goes to the log.
+        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log("settings: " + problem.Message); };
         return (settings.*read)();
     } catch (const platform::Exception& e) {
         Log("settings: " + e.Message());
