@@ -1,40 +1,24 @@
-// The registry store: the per-user stand-in for the system registry.
+// The registry store: the per-user stand-in for the system registry, in one text file
+// at StoreFileName() (its format in RegFormat.h, its handling on disk in RegStoreFile.h).
 //
-// One text file in the format of a registry export ("REGEDIT4"), at StoreFileName():
+// Every operation reads the file afresh, so a value written through one instance is
+// seen at once by any other, in this process or another; every write is one
+// read-modify-write of the file under its lock.
 //
-//   REGEDIT4
-//
-//   [HKEY_USERS\.Default\Software\ZAF\Key Templates]
-//   "Author"="Jan \"JD\" Doe"
-//   "Color1"=dword:00ffffff
-//
-// Keys are full paths from a root key; key and value names compare without case
-// (letters A-Z). Text values keep their bytes exactly (Windows-1252); text holding a
-// CR, LF or NUL byte is written as hex(1):... so that it survives a line-based file.
-// Other value types found in the file (hex:, hex(N):) are kept as they are.
-//
-// Every read reads the file afresh, so a value written through one instance is seen at
-// once by any other, in this process or another. Every write is a read-modify-write
-// under an exclusive lock (flock on "registry.reg.lock" beside the file), written to a
-// temporary file, flushed and renamed into place: concurrent writers never lose each
-// other's values, and a crash leaves the old file or the new one, never half of one.
-// A file that cannot be parsed is moved aside as "registry.reg.bad-<time>" and the
-// store starts afresh.
+// Trouble with the file itself (it cannot be read, cannot be written, or was broken and
+// set aside) goes to OnStoreProblem as well as giving the operation's usual result.
 #pragma once
 
 #include "platform/Exceptions.h"
+#include "platform/RegFormat.h"
+#include "platform/RegStoreFile.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
-
-using HKEY = uint32_t;
-constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
-constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
-constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
-constexpr HKEY HKEY_USERS = 0x80000003u;
-constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005u;
 
 class TRegistry {
 public:
@@ -77,13 +61,25 @@ public:
     // Removes the value; false when it did not exist or the store cannot be written.
     bool DeleteValue(const std::string& name);
 
+    // Hears of trouble with the store's file, each time an operation meets it: a file
+    // that cannot be read (the operation finds nothing and writes nothing), a store that
+    // cannot be written (writes fail as above), a broken file set aside. Empty: nobody
+    // is told.
+    TStoreProblemEvent OnStoreProblem;
+
     // $XDG_CONFIG_HOME/tembra/registry.reg (XDG_CONFIG_HOME unset or relative:
     // ~/.config), read from the environment at each call.
     static std::string StoreFileName();
-    // The name of the root key ("HKEY_USERS"), "" for an unknown one.
-    static std::string RootKeyName(HKEY rootKey);
 
 private:
+    TRegStoreFile StoreFile();
+    // The open key's value of name as the store holds it now; nullopt when missing.
+    std::optional<TRegValue> FindValue(const std::string& name);
+    void WriteValue(TRegValue value);
+    // Runs op on the store's file; false, with OnStoreProblem told, when the store
+    // cannot be read or written.
+    bool WithStore(const std::function<void(TRegStoreFile& file)>& op);
+
     HKEY FRootKey;
     bool FOpen = false;
     std::string FCurrentPath;

@@ -317,7 +317,7 @@ bool TTemplateTableEdit::DeleteRow(int row)
     QMessageBox confirm(QMessageBox::Question, QApplication::applicationDisplayName(),
         QString::fromLatin1(ConfirmDeleteText), QMessageBox::Ok | QMessageBox::Cancel, FGrid ? FGrid->window() : nullptr);
     confirm.setObjectName(QString::fromLatin1(ConfirmDeleteName));
-    confirm.setDefaultButton(QMessageBox::Cancel);
+    confirm.setDefaultButton(QMessageBox::Ok);
     if (confirm.exec() != QMessageBox::Ok)
         return false;
 

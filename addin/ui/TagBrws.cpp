@@ -12,9 +12,9 @@
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/DesignedFonts.h"
 #include "platform/qt/KeyConv.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -38,14 +38,7 @@ constexpr int ListFontPixels = 17;
 constexpr int ReferencesHeight = 111;
 constexpr int SearchPanelHeight = 29;
 
-QFont BrowserFont(int pixelSize)
-{
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-        ? QFont(QStringLiteral("Courier New"))
-        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+QFont BrowserFont(int pixelSize) { return platform::qt::DesignedFont(QStringLiteral("Courier New"), pixelSize); }
 
 bool SameWord(const std::string& a, const std::string& b)
 {
@@ -471,9 +464,12 @@ void TFrmTagBrowser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    // The list scrolled to its row while it was shown, before the window had its size.
+    // From the top, only as far as the selected row needs: the rows above stay in view.
+    lbxTags->scrollToTop();
     const QModelIndex current = lbxTags->currentIndex();
     if (current.isValid())
-        lbxTags->scrollTo(current);
+        lbxTags->scrollTo(current, QAbstractItemView::EnsureVisible);
 }
 
 void TFrmTagBrowser::changeEvent(QEvent* event)

@@ -35,10 +35,13 @@ void ShowBox(TMessageKind kind, const std::string& text)
         std::fprintf(stderr, "%s\n", text.c_str());
         return;
     }
-    if (kind == TMessageKind::Error)
+    if (kind == TMessageKind::Error) {
         QMessageBox::critical(OwnerWindow(), QStringLiteral("Error"), qtext, QMessageBox::Ok);
-    else
-        QMessageBox::information(OwnerWindow(), QApplication::applicationDisplayName(), qtext, QMessageBox::Ok);
+    } else {
+        // A plain message, as the platform's ShowMessage showed it: text and OK, no icon.
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), qtext, QMessageBox::Ok, OwnerWindow());
+        box.exec();
+    }
 }
 
 } // namespace

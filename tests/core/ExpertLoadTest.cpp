@@ -18,10 +18,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+using platform::TRegistry;
 
 namespace {
 
@@ -241,6 +244,47 @@ TEST_F(LoadedAddIn, AFailureWhileStartingTakesThePartlyMadeExpertApart)
     EXPECT_EQ(kit::LiveHostObjects(), liveBefore) << "the two inserted items were released";
     EXPECT_EQ(host.Menu().Find("EditMenu")->Children().size(), 2u);
     EXPECT_EQ(Splash(), nullptr) << "no window of the closed library is left";
+}
+
+// A store that cannot be read, or one set aside, is told once in an error box: the
+// add-in starts with the defaults, and its further reads (the file header's author)
+// add no box.
+TEST_F(LoadedAddIn, TroubleWithTheStoreIsShownOnceAndTheAddInStartsWithDefaults)
+{
+    const std::string store = TRegistry::StoreFileName();
+    const std::string dir = store.substr(0, store.rfind('/'));
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "unreadable" : "set aside");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        if (unreadable)
+            std::filesystem::create_directory(store);
+        else
+            testing_support::WriteFile(store, "REGEDIT4\n[HKEY_USERS\\.Default\\Software\\ZAF\\Key Templates]\n"
+                                              "\"ShortCut1\"=\"Ctrl+H\"\n\"ShortCut2\"=hex:zz\n");
+        testing_support::ClearMessages();
+        headless::Host host;
+        kit::ExpertLoader loader(host.Services(), host.Menu());
+        ASSERT_TRUE(loader.Load(LibraryPath()));
+        EXPECT_EQ(host.Menu().Find("InsHeaderItem")->ShortCut, unreadable ? 0 : 0x4048);
+        EXPECT_EQ(host.Menu().Find("InsSeparatorItem")->ShortCut, 0);
+        host.OpenDocument("/units/Unit1.pas", "unit Unit1;\r\n");
+        host.SetCurrentFile("/units/Unit1.pas");
+        host.Menu().Click(*host.Menu().Find("InsHeaderItem"));
+        EXPECT_NE(host.Text("/units/Unit1.pas").find("Unit1.pas"), std::string::npos) << "the header was inserted";
+
+        std::string expected = "error:Cannot read " + store + ": Is a directory";
+        if (!unreadable) {
+            std::string bad;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                if (e.path().filename().string().rfind("registry.reg.bad-", 0) == 0)
+                    bad = e.path().string();
+            expected = "error:" + store + ": line 4 cannot be read; the file was set aside as " + bad
+                + " and read without it";
+        }
+        EXPECT_EQ(testing_support::Messages(), std::vector<std::string> {expected});
+        loader.UnloadAll();
+    }
 }
 
 TEST_F(LoadedAddIn, SplashShowsWhileStartingAndNeverOutlivesTheLibrary)

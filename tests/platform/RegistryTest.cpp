@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,56 +249,61 @@ TEST_F(RegistryTest, HandWrittenFilesAreRead)
     EXPECT_EQ(reg.ReadInteger("Color1"), 255);
 }
 
-// Files that are not a store: each is moved aside whole, reads give nothing, and the
-// next write starts a fresh store.
-TEST_F(RegistryTest, UnparsableFilesAreMovedAsideAndTheNextWriteSucceeds)
+// A file that is no store is set aside whole: its bytes are kept, the user hears where,
+// reads give nothing, and the next write starts a fresh store.
+TEST_F(RegistryTest, AFileThatIsNoStoreIsSetAsideAndTheNextWriteSucceeds)
 {
     std::mt19937 rng(11);
-    std::string noise;
+    std::string noise = "\nnoise:"; // line 2 is the first that is no header
     for (int i = 0; i < 4096; ++i)
         noise += static_cast<char>(rng() % 256);
-    const std::string cases[] = {
-        "garbage",
-        "REGEDIT5\n",
-        "REGEDIT4\n\"Author\"=\"value before any key\"\n",
-        "REGEDIT4\n[HKEY_NOWHERE\\Software]\n",
-        "REGEDIT4\n[HKEY_USERS\\Software\n",
-        "REGEDIT4\n[HKEY_USERS\\\\Software]\n",
-        "REGEDIT4\n[-HKEY_USERS\\Software]\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Color1\"=dword:123456789\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Color1\"=dword:12x4\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Color1\"=dword:\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"=\"unterminated\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"=\"ends in escape\\\"\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"=\"x\" trailing\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"=-\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Author\"=42\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Blob\"=hex:4\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Blob\"=hex:41,\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Blob\"=hex:41,\\\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Blob\"=hex(zz):41\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\n\"Blob\"=hex(1):41;42\n",
-        "REGEDIT4\n[HKEY_USERS\\S]\nplain words\n",
-        "REGEDIT4\n[HKEY_USERS\\S\x01]\n",
-        noise,
-        "REGEDIT4\n" + noise,
-    };
+    const std::string cases[] = {"garbage", "REGEDIT5\n[HKEY_USERS\\S]\n", noise};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         StoreEnv env;
         env.WriteStore(cases[i]);
+        std::vector<TStoreProblem> problems;
         TRegistry reg;
+        reg.OnStoreProblem = [&](const TStoreProblem& p) { problems.push_back(p); };
         reg.SetRootKey(HKEY_USERS);
         EXPECT_FALSE(reg.OpenKey("S", false));
-        EXPECT_FALSE(std::filesystem::exists(env.StoreFile()));
-        const std::string listing = env.ListStoreDir();
-        ASSERT_EQ(listing.rfind("registry.reg.bad-", 0), 0u) << listing;
-        EXPECT_EQ(ReadFile(env.StoreDir() + "/" + listing.substr(0, listing.find(' '))), cases[i]);
+        const std::string bad = env.BadFile();
+        ASSERT_NE(bad, "");
+        EXPECT_EQ(ReadFile(bad), cases[i]);
+        EXPECT_EQ(ReadFile(env.StoreFile()), "REGEDIT4\n\n");
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].Kind, TStoreProblem::SetAside);
+        EXPECT_EQ(problems[0].Message, env.StoreFile() + " is no registry file (line " + (i == 2 ? "2" : "1")
+                                           + "); it was set aside as " + bad + " and the store starts empty");
         ASSERT_TRUE(reg.OpenKey("S", true));
         reg.WriteString("Author", "fresh");
         EXPECT_EQ(reg.ReadString("Author"), "fresh");
+        EXPECT_EQ(problems.size(), 1u);
     }
+}
+
+// A store with one line that cannot be read loses only that value, and nothing at all:
+// the file as it was is kept beside it.
+TEST_F(RegistryTest, ABadLineCostsOnlyItsValueAndTheFileIsKept)
+{
+    const std::string file = "REGEDIT4\r\n[HKEY_USERS\\S]\r\n\"Author\"=\"Jan\"\r\n\"Color1\"=dword:-1\r\n"
+                             "\"Color2\"=dword:000000ff\r\n";
+    Env.WriteStore(file);
+    std::vector<std::string> messages;
+    TRegistry reg;
+    reg.OnStoreProblem = [&](const TStoreProblem& p) { messages.push_back(p.Message); };
+    reg.SetRootKey(HKEY_USERS);
+    ASSERT_TRUE(reg.OpenKey("S", false));
+    EXPECT_EQ(reg.ReadString("Author"), "Jan");
+    EXPECT_FALSE(reg.ValueExists("Color1"));
+    EXPECT_EQ(reg.ReadInteger("Color2"), 255);
+    const std::string bad = Env.BadFile();
+    ASSERT_NE(bad, "");
+    EXPECT_EQ(ReadFile(bad), file);
+    EXPECT_EQ(messages, std::vector<std::string> {Env.StoreFile() + ": line 4 cannot be read; the file was set aside as "
+                                                  + bad + " and read without it"});
+    EXPECT_EQ(ReadFile(Env.StoreFile()), "REGEDIT4\n\n[HKEY_USERS]\n\n[HKEY_USERS\\S]\n\"Author\"=\"Jan\"\n"
+                                         "\"Color2\"=dword:000000ff\n\n");
 }
 
 TEST_F(RegistryTest, TheBrokenFileIsMovedAsideByAWriteToo)

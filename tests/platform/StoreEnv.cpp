@@ -1,13 +1,14 @@
 #include "tests/platform/StoreEnv.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 namespace testing_support {
 
-StoreEnv::StoreEnv()
+StoreEnv::StoreEnv() : StoreEnv(std::string()) {}
+
+StoreEnv::StoreEnv(const std::string& parent) : FDir(parent.empty() ? TempDir() : TempDir(parent))
 {
     if (const char* old = std::getenv("XDG_CONFIG_HOME"))
         FOld = old;
@@ -30,15 +31,19 @@ void StoreEnv::WriteStore(const std::string& bytes) const
 
 std::string StoreEnv::ListStoreDir() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(StoreDir(), ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
     std::string out;
-    for (const auto& n : names)
+    for (const auto& n : Entries(StoreDir()))
         out += (out.empty() ? "" : " ") + n;
     return out;
+}
+
+std::string StoreEnv::BadFile() const
+{
+    std::vector<std::string> found;
+    for (const auto& n : Entries(StoreDir()))
+        if (n.rfind("registry.reg.bad-", 0) == 0)
+            found.push_back(StoreDir() + "/" + n);
+    return found.size() == 1 ? found[0] : std::string();
 }
 
 } // namespace testing_support

@@ -12,6 +12,8 @@ namespace testing_support {
 class StoreEnv {
 public:
     StoreEnv();
+    // The store below parent (a tmpfs, say) instead of the usual temporary directory.
+    explicit StoreEnv(const std::string& parent);
     ~StoreEnv();
     StoreEnv(const StoreEnv&) = delete;
     StoreEnv& operator=(const StoreEnv&) = delete;
@@ -23,6 +25,8 @@ public:
     void WriteStore(const std::string& bytes) const;
     // The names in the store's directory, sorted.
     std::string ListStoreDir() const;
+    // The one copy of a broken store set aside in its directory; "" unless exactly one.
+    std::string BadFile() const;
 
 private:
     TempDir FDir;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using testing_support::ReadFile;
 using testing_support::StoreEnv;
@@ -182,6 +184,46 @@ TEST_F(ExpRegTest, AGarbageStoreReadsDefaultsAndIsReplacedOnWrite)
     settings.WriteAuthor("Jan");
     EXPECT_EQ(settings.ReadAuthor(), "Jan");
     EXPECT_NE(Env.ListStoreDir().find("registry.reg.bad-"), std::string::npos);
+}
+
+// The add-in tells its user of trouble with the store in an error box, once however
+// many reads and instances meet it, and goes on with the defaults.
+TEST_F(ExpRegTest, AStoreThatCannotBeReadIsShownOnceAndReadsAsDefaults)
+{
+    std::filesystem::create_directories(Env.StoreFile()); // a directory where the file belongs
+    testing_support::ClearMessages();
+    TExpRegistry expert, browser;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(expert.ReadShortCut(n), 0);
+    EXPECT_EQ(expert.ReadAuthor(), "");
+    EXPECT_EQ(browser.ReadColor(1), 16777215);
+    browser.WriteAuthor("Jan"); // does nothing: the file is never written over
+    EXPECT_EQ(TExpRegistry().ReadAuthorTag(), "");
+    EXPECT_EQ(testing_support::Messages(),
+              std::vector<std::string> {"error:Cannot read " + Env.StoreFile() + ": Is a directory"});
+    EXPECT_TRUE(std::filesystem::is_directory(Env.StoreFile()));
+}
+
+TEST_F(ExpRegTest, ABrokenStoreIsSetAsideOnceWithItsNewNameAndTheBadLine)
+{
+    const std::string broken = std::string("REGEDIT4\n\n") + kSection
+        + "\"Author\"=\"Jan\"\n"
+          "\"Color1\"=dword:-1\n"
+          "\"Color2\"=dword:000000ff\n";
+    Env.WriteStore(broken);
+    testing_support::ClearMessages();
+    TExpRegistry expert;
+    EXPECT_EQ(expert.ReadShortCut(1), 0);
+    EXPECT_EQ(expert.ReadAuthor(), "Jan");
+    TExpRegistry browser;
+    EXPECT_EQ(browser.ReadColor(1), 16777215);
+    EXPECT_EQ(browser.ReadColor(2), 0xFF);
+    const std::string bad = Env.BadFile();
+    ASSERT_NE(bad, "");
+    EXPECT_EQ(ReadFile(bad), broken);
+    EXPECT_EQ(testing_support::Messages(),
+              std::vector<std::string> {"error:" + Env.StoreFile() + ": line 5 cannot be read; the file was set aside as "
+                                        + bad + " and read without it"});
 }
 
 } // namespace

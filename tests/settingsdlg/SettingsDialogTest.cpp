@@ -13,9 +13,11 @@
 #include "platform/qt/HotKeyEdit.h"
 #include "tests/settingsdlg/SettingsTestSupport.h"
 #include "tests/support/OtherIde.h"
+#include "tests/support/FontStandIn.h"
 
 #include <QColorDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -29,6 +31,9 @@
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
 
 using namespace settings_test;
 using platform::ShortCut;
@@ -111,8 +116,8 @@ protected:
         QTest::keyClick(d.grdKeyStrings, key, mods);
     }
 
-    // Deletes row through Ctrl+Delete, answering the confirmation with answer; returns
-    // the text it asked.
+    // Deletes row through Ctrl+Delete, answering the confirmation with answer (NoButton:
+    // the Enter key, Escape: the Esc key); returns the text it asked.
     static QString DeleteRow(TfrmExpertSettings& d, int row, QMessageBox::StandardButton answer)
     {
         QString asked;
@@ -120,7 +125,12 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             asked = box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (answer == QMessageBox::Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(answer)->click();
         });
         SelectRow(d, row);
         GridKey(d, Qt::Key_Delete, Qt::ControlModifier);
@@ -233,10 +243,53 @@ TEST_F(SettingsDialog, HasTheFormsLayout)
     EXPECT_EQ(seen, chain);
     EXPECT_TRUE(d.grdKeyStrings->horizontalHeader()->isHidden()); // no title row
     EXPECT_EQ(d.dlgColor->currentColor(), QColor(128, 0, 0)); // maroon
+    // The designed "Courier New" and "Arial" are seldom installed: the fonts of their
+    // widths stand in.
+    EXPECT_EQ(QFontInfo(d.grdKeyStrings->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.dbmemTemplate->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.btnEvent->font()).family().toStdString(), "Liberation Sans");
 }
 
 // Every control shows its own store value (the colours in their mixed order), and OK
 // writes the same values back.
+// Whatever font stands in for the designed "MS Sans Serif", each caption shows its whole
+// text and ends before the control beside it or the edge of its box.
+TEST_F(SettingsDialog, CaptionsKeepToTheirPlaceWhateverFontStandsIn)
+{
+    const QStringList families = testing_support::FontStandIn::Families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        testing_support::FontStandIn standIn(family, { "MS Sans Serif" });
+        TfrmExpertSettings d(nullptr);
+        struct Caption {
+            const char* text;
+            int before; // the first column the caption must leave free
+        };
+        const Caption captions[] = {
+            { "Insert File Header", d.hkInsHeader->x() },
+            { "Insert Separator", d.hkInsSeparator->x() },
+            { "Browse Tags", d.hkBrowseTags->x() },
+            { "Apply Template", d.hkApplyTemplate->x() },
+            { "TAG", d.gbAuthor->width() },
+            { "Full Name", d.gbAuthor->width() },
+            { "Template", 132 }, // where "Code" begins
+            { "Code", d.dbmemTemplate->geometry().right() + 1 },
+        };
+        for (const Caption& c : captions) {
+            SCOPED_TRACE(c.text);
+            QLabel* label = nullptr;
+            for (auto* l : d.findChildren<QLabel*>())
+                if (l->text() == QString::fromLatin1(c.text))
+                    label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), family.toStdString());
+            EXPECT_LT(label->geometry().right(), c.before);
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+}
+
 TEST_F(SettingsDialog, ShowsAndStoresEveryValue)
 {
     {
@@ -465,14 +518,20 @@ TEST_F(SettingsDialog, DeleteAsksFirst)
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Cancel), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 4);
+        EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Escape), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 4);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Ok), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 3);
         // The memo follows to the row that took its place.
         EXPECT_EQ(d.grdKeyStrings->currentIndex().row(), 2);
         EXPECT_EQ(d.dbmemTemplate->toPlainText(), QStringLiteral("same"));
+        // Enter confirms: OK is the default button, as the platform's confirmation had it.
+        EXPECT_EQ(DeleteRow(d, 2, QMessageBox::NoButton), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 2);
         d.btnOk->click();
     });
     std::vector<Row> expected = SeedRows();
+    expected.pop_back();
     expected.pop_back();
     EXPECT_EQ(ReadRows(FDir.Path()), expected);
 }
@@ -618,6 +677,41 @@ TEST_F(SettingsDialog, FailedApplyLeavesTheTableAsItWas)
     EXPECT_EQ(TExpRegistry().ReadAuthor(), "Written");
     // The table was closed: another connection may write at once.
     ExecSql(FDir.Path(), { "DROP TRIGGER refuse", "DELETE FROM Tembra WHERE ID = 4" });
+}
+
+// A table in a place its user cannot write, as a system-wide installation has it: OK
+// fails with the engine's own text, the table stays as it was and the settings were
+// written. A read-only tmpfs stands for the place (mounting one needs root).
+TEST_F(SettingsDialog, OkOnATableItsUserCannotWriteFailsWithTheEnginesText)
+{
+    TempDir place;
+    const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + place.Path() + "' 2>/dev/null";
+    if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + path + "'").c_str()), 0); }
+    } unmount { place.Path() };
+    MakeTable(place.Path(), SeedRows());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + place.Path() + "'").c_str()), 0);
+    const std::string tableBefore = ReadFile(place.File("Tembra.db"));
+
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [&d](QWidget*) {
+        d.edtAuthor->setText(QStringLiteral("Written"));
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        TypeKey(d, 0, QStringLiteral("changed"), true);
+        d.btnOk->click();
+    });
+    try {
+        d.ShowSettings(place.Path() + "/");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("attempt to write a readonly database"));
+    }
+    EXPECT_EQ(ReadFile(place.File("Tembra.db")), tableBefore);
+    EXPECT_EQ(ReadRows(place.Path()), SeedRows());
+    EXPECT_EQ(TExpRegistry().ReadAuthor(), "Written");
 }
 
 // Another IDE holding the table's write lock: the apply waits for it and then fails

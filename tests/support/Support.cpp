@@ -30,10 +30,11 @@ QObject* SinkObject()
 }
 } // namespace
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) {}
+
+TempDir::TempDir(const std::string& parent)
 {
-    std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp"))
-        + "/tembra-test-XXXXXX";
+    std::string tmpl = parent + "/tembra-test-XXXXXX";
     if (!::mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     FPath = tmpl;

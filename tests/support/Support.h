@@ -10,6 +10,8 @@ namespace testing_support {
 class TempDir {
 public:
     TempDir();
+    // Below parent instead of $TMPDIR (or /tmp).
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
