@@ -1,8 +1,8 @@
 #include "platform/qt/QtApplication.h"
 
-#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,7 +24,7 @@ QObject* TestSink()
 
 void ShowBox(TMessageKind kind, const std::string& text)
 {
-    const QString qtext = QString::fromStdString(AnsiToUtf8(text));
+    const QString qtext = FromAnsi(text);
     if (QObject* sink = TestSink()) {
         QStringList messages = sink->property("messages").toStringList();
         messages << (kind == TMessageKind::Error ? QStringLiteral("error:") : QStringLiteral("plain:")) + qtext;

@@ -2,6 +2,7 @@
 
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
 
 #include <QJsonDocument>
 
@@ -21,7 +22,7 @@ void ServerFixture::SetUp()
     TExpRegistry settings;
     settings.WriteAuthor("Jane Doe");
     settings.WriteAuthorTag("JD");
-    CreateTemplateTable(FTemplates.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(FTemplates.Path() + "/", StarterTemplates());
     Launch(FullCapabilities(), FWorkspace.Path());
 }
 

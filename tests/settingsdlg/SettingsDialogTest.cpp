@@ -2,6 +2,8 @@
 // and the template table with its cached updates.
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
+#include "addin/templates/TmplList.h"
 #include "addin/ui/ExpSet.h"
 #include "addin/ui/ExpSetTable.h"
 #include "platform/Exceptions.h"
@@ -10,6 +12,7 @@
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/HotKeyEdit.h"
 #include "tests/settingsdlg/SettingsTestSupport.h"
+#include "tests/support/OtherIde.h"
 #include "tests/support/FontStandIn.h"
 
 #include <QColorDialog>
@@ -458,6 +461,37 @@ TEST_F(SettingsDialog, PendingEditsArePostedByOk)
     }
 }
 
+// Every byte of a key and a template comes back from the table after the template was
+// edited in the memo: the no-break space (0xA0) stays one, the five bytes Windows-1252
+// leaves out stay themselves.
+TEST_F(SettingsDialog, EveryByteSurvivesAnEditInTheMemo)
+{
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        all += static_cast<char>(c);
+    const std::string text = all + "\r\n\t" + all;
+    const std::string key = "k\x81\x8D\x8F\x90\x9D\xA0";
+    TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", std::vector<TTemplateItemRec> { { key, text } });
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [](QWidget* w) {
+        auto& d = *static_cast<TfrmExpertSettings*>(w);
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        SelectRow(d, 0);
+        d.dbmemTemplate->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.dbmemTemplate, QStringLiteral("!"));
+        d.btnOk->click();
+    });
+    EXPECT_EQ(d.ShowSettings(dir.Path() + "/"), mrOk);
+    TTemplateList list;
+    ReadTemplateTable(dir.Path() + "/", list);
+    ASSERT_EQ(list.Count(), 1);
+    TTemplateItemRec item;
+    list.GetTemplate(0, item);
+    EXPECT_EQ(item.Key, key);
+    EXPECT_EQ(item.Template, text + "!");
+}
+
 TEST_F(SettingsDialog, TagEditTakesThreeCharactersInUpperCase)
 {
     TfrmExpertSettings d(nullptr);
@@ -715,7 +749,7 @@ TEST_F(SettingsDialog, ApplyWhileAnotherConnectionHoldsTheLockFails)
 TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
 {
     TfrmExpertSettings d(nullptr);
-    std::thread otherIde;
+    std::unique_ptr<testing_support::TOtherIde> otherIde;
     const int result = Run(d, [this, &otherIde](TfrmExpertSettings& d) {
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         TypeKey(d, 0, QStringLiteral("mine"), true);
@@ -724,30 +758,13 @@ TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
         GridKey(d, Qt::Key_Down);
         TypeKey(d, 4, QStringLiteral("myNew"), true);
 
-        std::atomic<bool> locked { false };
-        const std::string file = TableFile();
-        otherIde = std::thread([file, &locked] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ide-2"));
-                db.setDatabaseName(QString::fromStdString(file));
-                db.open();
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                q.exec(QStringLiteral("INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')"));
-                q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2"));
-                locked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                q.exec(QStringLiteral("COMMIT"));
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("ide-2"));
-        });
-        while (!locked)
-            std::this_thread::yield();
+        otherIde = std::make_unique<testing_support::TOtherIde>(TableFile(), 300,
+            std::vector<std::string> { "INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')",
+                "UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2" },
+            "BEGIN IMMEDIATE");
         d.btnOk->click();
     });
-    otherIde.join();
+    otherIde.reset();
     EXPECT_EQ(result, mrOk);
     const std::vector<Row> expected { { 1, "mine", "begin\r\n  ~\r\nend;" }, { 2, "if", "their text" },
         { 4, "dup", "same" }, { 5, "theirs", "x" }, { 6, "myNew", "" } };
@@ -815,7 +832,7 @@ TEST_F(SettingsDialog, Screenshots)
     }
     // The shipped templates, as a user first sees them.
     TempDir shipped;
-    CreateTemplateTable(shipped.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(shipped.Path() + "/", StarterTemplates());
     TfrmExpertSettings d(nullptr);
     const std::string dir = out;
     WhenModal(kDialog, [dir](QWidget* w) {
