@@ -6,8 +6,10 @@ SAMPLE ?= data/samples/Demo.pas
 # Extra configure arguments, e.g. CMAKE_ARGS=-DTEMBRA_WERROR=ON; applied to a build
 # folder that is already configured as well.
 CMAKE_ARGS ?=
+# Where `make install` puts Tembra: a user's own by default (no root needed).
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean install package
 
 all: build
 
@@ -33,6 +35,13 @@ test: build
 
 bench: build
 	bench/run $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/tembra_<version>_amd64.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -32,6 +32,7 @@ void AddRefsVerb(CLI::App& app, TContext& ctx);
 void AddCtagsVerb(CLI::App& app, TContext& ctx);
 void AddSettingsVerb(CLI::App& app, TContext& ctx);
 void AddTemplatesVerb(CLI::App& app, TContext& ctx);
+void AddLspVerb(CLI::App& app, TContext& ctx);
 
 } // namespace cli
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 using addin::TExpRegistry;
+using addin::TColor;
 
 namespace {
 

@@ -61,6 +61,7 @@ int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
     cli::AddCtagsVerb(app, ctx);
     cli::AddSettingsVerb(app, ctx);
     cli::AddTemplatesVerb(app, ctx);
+    cli::AddLspVerb(app, ctx);
 
     std::string helpVerb;
     CLI::App* help = app.add_subcommand("help", "Print the options of a verb (or of tembra) and exit");

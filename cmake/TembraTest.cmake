@@ -1,8 +1,9 @@
-# tembra_add_test(NAME SOURCES... LIBS ...): a GoogleTest executable whose cases
-# register with ctest one by one. Tests run under Qt's offscreen platform, each in
-# the tests' own output directory (never beside tembra-ide and its Tembra.db).
+# tembra_add_test(NAME SOURCES... LIBS ... [PROPERTIES ...]): a GoogleTest executable
+# whose cases register with ctest one by one, with the further ctest PROPERTIES given.
+# Tests run under Qt's offscreen platform, each in the tests' own output directory
+# (never beside tembra-ide and its Tembra.db).
 function(tembra_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES)
     message(FATAL_ERROR "tembra_add_test(${name}): no SOURCES given")
   endif()
@@ -14,7 +15,7 @@ function(tembra_add_test name)
     TEMBRA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
 # tembra_library(NAME SOURCES ... LIBS ...): a static library of the listed sources,

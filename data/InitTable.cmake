@@ -1,6 +1,14 @@
-# Runs `tembra templates init DIR` unless DIR already holds a template table.
-if(NOT EXISTS ${DIR}/Tembra.db)
-  execute_process(COMMAND ${TEMBRA} templates init ${DIR} RESULT_VARIABLE status)
+# Runs `tembra templates init DIR` unless DIR already holds a template table (a link to
+# one counts). With REPORT set, as an install step, it says which it did.
+if(EXISTS ${DIR}/Tembra.db OR IS_SYMLINK ${DIR}/Tembra.db)
+  if(REPORT)
+    message(STATUS "Keeping: ${DIR}/Tembra.db")
+  endif()
+else()
+  if(REPORT)
+    message(STATUS "Installing: ${DIR}/Tembra.db")
+  endif()
+  execute_process(COMMAND ${TEMBRA} templates init ${DIR} OUTPUT_QUIET RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "tembra templates init ${DIR} failed")
   endif()

@@ -13,24 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 6> Excluded = {"*", "procedure", "function", "constructor",
                                                       "destructor", "property"};
 
-bool HasWord(std::string_view text, std::string_view name)
-{
-    size_t i = 0;
-    const size_t len = text.size();
-    while (i < len) {
-        const size_t start = text.find_first_not_of(Delimiters, i);
-        if (start == std::string_view::npos)
-            return false;
-        size_t end = text.find_first_of(Delimiters, start);
-        if (end == std::string_view::npos)
-            end = len;
-        if (text.substr(start, end - start) == name)
-            return true;
-        i = end;
-    }
-    return false;
-}
-
 // "%4d %s" without the 4096-character limit of a formatted result: a long line gives
 // its whole entry.
 std::string EntryText(long long lineNo, std::string_view trimmed)
@@ -46,6 +28,16 @@ std::string EntryText(long long lineNo, std::string_view trimmed)
     return text;
 }
 
+RTagItem ReferenceEntry(long long lineNo, std::string_view line)
+{
+    RTagItem item;
+    item.Name = EntryText(lineNo, platform::TrimLeftView(line));
+    item.Kind = tkReference;
+    item.Visibility = tvNone;
+    item.LineNo = static_cast<int32_t>(lineNo);
+    return item;
+}
+
 } // namespace
 
 bool LineMentions(std::string_view line, std::string_view name)
@@ -58,7 +50,7 @@ bool LineMentions(std::string_view line, std::string_view name)
     for (const std::string_view part : Excluded)
         if (trimmed.find(part) != std::string_view::npos)
             return false;
-    return HasWord(trimmed, name);
+    return WordPosition(trimmed, name) > 0;
 }
 
 void ScanReferences(const std::string& fileName, std::string_view name, const TTagSink& onRef)
@@ -70,14 +62,19 @@ void ScanReferences(const std::string& fileName, std::string_view name, const TT
     std::string_view line;
     // Only lines that hold the name can mention it; the reader passes over the rest.
     while (reader.ReadLineContaining(name, line, lineNo)) {
-        if (!LineMentions(line, name))
-            continue;
-        RTagItem item;
-        item.Name = EntryText(lineNo, platform::TrimLeftView(line));
-        item.Kind = tkReference;
-        item.Visibility = tvNone;
-        item.LineNo = static_cast<int32_t>(lineNo);
-        onRef(item);
+        if (LineMentions(line, name))
+            onRef(ReferenceEntry(lineNo, line));
+    }
+}
+
+void ScanReferenceLines(const TLineSource& nextLine, std::string_view name, const TTagSink& onRef)
+{
+    long long lineNo = 0;
+    std::string_view line;
+    while (nextLine(line)) {
+        ++lineNo;
+        if (LineMentions(line, name))
+            onRef(ReferenceEntry(lineNo, line));
     }
 }
 

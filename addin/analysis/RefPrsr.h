@@ -18,6 +18,9 @@ void FindReferences(const std::string& fileName, const std::string& name, TTagLi
 // The same search, handing each entry to onRef in file order.
 void ScanReferences(const std::string& fileName, std::string_view name, const TTagSink& onRef);
 
+// The same search over lines the caller holds, such as an editor's buffer.
+void ScanReferenceLines(const TLineSource& nextLine, std::string_view name, const TTagSink& onRef);
+
 bool LineMentions(std::string_view line, std::string_view name);
 
 } // namespace analysis

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace analysis {
@@ -49,6 +50,10 @@ private:
 // Receives the entries of a scan one by one, as they are made, so a caller can handle
 // a file of any size without holding its entries.
 using TTagSink = std::function<void(const RTagItem& item)>;
+
+// Hands over the lines of a text held in memory, one per call, without their line
+// ends; false when no line is left.
+using TLineSource = std::function<bool(std::string_view& line)>;
 
 // Appends a copy of item.
 void AddTag(TTagList& list, const RTagItem& item);

@@ -216,6 +216,14 @@ void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const 
     // A tag still open here is dropped.
 }
 
+void ScanDeclarationLines(const TLineSource& nextLine, const TTagSink& onTag, const TTagSink& onBody)
+{
+    TScanner scanner(onTag, onBody);
+    std::string_view line;
+    while (nextLine(line))
+        scanner.Line(line, Holds(line, "class"));
+}
+
 void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies)
 {
     ScanDeclarations(

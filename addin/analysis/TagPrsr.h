@@ -20,6 +20,10 @@ void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bo
 // onBody in the order ParseDeclarations appends them.
 void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody);
 
+// The same scan over lines the caller holds, such as an editor's buffer with changes
+// not yet saved; line numbers count the lines handed over, the first being 1.
+void ScanDeclarationLines(const TLineSource& nextLine, const TTagSink& onTag, const TTagSink& onBody);
+
 // The part of a line before its first space, cut before its first ";".
 std::string_view FirstWord(std::string_view line);
 bool IsDeclarationStart(std::string_view firstWord, std::string_view line);

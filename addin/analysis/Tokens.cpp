@@ -52,4 +52,22 @@ int WordCount(std::string_view text)
     return count;
 }
 
+int WordPosition(std::string_view text, std::string_view word)
+{
+    size_t i = 0;
+    const size_t len = text.size();
+    while (i < len) {
+        const size_t start = text.find_first_not_of(Delimiters, i);
+        if (start == std::string_view::npos)
+            return 0;
+        size_t end = text.find_first_of(Delimiters, start);
+        if (end == std::string_view::npos)
+            end = len;
+        if (text.substr(start, end - start) == word)
+            return static_cast<int>(start) + 1;
+        i = end;
+    }
+    return 0;
+}
+
 } // namespace analysis

@@ -15,5 +15,7 @@ int FindDelimiter(std::string_view text);
 std::string GetWord(std::string_view text, int n);
 // Number of words.
 int WordCount(std::string_view text);
+// Position of the first word of text that equals word exactly; 0 when none does.
+int WordPosition(std::string_view text, std::string_view word);
 
 } // namespace analysis

@@ -1,12 +1,8 @@
 #include "addin/core/AExpert.h"
 
+#include "addin/core/HeaderText.h"
 #include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
-#include "platform/Ansi.h"
-#include "platform/Application.h"
-
-#include <QDate>
-#include <QLocale>
 
 #include <string>
 
@@ -16,55 +12,7 @@ namespace {
 
 using sdk::TRef;
 
-const std::string SeparatorLine = "//" + std::string(70, '-') + "//";
-
-// The value left-justified in 56 columns, then " $ *"; a longer value is kept whole.
-std::string Field(const std::string& label, const std::string& value)
-{
-    std::string line = label + value;
-    if (value.size() < 56)
-        line.append(56 - value.size(), ' ');
-    return line + " $ *";
-}
-
-std::string Framed(const std::string& text) // "*" + text padded to 71 + "$ *"
-{
-    std::string line = "*" + text;
-    line.resize(72, ' ');
-    return line + "$ *";
-}
-
-// "dd mmmm yyyy" with the month name of the user's locale, as buffer text.
-std::string HeaderDate()
-{
-    const QDate today = QDate::currentDate();
-    const QString month = QLocale::system().monthName(today.month(), QLocale::LongFormat);
-    return QStringLiteral("%1 ").arg(today.day(), 2, 10, QLatin1Char('0')).toStdString()
-        + platform::Utf8ToAnsi(month.toUtf8().toStdString()) + " "
-        + QString::number(today.year()).rightJustified(4, QLatin1Char('0')).toStdString();
-}
-
 void WriteLine(sdk::TIEditWriter* writer, const std::string& text) { writer->Insert((text + "\r\n").c_str()); }
-
-void WriteHeader(sdk::TIEditWriter* writer, const std::string& author)
-{
-    const std::string blank = Framed("");
-    WriteLine(writer, "{" + std::string(74, '*'));
-    WriteLine(writer, blank);
-    WriteLine(writer, Framed(" Copyright \xA9 ZAF Systems"));
-    WriteLine(writer, blank);
-    WriteLine(writer, Framed(" Project....:"));
-    WriteLine(writer, Field("* File.......: ", platform::ExtractFileName(ToolServices->GetCurrentFile())));
-    WriteLine(writer, Field("* Author.....: ", author));
-    WriteLine(writer, Field("* Date.......: ", HeaderDate()));
-    WriteLine(writer, Framed(" Description:"));
-    WriteLine(writer, blank);
-    WriteLine(writer, Framed("  $Archive::"));
-    WriteLine(writer, blank);
-    WriteLine(writer, Framed("  $History::"));
-    WriteLine(writer, blank);
-    WriteLine(writer, std::string(74, '*') + "}");
-}
 
 std::string NameOf(sdk::TIMenuItemIntf* item) { return item ? item->GetName() : std::string(); }
 
@@ -99,10 +47,13 @@ void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf* sender)
         if (!writer)
             return;
         writer->CopyTo(lineStart);
-        if (NameOf(sender) == "InsSeparatorItem")
-            WriteLine(writer.get(), SeparatorLine);
-        else
-            WriteHeader(writer.get(), Settings ? Settings->ReadAuthor() : std::string());
+        if (NameOf(sender) == "InsSeparatorItem") {
+            WriteLine(writer.get(), SeparatorLine());
+        } else {
+            const std::string author = Settings ? Settings->ReadAuthor() : std::string();
+            for (const std::string& line : FileHeaderLines(ToolServices->GetCurrentFile(), author, HeaderDate()))
+                WriteLine(writer.get(), line);
+        }
     }
     module.reset();
     editor.reset();

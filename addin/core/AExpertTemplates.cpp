@@ -16,8 +16,6 @@ namespace {
 
 using sdk::TRef;
 
-constexpr const char* VersionTemplate = "VERSION";
-
 } // namespace
 
 void TEditHeaderExpert::LoadTemplates(TTemplateList& list)
@@ -65,8 +63,7 @@ void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
     // Made before any writer exists: a stamp that cannot be made (a unit never saved)
     // leaves the buffer as it was while its error still reaches the host.
     if (text == VersionTemplate)
-        text = "V" + std::to_string(GetSSVersion(fileName)) + (Settings ? Settings->ReadAuthorTag() : std::string())
-            + " ";
+        text = VersionStamp(GetSSVersion(fileName), Settings ? Settings->ReadAuthorTag() : std::string());
 
     TRef<sdk::TIEditWriter> writer(editor->CreateWriter());
     if (!writer)

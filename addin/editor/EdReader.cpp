@@ -131,9 +131,8 @@ void GetWordBeforeCursor(sdk::TIEditReader* reader, int16_t& col, int32_t lineSt
     word = text.substr(start);
 }
 
-void GetIdentifierAt(sdk::TIEditReader* reader, int16_t& col, int32_t lineStart, std::string& identifier)
+void GetIdentifierInLine(std::string_view text, int& col, std::string& identifier)
 {
-    const std::string text = ReadLineText(reader, lineStart);
     const int n = static_cast<int>(text.size());
     if (n == 0) {
         identifier.clear();
@@ -150,11 +149,18 @@ void GetIdentifierAt(sdk::TIEditReader* reader, int16_t& col, int32_t lineStart,
             break;
         }
     }
-    col = static_cast<int16_t>(start);
+    col = start;
     size_t stop = static_cast<size_t>(start - 1);
     while (stop < text.size() && !IsIdentifierDelimiter(text[stop]) && text[stop] != '\r')
         ++stop;
     identifier = text.substr(static_cast<size_t>(start - 1), stop - static_cast<size_t>(start - 1));
+}
+
+void GetIdentifierAt(sdk::TIEditReader* reader, int16_t& col, int32_t lineStart, std::string& identifier)
+{
+    int column = col;
+    GetIdentifierInLine(ReadLineText(reader, lineStart), column, identifier);
+    col = static_cast<int16_t>(column);
 }
 
 void GetIdentifierAtCursor(sdk::TIEditReader* reader, TEditPos& pos, std::string& identifier)

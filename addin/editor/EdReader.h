@@ -37,6 +37,10 @@ void GetWordBeforeCursor(sdk::TIEditReader* reader, int16_t& col, int32_t lineSt
 // column. An empty line gives an empty identifier and col 1.
 void GetIdentifierAt(sdk::TIEditReader* reader, int16_t& col, int32_t lineStart, std::string& identifier);
 
+// The same rule on a line the caller holds (its text up to its line feed): the
+// identifier around column col; col becomes its first column.
+void GetIdentifierInLine(std::string_view text, int& col, std::string& identifier);
+
 // GetIdentifierAt on pos.Line; when that line is not found, an empty identifier and
 // pos unchanged.
 void GetIdentifierAtCursor(sdk::TIEditReader* reader, sdk::TEditPos& pos, std::string& identifier);

@@ -11,14 +11,24 @@ namespace addin {
 int GetSSVersion(const std::string& fileName)
 {
     platform::TTextFileReader file(fileName);
+    return GetSSVersionOfLines([&file](std::string_view& line) { return file.ReadLine(line); });
+}
+
+int GetSSVersionOfLines(const std::function<bool(std::string_view& line)>& nextLine)
+{
     int result = 0;
     std::string_view line;
-    while (file.ReadLine(line)) {
+    while (nextLine(line)) {
         result = VersionFromLine(line);
         if (result > 0)
             break;
     }
     return result;
+}
+
+std::string VersionStamp(int nextVersion, const std::string& authorTag)
+{
+    return "V" + std::to_string(nextVersion) + authorTag + " ";
 }
 
 int VersionFromLine(std::string_view line)

@@ -1,9 +1,10 @@
 #include "addin/ui/ExpSet.h"
 
 #include "addin/ui/ExpSetTable.h"
-#include "platform/Ansi.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/ColorConv.h"
+#include "platform/qt/DesignedFonts.h"
 #include "platform/qt/HotKeyEdit.h"
 
 #include <QApplication>
@@ -27,14 +28,6 @@ namespace {
 
 constexpr TColor clMaroon = 0x00000080;
 
-QFont PixelFont(const QString& family, int pixels, bool bold = false)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 template <class W>
 W* Named(W* widget, const char* name)
 {
@@ -42,16 +35,17 @@ W* Named(W* widget, const char* name)
     return widget;
 }
 
-QLabel* Label(const QString& caption, QWidget* parent, int left, int top)
+// A caption at left,top that never passes right, whatever font stands in for the designed one.
+QLabel* Label(const QString& caption, QWidget* parent, int left, int top, int right)
 {
     auto* label = new QLabel(caption, parent);
     label->move(left, top);
-    label->adjustSize();
+    platform::qt::FitLabel(label, right);
     return label;
 }
 
-QString FromAnsi(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
-std::string ToAnsi(const QString& text) { return platform::Utf8ToAnsi(text.toUtf8().toStdString()); }
+// Space kept between a caption and the control to its right.
+constexpr int CaptionGap = 4;
 
 // Turns whatever reaches the edit into upper case, typed or pasted.
 class TUpperCaseValidator : public QValidator {
@@ -72,7 +66,7 @@ TColorPanel::TColorPanel(const QString& caption, QWidget* parent) : QLabel(capti
     setLineWidth(1);
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+    setFont(platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13, true));
     SetColor(clWhite);
 }
 
@@ -90,7 +84,7 @@ TfrmExpertSettings::TfrmExpertSettings(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmExpertSettings"));
     setWindowTitle(QStringLiteral("Expert Settings"));
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
+    setFont(platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13));
     setFixedSize(503, 460);
 
     pgSettings = Named(new QTabWidget(this), "pgSettings");
@@ -137,19 +131,21 @@ void TfrmExpertSettings::BuildGlobalPage()
     const int tops[] = { 36, 65, 95, 124 };
     platform::qt::THotKeyEdit** edits[] = { &hkInsHeader, &hkInsSeparator, &hkBrowseTags, &hkApplyTemplate };
     for (int i = 0; i < 4; ++i) {
-        Label(QString::fromLatin1(captions[i]), gbShortCuts, 8, tops[i]);
+        Label(QString::fromLatin1(captions[i]), gbShortCuts, 8, tops[i], 128 - CaptionGap - 1);
         *edits[i] = Named(new platform::qt::THotKeyEdit(gbShortCuts), names[i]);
         (*edits[i])->setGeometry(128, tops[i], 158, 22);
     }
 
     gbAuthor = Named(new QGroupBox(QStringLiteral("Author Settings"), tshtGlobal), "gbAuthor");
     gbAuthor->setGeometry(12, 204, 297, 129);
-    lblAuthorTag = Named(Label(QStringLiteral("TAG"), gbAuthor, 8, 25), "lblAuthorTag");
+    // The captions above the edits keep the box's left margin on the right too.
+    const int authorRight = gbAuthor->width() - 8 - 1;
+    lblAuthorTag = Named(Label(QStringLiteral("TAG"), gbAuthor, 8, 25, authorRight), "lblAuthorTag");
     edtAuthorTAG = Named(new QLineEdit(gbAuthor), "edtAuthorTAG");
     edtAuthorTAG->setGeometry(8, 41, 73, 24);
     edtAuthorTAG->setMaxLength(3);
     edtAuthorTAG->setValidator(new TUpperCaseValidator(edtAuthorTAG));
-    Label(QStringLiteral("Full Name"), gbAuthor, 8, 77);
+    Label(QStringLiteral("Full Name"), gbAuthor, 8, 77, authorRight);
     edtAuthor = Named(new QLineEdit(gbAuthor), "edtAuthor");
     edtAuthor->setGeometry(8, 93, 277, 24);
     // QLineEdit's default limit is 32767 characters; the name has none.
@@ -181,7 +177,7 @@ void TfrmExpertSettings::BuildTagsPage()
         *row.panelField = panel;
         QPushButton* button = Named(new QPushButton(QStringLiteral("..."), gbtagBrowserColors), row.button);
         button->setGeometry(184, row.top, 28, 25);
-        button->setFont(PixelFont(QStringLiteral("Arial"), 13, true));
+        button->setFont(platform::qt::DesignedFont(QStringLiteral("Arial"), 13, true));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { SetColorClick(button); });
         *row.buttonField = button;
@@ -190,8 +186,8 @@ void TfrmExpertSettings::BuildTagsPage()
 
 void TfrmExpertSettings::BuildTemplatesPage()
 {
-    const QFont courier = PixelFont(QStringLiteral("Courier New"), 15);
-    Label(QStringLiteral("Template"), tshtTemplates, 6, 7);
+    const QFont courier = platform::qt::DesignedFont(QStringLiteral("Courier New"), 15);
+    Label(QStringLiteral("Template"), tshtTemplates, 6, 7, 132 - CaptionGap - 1);
     grdKeyStrings = Named(new QTableView(tshtTemplates), "grdKeyStrings");
     grdKeyStrings->setGeometry(6, 24, 116, 349);
     grdKeyStrings->setFont(courier);
@@ -210,7 +206,7 @@ void TfrmExpertSettings::BuildTemplatesPage()
     indicator->setHighlightSections(true);
     indicator->setFixedWidth(14);
 
-    Label(QStringLiteral("Code"), tshtTemplates, 132, 7);
+    Label(QStringLiteral("Code"), tshtTemplates, 132, 7, 132 + 341 - 1); // no wider than the memo
     dbmemTemplate = Named(new QPlainTextEdit(tshtTemplates), "dbmemTemplate");
     dbmemTemplate->setGeometry(132, 24, 341, 349);
     dbmemTemplate->setFont(courier);
@@ -227,8 +223,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
     hkInsSeparator->SetHotKey(store.ReadShortCut(2));
     hkBrowseTags->SetHotKey(store.ReadShortCut(3));
     hkApplyTemplate->SetHotKey(store.ReadShortCut(4));
-    edtAuthor->setText(FromAnsi(store.ReadAuthor()));
-    edtAuthorTAG->setText(FromAnsi(store.ReadAuthorTag()));
+    edtAuthor->setText(platform::FromAnsi(store.ReadAuthor()));
+    edtAuthorTAG->setText(platform::FromAnsi(store.ReadAuthorTag()));
     pnlEvent->SetColor(store.ReadColor(1));
     pnlPublished->SetColor(store.ReadColor(5));
     pnlPublic->SetColor(store.ReadColor(4));
@@ -238,8 +234,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
 
 void TfrmExpertSettings::WriteControls(TExpRegistry& store)
 {
-    store.WriteAuthor(ToAnsi(edtAuthor->text()));
-    store.WriteAuthorTag(ToAnsi(edtAuthorTAG->text()));
+    store.WriteAuthor(platform::ToAnsi(edtAuthor->text()));
+    store.WriteAuthorTag(platform::ToAnsi(edtAuthorTAG->text()));
     store.WriteShortCut(1, hkInsHeader->HotKey());
     store.WriteShortCut(2, hkInsSeparator->HotKey());
     store.WriteShortCut(3, hkBrowseTags->HotKey());

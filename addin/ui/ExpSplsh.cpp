@@ -1,5 +1,7 @@
 #include "addin/ui/ExpSplsh.h"
 
+#include "platform/qt/DesignedFonts.h"
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
@@ -13,22 +15,15 @@ namespace addin {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font, int x, int y)
+// A label at x,y that stays inside the frame, whatever font stands in for the designed one.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font, int x, int y, int right)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     label->move(x, y);
-    label->adjustSize();
+    platform::qt::FitLabel(label, right);
     return label;
-}
-
-QFont SerifFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 } // namespace
@@ -50,15 +45,15 @@ TfrmExpertSplash::TfrmExpertSplash(QWidget* owner)
     Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Bevel2->setGeometry(12, 12, 345, 193);
 
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("ZAF Template Expert"), SerifFont(33), 40, 76);
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("ver 1.01"), SerifFont(27), 260, 112);
+    // The last column inside the frame's line.
+    const int right = Bevel2->geometry().right() - Bevel2->frameWidth();
+    const QString serif = QStringLiteral("Times New Roman");
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("ZAF Template Expert"), platform::qt::DesignedFont(serif, 33), 40, 76, right);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("ver 1.01"), platform::qt::DesignedFont(serif, 27), 260, 112, right);
 
-    QFont credit(QStringLiteral("MS Sans Serif"));
-    credit.setStyleHint(QFont::SansSerif);
-    credit.setPixelSize(13);
-    credit.setBold(true);
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("ZAF Systems"), credit, 156, 168);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("tembra.example.org"), credit, 156, 184);
+    const QFont credit = platform::qt::DesignedFont(QStringLiteral("MS Sans Serif"), 13, true);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("ZAF Systems"), credit, 156, 168, right);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("tembra.example.org"), credit, 156, 184, right);
     for (QLabel* label : {Label3, Label4}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy

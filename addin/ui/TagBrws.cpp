@@ -11,9 +11,10 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
+#include "platform/qt/AnsiText.h"
+#include "platform/qt/DesignedFonts.h"
 #include "platform/qt/KeyConv.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -39,14 +40,7 @@ constexpr int ListFontPixels = 17;
 constexpr int ReferencesHeight = 111;
 constexpr int SearchPanelHeight = 29;
 
-QFont BrowserFont(int pixelSize)
-{
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-        ? QFont(QStringLiteral("Courier New"))
-        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+QFont BrowserFont(int pixelSize) { return platform::qt::DesignedFont(QStringLiteral("Courier New"), pixelSize); }
 
 bool SameWord(const std::string& a, const std::string& b)
 {
@@ -224,7 +218,7 @@ void TFrmTagBrowser::ShowReferences()
     QStringList rows;
     rows.reserve(RefItems.Count());
     for (int i = 0; i < RefItems.Count(); ++i)
-        rows << QString::fromStdString(platform::AnsiToUtf8(RefItems[i].Name));
+        rows << platform::FromAnsi(RefItems[i].Name);
     FSelecting = true;
     FRefModel->setStringList(rows);
     FSelecting = false;
@@ -287,11 +281,11 @@ int TFrmTagBrowser::SelectedTagLine() { return SelectedLine(*lbxTags, *TagItems)
 
 int TFrmTagBrowser::SelectedReferenceLine() { return SelectedLine(*lbxReferences, RefItems); }
 
-std::string TFrmTagBrowser::SearchText() const { return platform::Utf8ToAnsi(pnlSearch->text().toStdString()); }
+std::string TFrmTagBrowser::SearchText() const { return platform::ToAnsi(pnlSearch->text()); }
 
 void TFrmTagBrowser::SetSearchText(const std::string& text)
 {
-    pnlSearch->setText(QString::fromStdString(platform::AnsiToUtf8(text)));
+    pnlSearch->setText(platform::FromAnsi(text));
 }
 
 void TFrmTagBrowser::UpdateSearchPanel() { pnlSearch->setVisible(!pnlSearch->text().isEmpty()); }
@@ -434,7 +428,7 @@ bool TFrmTagBrowser::TagsKeyEvent(QKeyEvent& event)
     const QString text = event.text();
     if (text.size() != 1 || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
-    const std::string ansi = platform::Utf8ToAnsi(text.toStdString());
+    const std::string ansi = platform::ToAnsi(text);
     if (ansi.size() != 1)
         return false;
     char ch = ansi[0];
@@ -472,9 +466,12 @@ void TFrmTagBrowser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    // The list scrolled to its row while it was shown, before the window had its size.
+    // From the top, only as far as the selected row needs: the rows above stay in view.
+    lbxTags->scrollToTop();
     const QModelIndex current = lbxTags->currentIndex();
     if (current.isValid())
-        lbxTags->scrollTo(current);
+        lbxTags->scrollTo(current, QAbstractItemView::EnsureVisible);
 }
 
 void TFrmTagBrowser::changeEvent(QEvent* event)

@@ -1,5 +1,6 @@
 // tembra-ide [--expert PATH]... [FILE]...
 #include "host/app/Ide.h"
+#include "host/app/Identity.h"
 #include "host/app/InputScript.h"
 #include "host/app/Prompts.h"
 #include "platform/qt/ApplicationSeam.h"
@@ -58,16 +59,16 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QApplication qapp(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("tembra"));
-    QApplication::setApplicationName(QStringLiteral("tembra-ide"));
-    QApplication::setApplicationDisplayName(QStringLiteral("tembra-ide"));
-    QApplication::setApplicationVersion(QStringLiteral("1.01"));
+    app::SetApplicationIdentity();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A Pascal source editor that loads Tembra and other experts."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("Print this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+        QStringLiteral("Print the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
     const QCommandLineOption expert(QStringLiteral("expert"),
         QStringLiteral("Load the add-in library PATH as well (may be given more than once)."), QStringLiteral("PATH"));
     const QCommandLineOption noDefault(QStringLiteral("no-default-expert"),
@@ -87,7 +88,29 @@ int main(int argc, char** argv)
     parser.addOption(unattendedOption);
     parser.addOption(commandsFrom);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Units to open."), QStringLiteral("[FILE...]"));
-    parser.process(qapp);
+
+    // Help and version need no display: answered before the windowing application
+    // object exists. Qt's own options (-platform and the like) are unknown words here,
+    // and do not keep the answer from being given.
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    parser.parse(words);
+    if (parser.isSet(help) || parser.isSet(version)) {
+        const QCoreApplication plain(argc, argv); // names the program in the usage line
+        const QString answer = parser.isSet(help)
+            ? parser.helpText()
+            : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+        std::fputs(answer.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication qapp(argc, argv);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "tembra-ide: %s\nTry 'tembra-ide --help' for more information.\n",
+            qPrintable(parser.errorText()));
+        return 2;
+    }
 
     // Unattended, nothing may wait for a click: every message box, the add-in's too, is
     // printed instead (through the seam the platform finds below the application).

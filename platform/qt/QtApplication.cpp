@@ -1,8 +1,8 @@
 #include "platform/qt/QtApplication.h"
 
-#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/ApplicationSeam.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ namespace {
 
 void ShowBox(TMessageKind kind, const std::string& text)
 {
-    const QString qtext = QString::fromStdString(AnsiToUtf8(text));
+    const QString qtext = FromAnsi(text);
     if (TApplicationSeam* seam = FindApplicationSeam()) {
         seam->Message(kind, qtext);
         return;
@@ -26,10 +26,13 @@ void ShowBox(TMessageKind kind, const std::string& text)
         std::fprintf(stderr, "%s\n", text.c_str());
         return;
     }
-    if (kind == TMessageKind::Error)
+    if (kind == TMessageKind::Error) {
         QMessageBox::critical(OwnerWindow(), QStringLiteral("Error"), qtext, QMessageBox::Ok);
-    else
-        QMessageBox::information(OwnerWindow(), QApplication::applicationDisplayName(), qtext, QMessageBox::Ok);
+    } else {
+        // A plain message, as the platform's ShowMessage showed it: text and OK, no icon.
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), qtext, QMessageBox::Ok, OwnerWindow());
+        box.exec();
+    }
 }
 
 } // namespace

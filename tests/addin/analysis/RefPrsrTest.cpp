@@ -63,10 +63,18 @@ TEST_F(RefPrsrTest, SetXLines)
         SCOPED_TRACE(std::string("line '") + c.line + "'");
         EXPECT_EQ(LineMentions(c.line, "SetX"), c.mentions);
         const auto rows = Find(Unit({c.line}), "SetX");
-        if (c.mentions)
+        TTagList held;
+        const std::vector<std::string> lines = {"x", c.line};
+        ScanReferenceLines(analysis_test::Lines(lines), "SetX", [&](const RTagItem& r) { AddTag(held, r); });
+        if (c.mentions) {
             EXPECT_EQ(rows, (std::vector<Row>{{c.entry, 0, 0, 1}}));
-        else
+            std::string second = c.entry;
+            second[3] = '2';
+            EXPECT_EQ(Rows(held), (std::vector<Row>{{second, 0, 0, 2}}));
+        } else {
             EXPECT_TRUE(rows.empty());
+            EXPECT_EQ(held.Count(), 0);
+        }
     }
 }
 

@@ -44,4 +44,15 @@ inline std::string Unit(const std::vector<std::string>& lines, const std::string
     return text;
 }
 
+// The lines handed over one by one, as an editor's buffer would give them.
+inline analysis::TLineSource Lines(const std::vector<std::string>& lines)
+{
+    return [&lines, i = size_t(0)](std::string_view& line) mutable {
+        if (i == lines.size())
+            return false;
+        line = lines[i++];
+        return true;
+    };
+}
+
 } // namespace analysis_test

@@ -141,6 +141,13 @@ TEST_F(TagPrsrTest, ScannerEdges)
             EXPECT_EQ(Rows(tags), c.tags);
             EXPECT_EQ(Rows(bodies), c.bodies);
         }
+        // The same rules over lines held in memory.
+        TTagList tags, bodies;
+        ScanDeclarationLines(
+            analysis_test::Lines(c.lines), [&](const RTagItem& t) { AddTag(tags, t); },
+            [&](const RTagItem& b) { AddTag(bodies, b); });
+        EXPECT_EQ(Rows(tags), c.tags);
+        EXPECT_EQ(Rows(bodies), c.bodies);
     }
 }
 

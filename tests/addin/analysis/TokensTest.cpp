@@ -60,4 +60,19 @@ TEST(Tokens, EachDelimiterSeparates)
         EXPECT_EQ(WordCount(std::string("ab") + c + "cd"), 1) << int(c);
 }
 
+TEST(Tokens, WordPositionFindsTheFirstWholeWord)
+{
+    const struct {
+        const char* text;
+        const char* word;
+        int position;
+    } cases[] = {
+        {"X := SetX;", "SetX", 6}, {"SetXY SetX(1)", "SetX", 7}, {"Self.SetX", "SetX", 6},
+        {"X:=SetX;", "SetX", 0},   {"a a", "a", 1},               {"  (a)", "a", 4},
+        {"", "a", 0},              {"ab", "", 0},                 {"FList[SetX]", "SetX", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WordPosition(c.text, c.word), c.position) << c.text << " / " << c.word;
+}
+
 } // namespace

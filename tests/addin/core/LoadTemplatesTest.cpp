@@ -143,4 +143,27 @@ TEST_F(LoadTemplatesTest, TheShippedTableBesideTheIdeLoads)
     EXPECT_EQ(item.Template, "VERSION");
 }
 
+// The five bytes Windows-1252 leaves out make a key that can be found, and a template
+// of every byte reaches the buffer as it is in the table.
+TEST_F(LoadTemplatesTest, EveryByteOfAKeyAndATemplateReachesTheBuffer)
+{
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        if (c != '~')
+            all += static_cast<char>(c);
+    const std::string key = "\x81\x8D\x8F\x90\x9D";
+    CreateTemplateTable(TableDir(), std::vector<TTemplateItemRec> { { "other", "x" }, { key, all + "\r\n" + all + "~" } });
+    TTemplateList& list = Loaded();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(list.IndexOfKey(key), 1);
+
+    const std::string path = "/src/Unit1.pas";
+    Host->OpenDocument(path, "begin\r\n  " + key + "\r\nend.");
+    Host->SetCursor(path, sdk::TEditPos { static_cast<int16_t>(3 + key.size()), 2 });
+    const int before = kit::LiveHostObjects();
+    FExpert->ApplyTemplateClick(FExpert->ApplyTemplateItem);
+    EXPECT_EQ(kit::LiveHostObjects(), before);
+    EXPECT_EQ(Host->Text(path), "begin\r\n  " + all + "\r\n  " + all + "\r\nend.");
+}
+
 } // namespace

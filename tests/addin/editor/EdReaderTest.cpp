@@ -205,6 +205,13 @@ TEST_F(EdReaderTest, IdentifierAt)
         GetIdentifierAt(unit.Reader.get(), col, 7, identifier);
         EXPECT_EQ(identifier, c.identifier) << '"' << c.line << "\" col " << c.col;
         EXPECT_EQ(col, c.identifierCol) << '"' << c.line << "\" col " << c.col;
+        // The same rule on the line held as text, with or without its line end.
+        for (const std::string& held : {std::string(c.line), std::string(c.line) + "\r"}) {
+            int heldCol = c.col;
+            GetIdentifierInLine(held, heldCol, identifier);
+            EXPECT_EQ(identifier, c.identifier) << '"' << c.line << "\" col " << c.col;
+            EXPECT_EQ(heldCol, c.identifierCol) << '"' << c.line << "\" col " << c.col;
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace addin;
@@ -84,6 +87,34 @@ TEST(GetSSVersion, FirstLineWithANumberDecides)
         WriteFile(path, c.bytes);
         EXPECT_EQ(GetSSVersion(path), c.expected) << c.name;
     }
+}
+
+TEST(GetSSVersion, LinesHeldInMemoryFollowTheSameRule)
+{
+    const struct {
+        std::vector<std::string> lines;
+        int expected;
+        size_t read; // lines handed over before the search ends
+    } cases[] = {
+        {{}, 0, 0},
+        {{"unit A;", "end."}, 0, 2},
+        {{"// Version control below", "* Version 3", "* Version 9"}, 4, 2},
+        {{"Version 5x", "Version -5"}, -4, 2},
+        {{"Version -5", "end."}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        size_t next = 0;
+        const int version = GetSSVersionOfLines([&](std::string_view& line) {
+            if (next == c.lines.size())
+                return false;
+            line = c.lines[next++];
+            return true;
+        });
+        EXPECT_EQ(version, c.expected) << testing::PrintToString(c.lines);
+        EXPECT_EQ(next, c.read) << testing::PrintToString(c.lines);
+    }
+    EXPECT_EQ(VersionStamp(8, "JD"), "V8JD ");
+    EXPECT_EQ(VersionStamp(0, ""), "V0 ");
 }
 
 TEST(GetSSVersion, AFileThatCannotBeOpenedRaises)

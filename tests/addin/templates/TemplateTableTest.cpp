@@ -1,7 +1,9 @@
 #include "addin/templates/TemplateTable.h"
 
+#include "addin/templates/TemplateText.h"
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
+#include "tests/support/OtherIde.h"
 #include "tests/support/Support.h"
 
 #include <QDir>
@@ -12,9 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -156,7 +155,7 @@ TEST(TemplateTable, CreateRefusesAnExistingFileAndLeavesItAlone)
 {
     TempDir dir;
     WriteFile(dir.File("Tembra.db"), "mine");
-    EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), TemplateSeedScript()); }),
+    EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), StarterTemplates()); }),
         dir.File("Tembra.db") + " exists already; it is left unchanged");
     EXPECT_EQ(ReadFile(dir.File("Tembra.db")), "mine");
 }
@@ -165,7 +164,7 @@ TEST(TemplateTable, AFailingScriptLeavesNoFile)
 {
     TempDir dir;
     EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir), std::string(Schema) + "INSERT INTO Nowhere VALUES (1);"); }),
-        "no such table: Nowhere");
+        "line 1: no such table: Nowhere");
     EXPECT_TRUE(Entries(dir.Path()).empty());
     EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir) + "no/such/dir/", Schema); }),
         "Cannot create " + DirOf(dir) + "no/such/dir/Tembra.db: Path not found");
@@ -207,7 +206,7 @@ TEST(TemplateTable, ScriptSplittingKeepsSemicolonsInsideQuotesAndComments)
 TEST(TemplateTable, TheSeedHoldsTheStarterSetWithCrLfLines)
 {
     TempDir dir;
-    CreateTemplateTable(DirOf(dir), TemplateSeedScript());
+    CreateTemplateTable(DirOf(dir), StarterTemplates());
     TTemplateList list;
     ReadTemplateTable(DirOf(dir), list);
     std::map<std::string, std::string> byKey;
@@ -264,28 +263,10 @@ TEST(TemplateTable, AReadWaitsForAnotherConnectionsLock)
 {
     TempDir dir;
     CreateTemplateTable(DirOf(dir), std::string(Schema) + "INSERT INTO Tembra VALUES (1, 'beg', 'begin');");
-    std::atomic<bool> locked { false };
-    std::thread otherIde([file = TemplateFilePath(DirOf(dir)), &locked] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-ide"));
-            db.setDatabaseName(QString::fromStdString(file));
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'theirs'"));
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            q.exec(QStringLiteral("COMMIT"));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other-ide"));
-    });
-    while (!locked)
-        std::this_thread::yield();
+    testing_support::TOtherIde otherIde(TemplateFilePath(DirOf(dir)), 300, { "UPDATE Tembra SET TEMPLATE = 'theirs'" });
     TTemplateList list;
     const std::string error = DatabaseError([&] { ReadTemplateTable(DirOf(dir), list); });
-    otherIde.join();
+    otherIde.Join();
     EXPECT_EQ(error, "(no error)");
     ASSERT_EQ(list.Count(), 1);
     TTemplateItemRec item;

@@ -2,6 +2,8 @@
 // and the template table with its cached updates.
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
+#include "addin/templates/TmplList.h"
 #include "addin/ui/ExpSet.h"
 #include "addin/ui/ExpSetTable.h"
 #include "platform/Exceptions.h"
@@ -10,9 +12,12 @@
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/HotKeyEdit.h"
 #include "tests/addin/ui/SettingsTestSupport.h"
+#include "tests/support/FontStandIn.h"
+#include "tests/support/OtherIde.h"
 
 #include <QColorDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -28,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 using namespace settings_test;
 using platform::ShortCut;
@@ -112,8 +118,8 @@ protected:
         QTest::keyClick(d.grdKeyStrings, key, mods);
     }
 
-    // Deletes row through Ctrl+Delete, answering the confirmation with answer; returns
-    // the text it asked.
+    // Deletes row through Ctrl+Delete, answering the confirmation with answer (NoButton:
+    // the Enter key, Escape: the Esc key); returns the text it asked.
     static QString DeleteRow(TfrmExpertSettings& d, int row, QMessageBox::StandardButton answer)
     {
         QString asked;
@@ -121,7 +127,12 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             asked = box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (answer == QMessageBox::Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(answer)->click();
         });
         SelectRow(d, row);
         GridKey(d, Qt::Key_Delete, Qt::ControlModifier);
@@ -234,10 +245,53 @@ TEST_F(SettingsDialog, HasTheFormsLayout)
     EXPECT_EQ(seen, chain);
     EXPECT_TRUE(d.grdKeyStrings->horizontalHeader()->isHidden()); // no title row
     EXPECT_EQ(d.dlgColor->currentColor(), QColor(128, 0, 0)); // maroon
+    // The designed "Courier New" and "Arial" are seldom installed: the fonts of their
+    // widths stand in.
+    EXPECT_EQ(QFontInfo(d.grdKeyStrings->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.dbmemTemplate->font()).family().toStdString(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(d.btnEvent->font()).family().toStdString(), "Liberation Sans");
 }
 
 // Every control shows its own store value (the colours in their mixed order), and OK
 // writes the same values back.
+// Whatever font stands in for the designed "MS Sans Serif", each caption shows its whole
+// text and ends before the control beside it or the edge of its box.
+TEST_F(SettingsDialog, CaptionsKeepToTheirPlaceWhateverFontStandsIn)
+{
+    const QStringList families = testing_support::FontStandIn::Families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        testing_support::FontStandIn standIn(family, { "MS Sans Serif" });
+        TfrmExpertSettings d(nullptr);
+        struct Caption {
+            const char* text;
+            int before; // the first column the caption must leave free
+        };
+        const Caption captions[] = {
+            { "Insert File Header", d.hkInsHeader->x() },
+            { "Insert Separator", d.hkInsSeparator->x() },
+            { "Browse Tags", d.hkBrowseTags->x() },
+            { "Apply Template", d.hkApplyTemplate->x() },
+            { "TAG", d.gbAuthor->width() },
+            { "Full Name", d.gbAuthor->width() },
+            { "Template", 132 }, // where "Code" begins
+            { "Code", d.dbmemTemplate->geometry().right() + 1 },
+        };
+        for (const Caption& c : captions) {
+            SCOPED_TRACE(c.text);
+            QLabel* label = nullptr;
+            for (auto* l : d.findChildren<QLabel*>())
+                if (l->text() == QString::fromLatin1(c.text))
+                    label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), family.toStdString());
+            EXPECT_LT(label->geometry().right(), c.before);
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+}
+
 TEST_F(SettingsDialog, ShowsAndStoresEveryValue)
 {
     {
@@ -409,6 +463,37 @@ TEST_F(SettingsDialog, PendingEditsArePostedByOk)
     }
 }
 
+// Every byte of a key and a template comes back from the table after the template was
+// edited in the memo: the no-break space (0xA0) stays one, the five bytes Windows-1252
+// leaves out stay themselves.
+TEST_F(SettingsDialog, EveryByteSurvivesAnEditInTheMemo)
+{
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        all += static_cast<char>(c);
+    const std::string text = all + "\r\n\t" + all;
+    const std::string key = "k\x81\x8D\x8F\x90\x9D\xA0";
+    TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", std::vector<TTemplateItemRec> { { key, text } });
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [](QWidget* w) {
+        auto& d = *static_cast<TfrmExpertSettings*>(w);
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        SelectRow(d, 0);
+        d.dbmemTemplate->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.dbmemTemplate, QStringLiteral("!"));
+        d.btnOk->click();
+    });
+    EXPECT_EQ(d.ShowSettings(dir.Path() + "/"), mrOk);
+    TTemplateList list;
+    ReadTemplateTable(dir.Path() + "/", list);
+    ASSERT_EQ(list.Count(), 1);
+    TTemplateItemRec item;
+    list.GetTemplate(0, item);
+    EXPECT_EQ(item.Key, key);
+    EXPECT_EQ(item.Template, text + "!");
+}
+
 TEST_F(SettingsDialog, TagEditTakesThreeCharactersInUpperCase)
 {
     TfrmExpertSettings d(nullptr);
@@ -435,14 +520,20 @@ TEST_F(SettingsDialog, DeleteAsksFirst)
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Cancel), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 4);
+        EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Escape), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 4);
         EXPECT_EQ(DeleteRow(d, 3, QMessageBox::Ok), QStringLiteral("Delete record?"));
         EXPECT_EQ(VisibleRows(d), 3);
         // The memo follows to the row that took its place.
         EXPECT_EQ(d.grdKeyStrings->currentIndex().row(), 2);
         EXPECT_EQ(d.dbmemTemplate->toPlainText(), QStringLiteral("same"));
+        // Enter confirms: OK is the default button, as the platform's confirmation had it.
+        EXPECT_EQ(DeleteRow(d, 2, QMessageBox::NoButton), QStringLiteral("Delete record?"));
+        EXPECT_EQ(VisibleRows(d), 2);
         d.btnOk->click();
     });
     std::vector<Row> expected = SeedRows();
+    expected.pop_back();
     expected.pop_back();
     EXPECT_EQ(ReadRows(FDir.Path()), expected);
 }
@@ -590,6 +681,41 @@ TEST_F(SettingsDialog, FailedApplyLeavesTheTableAsItWas)
     ExecSql(FDir.Path(), { "DROP TRIGGER refuse", "DELETE FROM Tembra WHERE ID = 4" });
 }
 
+// A table in a place its user cannot write, as a system-wide installation has it: OK
+// fails with the engine's own text, the table stays as it was and the settings were
+// written. A read-only tmpfs stands for the place (mounting one needs root).
+TEST_F(SettingsDialog, OkOnATableItsUserCannotWriteFailsWithTheEnginesText)
+{
+    TempDir place;
+    const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + place.Path() + "' 2>/dev/null";
+    if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + path + "'").c_str()), 0); }
+    } unmount { place.Path() };
+    MakeTable(place.Path(), SeedRows());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + place.Path() + "'").c_str()), 0);
+    const std::string tableBefore = ReadFile(place.File("Tembra.db"));
+
+    TfrmExpertSettings d(nullptr);
+    WhenModal(kDialog, [&d](QWidget*) {
+        d.edtAuthor->setText(QStringLiteral("Written"));
+        d.pgSettings->setCurrentWidget(d.tshtTemplates);
+        TypeKey(d, 0, QStringLiteral("changed"), true);
+        d.btnOk->click();
+    });
+    try {
+        d.ShowSettings(place.Path() + "/");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("attempt to write a readonly database"));
+    }
+    EXPECT_EQ(ReadFile(place.File("Tembra.db")), tableBefore);
+    EXPECT_EQ(ReadRows(place.Path()), SeedRows());
+    EXPECT_EQ(TExpRegistry().ReadAuthor(), "Written");
+}
+
 // Another IDE holding the table's write lock: the apply waits for it and then fails
 // with the engine's error, the table untouched.
 TEST_F(SettingsDialog, ApplyWhileAnotherConnectionHoldsTheLockFails)
@@ -625,7 +751,7 @@ TEST_F(SettingsDialog, ApplyWhileAnotherConnectionHoldsTheLockFails)
 TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
 {
     TfrmExpertSettings d(nullptr);
-    std::thread otherIde;
+    std::unique_ptr<testing_support::TOtherIde> otherIde;
     const int result = Run(d, [this, &otherIde](TfrmExpertSettings& d) {
         d.pgSettings->setCurrentWidget(d.tshtTemplates);
         TypeKey(d, 0, QStringLiteral("mine"), true);
@@ -634,30 +760,13 @@ TEST_F(SettingsDialog, TwoIdesApplyingKeepEachOthersRows)
         GridKey(d, Qt::Key_Down);
         TypeKey(d, 4, QStringLiteral("myNew"), true);
 
-        std::atomic<bool> locked { false };
-        const std::string file = TableFile();
-        otherIde = std::thread([file, &locked] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ide-2"));
-                db.setDatabaseName(QString::fromStdString(file));
-                db.open();
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                q.exec(QStringLiteral("INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')"));
-                q.exec(QStringLiteral("UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2"));
-                locked = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                q.exec(QStringLiteral("COMMIT"));
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("ide-2"));
-        });
-        while (!locked)
-            std::this_thread::yield();
+        otherIde = std::make_unique<testing_support::TOtherIde>(TableFile(), 300,
+            std::vector<std::string> { "INSERT INTO Tembra (\"KEY STRING\", TEMPLATE) VALUES ('theirs', 'x')",
+                "UPDATE Tembra SET TEMPLATE = 'their text' WHERE ID = 2" },
+            "BEGIN IMMEDIATE");
         d.btnOk->click();
     });
-    otherIde.join();
+    otherIde.reset();
     EXPECT_EQ(result, mrOk);
     const std::vector<Row> expected { { 1, "mine", "begin\r\n  ~\r\nend;" }, { 2, "if", "their text" },
         { 4, "dup", "same" }, { 5, "theirs", "x" }, { 6, "myNew", "" } };
@@ -725,7 +834,7 @@ TEST_F(SettingsDialog, Screenshots)
     }
     // The shipped templates, as a user first sees them.
     TempDir shipped;
-    CreateTemplateTable(shipped.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(shipped.Path() + "/", StarterTemplates());
     TfrmExpertSettings d(nullptr);
     const std::string dir = out;
     WhenModal(kDialog, [dir](QWidget* w) {

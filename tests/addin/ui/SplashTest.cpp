@@ -1,7 +1,11 @@
 #include "addin/ui/ExpSplsh.h"
+#include "tests/support/FontStandIn.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -11,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -54,9 +59,34 @@ TEST(Splash, LayoutTextsAndFonts)
         EXPECT_TRUE(e.Label->isVisible());
     }
     EXPECT_EQ(splash->Label1->font().family(), "Times New Roman");
+    // Fonts of the same widths stand in for the designed ones, so the sizes stay as designed.
+    EXPECT_EQ(QFontInfo(splash->Label1->font()).family().toStdString(), "Liberation Serif");
     EXPECT_EQ(splash->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_EQ(splash->Label4->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     delete splash;
+}
+
+// Whatever font stands in for the designed ones, every label shows its whole text inside
+// the frame's line: a wider font is made smaller, never cut by the window's edge.
+TEST(Splash, LabelsStayInsideTheFrameWhateverFontStandsIn)
+{
+    const QStringList families = testing_support::FontStandIn::Families();
+    ASSERT_FALSE(families.isEmpty());
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        testing_support::FontStandIn standIn(family, {"Times New Roman", "MS Sans Serif"});
+        TfrmExpertSplash splash;
+        const int line = splash.Bevel2->frameWidth();
+        const QRect inside = splash.Bevel2->geometry().adjusted(line, line, -line, -line);
+        for (QLabel* label : {splash.Label1, splash.Label2, splash.Label3, splash.Label4}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), family.toStdString());
+            EXPECT_TRUE(inside.contains(label->geometry()))
+                << label->geometry().x() << "," << label->geometry().y() << " " << label->width() << "x"
+                << label->height();
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
 }
 
 TEST(Splash, ClosesAndFreesItselfAfterOneSecond)
@@ -91,6 +121,20 @@ TEST(Splash, NeverClosesBeforeASecond)
     }
     QTRY_COMPARE_WITH_TIMEOUT(closed, Count, 5000);
     EXPECT_GE(shortest, 1000);
+}
+
+// The README's picture of the splash, with the fonts this machine puts in place of the
+// designed ones; written when TEMBRA_SCREENSHOT_DIR is set (tools/screenshots sets it).
+TEST(Splash, Screenshot)
+{
+    const char* dir = std::getenv("TEMBRA_SCREENSHOT_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "TEMBRA_SCREENSHOT_DIR is not set";
+    TfrmExpertSplash splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    const QImage shot = splash.grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("splash.png"))));
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,6 +123,10 @@ TEST_F(TagBrowserTest, WindowHasTheDesignedComponentsAndStartState)
         EXPECT_EQ(form.lbxReferences->height(), 111);
         EXPECT_EQ(form.pnlSearch->height(), 29);
         EXPECT_EQ(form.lbxTags->font().pixelSize(), 17);
+        // "Courier New" is seldom installed: the font of its widths stands in.
+        for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.lbxTags),
+                 static_cast<QWidget*>(form.lbxReferences), static_cast<QWidget*>(form.pnlSearch)})
+            EXPECT_EQ(QFontInfo(w->font()).family().toStdString(), "Liberation Mono") << w->objectName().toStdString();
         EXPECT_EQ(form.font().pixelSize(), 13);
         EXPECT_TRUE(form.lbxTags->hasFocus());
         EXPECT_TRUE(form.TrackEditor);
@@ -135,6 +141,48 @@ TEST_F(TagBrowserTest, WindowHasTheDesignedComponentsAndStartState)
         EXPECT_EQ(frame.height(), screen.height() - 20);
         form.reject();
     });
+}
+
+// A class of many routines, longer than the window: the preselected row is shown, and
+// the list scrolls no further than that needs, so the rows above it stay in view.
+TEST_F(TagBrowserTest, PreselectionScrollsOnlyAsFarAsTheRowNeeds)
+{
+    std::string unit = "unit Long;\r\ninterface\r\ntype\r\n  TLong = class(TObject)\r\n  public\r\n";
+    for (int i = 0; i < 150; ++i)
+        unit += "    procedure Step" + std::to_string(1000 + i) + ";\r\n";
+    unit += "  end;\r\nimplementation\r\nend.\r\n";
+    const std::string path = FDir.File("Long.pas");
+    testing_support::WriteFile(path, unit);
+    analysis::TTagList tags, bodies;
+    analysis::ParseDeclarations(path, tags, bodies);
+    ASSERT_EQ(tags.Count(), 151);
+
+    for (const char* word : {"Step1000", "Step1006", "Step1140"}) {
+        SCOPED_TRACE(word);
+        TFrmTagBrowser form(nullptr);
+        ModalScript modal([&](TFrmTagBrowser& f) {
+            TBrowserListView& list = *f.lbxTags;
+            const int row = Selected(f);
+            const int height = list.viewport()->height();
+            const QRect selected = list.visualRect(list.model()->index(row, 0));
+            EXPECT_GE(selected.top(), 0);
+            EXPECT_LE(selected.bottom(), height);
+            const QRect below = list.visualRect(list.model()->index(row + 1, 0));
+            if (list.verticalScrollBar()->value() > 0) {
+                // Scrolled: the selected row is the last one wholly shown.
+                EXPECT_GT(below.bottom(), height);
+            } else {
+                // Not scrolled: the row could be seen from the top.
+                EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), 0);
+            }
+            f.reject();
+        });
+        form.Browse(FEditor.get(), path, tags, bodies, word);
+        ASSERT_TRUE(modal.Ran);
+        const bool seenFromTheTop = std::string(word) != "Step1140";
+        EXPECT_EQ(form.lbxTags->verticalScrollBar()->value() == 0, seenFromTheTop)
+            << form.lbxTags->verticalScrollBar()->value();
+    }
 }
 
 TEST_F(TagBrowserTest, PreselectsTheFirstTagBeginningWithTheWordWithoutCase)

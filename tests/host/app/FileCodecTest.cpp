@@ -42,7 +42,11 @@ const CodecCase Cases[] = {
     {"accents at the ends", "\xC3\xA9" "0123456789abcdef\xC3\xA8\xC3\xAA" "0123456\xC3\xBC",
         "\xE9" "0123456789abcdef\xE8\xEA" "0123456\xFC", true, false, TLineEnd::Lf},
     {"cut utf-8 sequence", "abc\xC3" "def\n", "abc\xC3" "def\r\n", false, false, TLineEnd::Lf},
-    {"c1 control in utf-8", "\xC2\x81\n", "\xC2\x81\r\n", false, false, TLineEnd::Lf},
+    // U+0080 has no Windows-1252 byte (0x80 is the euro sign): bytes as they are.
+    {"c1 control in utf-8", "\xC2\x80\n", "\xC2\x80\r\n", false, false, TLineEnd::Lf},
+    // The five bytes Windows-1252 leaves out stand for the C1 controls of their number.
+    {"the five undefined bytes in utf-8", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\n", "\x81\x8D\x8F\x90\x9D\r\n",
+        true, false, TLineEnd::Lf},
 };
 
 class CodecCases : public ::testing::TestWithParam<CodecCase> {};
@@ -78,6 +82,25 @@ TEST(FileCodec, NewLinesTakeTheFilesOwnLineEnds)
     EXPECT_EQ(app::EncodeFile(buffer, cr), "a\rb\r");
     EXPECT_EQ(app::EncodeFile(buffer, crlf), "a\r\nb\r\n");
     EXPECT_EQ(app::EncodeFile(buffer, mixed), "a\r\nb\r\n");
+}
+
+// A buffer holding every byte, saved as UTF-8 (its file was UTF-8) and opened again,
+// is the same buffer: no byte lacks a character.
+TEST(FileCodec, EveryByteSavedAsUtf8OpensAsTheSameBuffer)
+{
+    std::string buffer;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\r' && c != '\n')
+            buffer += static_cast<char>(c);
+    buffer += "\r\nend.\r\n";
+    for (const bool bom : { false, true }) {
+        const std::string file = app::EncodeFile(buffer, app::TFileFormat{true, bom, TLineEnd::Lf});
+        const app::TDecodedFile reopened = app::DecodeFile(file);
+        EXPECT_EQ(reopened.Text, buffer);
+        EXPECT_TRUE(reopened.Format.Utf8);
+        EXPECT_EQ(reopened.Format.Bom, bom);
+        EXPECT_EQ(app::EncodeFile(reopened.Text, reopened.Format), file);
+    }
 }
 
 TEST(FileCodec, TypedWindows1252LettersAreSavedAsUtf8OrAsBytes)

@@ -6,10 +6,12 @@
 #include "host/app/ExpertsDialog.h"
 #include "host/kit/HostObjects.h"
 #include "platform/ShortCut.h"
+#include "tembra/Version.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -276,6 +278,58 @@ TEST_F(AddInTest, TheProgramOpensItsFilesLoadsTheAddInAndReportsWhatFailed)
     EXPECT_TRUE(err.contains(QStringLiteral("Cannot open ") + QString::fromStdString(Files.Path()) + ": Is a directory"))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral(":TEMBRA.DLL: "))) << "the add-in's own box, printed: " << err.toStdString();
+}
+
+// --help and --version answer on a machine without a display; a wrong option is a usage
+// error: its message on standard error, status 2, no window. (A usage error is found
+// once the windowing application object has taken Qt's own options away, so it needs
+// the platform; here the offscreen one.)
+TEST(IdeCommandLine, HelpAndVersionNeedNoDisplayAndWrongOptionsExitWithTwo)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        std::string out; // the start of standard output
+        std::string err; // the start of standard error
+    };
+    const std::string version = std::string("tembra-ide ") + tembra::Version + "\n";
+    const Case cases[] = {
+        {{"--version"}, 0, version, ""},
+        {{"-v"}, 0, version, ""},
+        {{"--help"}, 0, "Usage: ", ""},
+        {{"-h", "unit.pas"}, 0, "Usage: ", ""},
+        // Qt's own options are unknown before the application object, and harmless.
+        {{"-platform", "xcb", "--version"}, 0, version, ""},
+        {{"-platform", "offscreen", "--no-such-option"}, 2, "", "tembra-ide: Unknown option 'no-such-option'.\n"},
+        {{"-platform", "offscreen", "--expert"}, 2, "", "tembra-ide: Missing value after '--expert'.\n"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const testing_support::TempDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.Path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess ide;
+        ide.setProcessEnvironment(env);
+        ide.start(QString::fromStdString(testing_support::BinDir() + "/tembra-ide"), c.args);
+        ASSERT_TRUE(ide.waitForFinished(30000));
+        EXPECT_EQ(ide.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ide.exitCode(), c.status);
+        const std::string out = ide.readAllStandardOutput().toStdString();
+        const std::string err = ide.readAllStandardError().toStdString();
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(out.empty(), c.out.empty()) << out;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+        }
+        if (c.out == "Usage: ") {
+            for (const char* option : {"--expert <PATH>", "--no-default-expert", "--version"})
+                EXPECT_NE(out.find(option), std::string::npos) << option;
+        }
+    }
 }
 
 // The README's picture: the IDE with the Edit menu open, written when

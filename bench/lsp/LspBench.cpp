@@ -1,0 +1,185 @@
+// lsp_bench TEMBRA UNIT TREE: the language server's response times, measured by
+// a client over pipes from sending a request until the last byte of its answer came
+// (the client's own parsing left out).
+//
+// - documentSymbol on UNIT (gen-unit's 10 MB of realistic text) after a one-character
+//   incremental change, target under 50 ms;
+// - initialize to the end of the workspace index's progress on TREE (gen-tree's 20,000
+//   units: comments, long lines, include files, LF and CR LF), all cores, target under 2 s;
+// - workspace/symbol queries on that index, target under 5 ms each.
+#include "tests/lsp/LspClient.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using lsp_test::TLspClient;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+uintmax_t TreeBytes(const fs::path& root, int& files)
+{
+    uintmax_t bytes = 0;
+    files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) {
+            bytes += e.file_size();
+            ++files;
+        }
+    return bytes;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QJsonObject Capabilities()
+{
+    return QJsonObject {
+        {"textDocument", QJsonObject {{"documentSymbol", QJsonObject {{"hierarchicalDocumentSymbolSupport", true}}}}},
+        {"window", QJsonObject {{"workDoneProgress", true}}},
+    };
+}
+
+std::unique_ptr<TLspClient> Start(const std::string& tembra, const std::string& rootUri, TClock::time_point* sent = nullptr)
+{
+    auto client = std::make_unique<TLspClient>(std::vector<std::string> {tembra, "lsp"});
+    QJsonObject params {{"processId", QJsonValue::Null}, {"capabilities", Capabilities()}};
+    params.insert("rootUri", rootUri.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(rootUri)));
+    if (sent)
+        *sent = TClock::now();
+    client->Request("initialize", params);
+    client->Notify("initialized");
+    return client;
+}
+
+bool IsIndexEnd(const QJsonObject& m)
+{
+    return m.value("method") == QJsonValue("$/progress")
+        && m.value("params").toObject().value("value").toObject().value("kind") == QJsonValue("end");
+}
+
+int Row(const char* what, double value, const char* unit, double target)
+{
+    const bool ok = value < target;
+    std::printf("%-52s %9.2f %s  < %-6g %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE\n");
+        return 2;
+    }
+    const std::string tembra = argv[1];
+    const fs::path big = argv[2], tree = argv[3];
+    int missed = 0;
+
+    // The outline of a 10 MB unit after one keystroke.
+    {
+        auto client = Start(tembra, "");
+        const std::string uri = lsp_test::FileUri(big.string());
+        const std::string text = ReadAll(big);
+        client->Notify("textDocument/didOpen",
+                       QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"languageId", "pascal"},
+                                                                  {"version", 1}, {"text", QString::fromStdString(text)}}}});
+        const QJsonObject doc {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}}}};
+        size_t symbols = client->Request("textDocument/documentSymbol", doc).value("result").toArray().size();
+        // A comment line in the middle of the unit: type a character, then take it away.
+        int middle = 0;
+        for (size_t at = 0, line = 0; at < text.size(); ++line) {
+            const size_t next = text.find('\n', at);
+            if (line > 100000 && text.compare(at, 4, "  //") == 0) {
+                middle = static_cast<int>(line);
+                break;
+            }
+            at = next == std::string::npos ? text.size() : next + 1;
+        }
+        std::vector<double> times;
+        for (int run = 0; run < 21; ++run) {
+            const bool insert = run % 2 == 0;
+            const QJsonObject range {{"start", lsp_test::Position(middle, 4)}, {"end", lsp_test::Position(middle, insert ? 4 : 5)}};
+            const auto started = TClock::now();
+            client->Notify("textDocument/didChange",
+                           QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"version", run + 2}}},
+                                        {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", insert ? "x" : ""}}}}});
+            const QJsonObject r = client->Request("textDocument/documentSymbol", doc);
+            times.push_back(Ms(client->LastArrival() - started)); // the client's parsing is not the server's time
+            symbols = r.value("result").toArray().size();
+        }
+        std::printf("input: %s, %.1f MB, %zu top-level symbols; medians of %zu runs\n", big.filename().c_str(),
+                    static_cast<double>(text.size()) / 1e6, symbols, times.size());
+        missed += Row("documentSymbol after a one-character change", Median(times), "ms", 50);
+    }
+
+    // The workspace index of 20,000 units, and queries on it.
+    int files = 0;
+    const uintmax_t bytes = TreeBytes(tree, files);
+    std::vector<double> ready;
+    std::unique_ptr<TLspClient> client;
+    for (int run = 0; run < 5; ++run) {
+        TClock::time_point sent;
+        client = Start(tembra, lsp_test::FileUri(tree.string()), &sent);
+        const QJsonObject end = client->WaitFor(IsIndexEnd, 60000);
+        if (end.isEmpty()) {
+            std::fprintf(stderr, "lsp_bench: the index never reported its end\n%s", client->Stderr().c_str());
+            return 1;
+        }
+        ready.push_back(Ms(TClock::now() - sent));
+        if (run == 0)
+            std::printf("input: %d files, %.1f MB (%s)\n", files, static_cast<double>(bytes) / 1e6,
+                        end.value("params").toObject().value("value").toObject().value("message").toString().toUtf8().constData());
+    }
+    missed += Row("initialize to workspace index ready, all cores", Median(ready), "ms", 2000);
+
+    const char* queries[] = {"tcustomer", "ledger", "postinv", "LoadStock3", "zzq", "Orders19999", "e", "k1234b"};
+    double worst = 0;
+    std::string worstQuery;
+    for (const char* q : queries) {
+        std::vector<double> times;
+        size_t found = 0;
+        for (int run = 0; run < 15; ++run) {
+            const auto started = TClock::now();
+            const QJsonObject r = client->Request("workspace/symbol", QJsonObject {{"query", q}});
+            times.push_back(Ms(client->LastArrival() - started));
+            found = r.value("result").toArray().size();
+        }
+        const double m = Median(times);
+        std::printf("  workspace/symbol \"%s\": %zu results, %.2f ms\n", q, found, m);
+        if (m > worst) {
+            worst = m;
+            worstQuery = q;
+        }
+    }
+    missed += Row(("workspace/symbol query, slowest (\"" + worstQuery + "\")").c_str(), worst, "ms", 5);
+    client->Request("shutdown");
+    client->Notify("exit");
+    return missed && std::getenv("BENCH_STRICT") && std::string(std::getenv("BENCH_STRICT")) == "1" ? 1 : 0;
+}

@@ -1,0 +1,161 @@
+// One client's session: the message loop, the lifecycle, the open documents and the
+// handlers of every method. Messages are read and notifications applied on the thread
+// that runs the loop, in order; each request takes what it needs (a document as of
+// that moment) and is answered from a worker thread, so a long request never holds up
+// the next message, and $/cancelRequest reaches work that is still running.
+#pragma once
+
+#include "lsp/Cancel.h"
+#include "lsp/Document.h"
+#include "lsp/Framing.h"
+#include "lsp/Server.h"
+#include "lsp/UnitModel.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lsp {
+
+class TTemplateSource;
+class TWorkspaceIndex;
+
+// What the client said it can do, as far as the server cares.
+struct TClientCapabilities {
+    bool HierarchicalSymbols = false;
+    bool Snippets = false;
+    bool ApplyEdit = false;
+    bool DocumentChanges = false;
+    bool WorkDoneProgress = false;
+    bool WatchedFilesRegistration = false;
+};
+
+// The answer to one request, sent exactly once from whichever thread has it.
+class TReply {
+public:
+    TReply(class TSession& session, QJsonValue id) : FSession(session), FId(std::move(id)) {}
+    void Result(const QJsonValue& result);
+    // The result as JSON text made elsewhere (see JsonText.h).
+    void RawResult(const std::string& json);
+    void Error(int code, const std::string& message);
+    TCancel Cancel() const { return TCancel(&FCancelled); }
+    void RequestCancel() { FCancelled = true; }
+    const QJsonValue& Id() const { return FId; }
+
+private:
+    bool Claim();
+    class TSession& FSession;
+    QJsonValue FId;
+    std::atomic<bool> FCancelled {false};
+    std::atomic<bool> FAnswered {false};
+};
+using TReplyPtr = std::shared_ptr<TReply>;
+
+class TSession {
+public:
+    TSession(int in, int out, const TServerOptions& options);
+    ~TSession();
+    int Run();
+
+    // Sending. Any thread.
+    void Send(const QJsonObject& message);
+    void SendText(const std::string& message);
+    void Notify(const char* method, const QJsonValue& params);
+    // A request to the client; onResponse gets its response object (with "result" or
+    // "error") on the loop's thread.
+    void Request(const char* method, const QJsonValue& params, std::function<void(const QJsonObject&)> onResponse);
+    void Forget(const TReply& reply);
+
+    TEncoding Encoding() const { return FEncoding; }
+    const TClientCapabilities& Client() const { return FClient; }
+
+private:
+    using TRequestHandler = void (TSession::*)(const QJsonValue& params, const TReplyPtr& reply);
+    using TNotificationHandler = void (TSession::*)(const QJsonValue& params);
+
+    void Handle(const std::string& body);
+    void HandleRequest(const std::string& method, const QJsonValue& params, const QJsonValue& id);
+    void HandleNotification(const std::string& method, const QJsonValue& params);
+    void HandleResponse(const QJsonObject& message);
+    void SendError(const QJsonValue& id, int code, const std::string& message);
+    // Runs work on a worker thread and answers the request with what it returns.
+    void Post(const TReplyPtr& reply, std::function<QJsonValue(const TCancel&)> work);
+    void PostRaw(const TReplyPtr& reply, std::function<std::string(const TCancel&)> work);
+
+    // Lifecycle.
+    void Initialize(const QJsonValue& params, const TReplyPtr& reply);
+    void Shutdown(const QJsonValue& params, const TReplyPtr& reply);
+    void Initialized(const QJsonValue& params);
+    void CancelRequest(const QJsonValue& params);
+
+    // Documents.
+    void DidOpen(const QJsonValue& params);
+    void DidChange(const QJsonValue& params);
+    void DidSave(const QJsonValue& params);
+    void DidClose(const QJsonValue& params);
+    // The open document a request names (InvalidParams when it was never opened).
+    std::shared_ptr<const TDocument> DocumentOf(const QJsonObject& params) const;
+    TPosition PositionOf(const QJsonObject& params) const;
+
+    // Navigation.
+    void DocumentSymbol(const QJsonValue& params, const TReplyPtr& reply);
+    void Definition(const QJsonValue& params, const TReplyPtr& reply);
+    void Implementation(const QJsonValue& params, const TReplyPtr& reply);
+    void References(const QJsonValue& params, const TReplyPtr& reply);
+    // The places find gives for the identifier at the request's position.
+    void GoTo(const QJsonValue& params, const TReplyPtr& reply,
+              std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier));
+
+    // Workspace.
+    void WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply);
+    void DidChangeWatchedFiles(const QJsonValue& params);
+    void DidChangeWorkspaceFolders(const QJsonValue& params);
+    void StartIndex();
+
+    // Editing.
+    void Completion(const QJsonValue& params, const TReplyPtr& reply);
+    void CodeAction(const QJsonValue& params, const TReplyPtr& reply);
+    void ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply);
+
+    TMessageReader FReader;
+    TMessageWriter FWriter;
+    TServerOptions FOptions;
+    QThreadPool FPool;
+
+    bool FInitialized = false;
+    bool FShutdown = false;
+    bool FExit = false;
+    TEncoding FEncoding = TEncoding::Utf16;
+    TClientCapabilities FClient;
+    std::vector<std::string> FRoots; // the workspace folders' paths
+
+    std::map<std::string, std::shared_ptr<TDocument>> FDocuments; // by URI; the loop's thread only
+
+    std::mutex FRepliesLock;
+    std::map<std::string, std::weak_ptr<TReply>> FReplies; // requests not yet answered, by id
+
+    std::mutex FOutgoingLock;
+    int FNextId = 1;
+    std::map<int, std::function<void(const QJsonObject&)>> FOutgoing;
+
+    std::unique_ptr<TTemplateSource> FTemplates;
+    std::unique_ptr<TWorkspaceIndex> FIndex;
+
+    static const std::map<std::string, TRequestHandler>& RequestHandlers();
+    static const std::map<std::string, TNotificationHandler>& NotificationHandlers();
+};
+
+// Protocol shapes.
+QJsonObject PositionJson(TPosition position);
+QJsonObject RangeJson(TRange range);
+QJsonObject LocationJson(const std::string& uri, TRange range);
+
+} // namespace lsp

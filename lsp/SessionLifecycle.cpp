@@ -1,0 +1,104 @@
+// initialize, initialized, shutdown: what the server offers and what it learns of the client.
+#include "lsp/Commands.h"
+#include "lsp/Log.h"
+#include "lsp/Protocol.h"
+#include "lsp/Session.h"
+#include "lsp/Uri.h"
+#include "lsp/WorkspaceIndex.h"
+#include "tembra/Version.h"
+
+#include <QJsonArray>
+
+namespace lsp {
+
+namespace {
+
+bool Flag(const QJsonObject& object, std::initializer_list<const char*> path)
+{
+    QJsonValue v = object;
+    for (const char* name : path)
+        v = v.toObject().value(QLatin1String(name));
+    return v.toBool(false);
+}
+
+} // namespace
+
+void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
+{
+    if (FInitialized)
+        throw ERpcError(ErrorCodes::InvalidRequest, "initialize may be sent only once");
+    const QJsonObject p = ParamsObject(params);
+    const QJsonObject caps = p.value("capabilities").toObject();
+    FClient.HierarchicalSymbols = Flag(caps, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
+    FClient.Snippets = Flag(caps, {"textDocument", "completion", "completionItem", "snippetSupport"});
+    FClient.ApplyEdit = Flag(caps, {"workspace", "applyEdit"});
+    FClient.DocumentChanges = Flag(caps, {"workspace", "workspaceEdit", "documentChanges"});
+    FClient.WorkDoneProgress = Flag(caps, {"window", "workDoneProgress"});
+    FClient.WatchedFilesRegistration = Flag(caps, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+
+    // UTF-8 when the client offers it: no conversion at all.
+    FEncoding = TEncoding::Utf16;
+    for (const QJsonValue e : caps.value("general").toObject().value("positionEncodings").toArray())
+        if (e.toString() == "utf-8")
+            FEncoding = TEncoding::Utf8;
+
+    FRoots.clear();
+    const QJsonValue folders = p.value("workspaceFolders");
+    if (folders.isArray()) {
+        for (const QJsonValue f : folders.toArray()) {
+            const std::string path = PathOfUri(S(f.toObject().value("uri").toString()));
+            if (!path.empty())
+                FRoots.push_back(path);
+        }
+    } else if (p.value("rootUri").isString()) {
+        const std::string path = PathOfUri(S(p.value("rootUri").toString()));
+        if (!path.empty())
+            FRoots.push_back(path);
+    } else if (p.value("rootPath").isString()) {
+        FRoots.push_back(S(p.value("rootPath").toString()));
+    }
+
+    QJsonArray commands;
+    for (const char* c : {InsertFileHeaderCommand, InsertSeparatorCommand})
+        commands.append(c);
+    const QJsonObject capabilities {
+        {"positionEncoding", FEncoding == TEncoding::Utf8 ? "utf-8" : "utf-16"},
+        {"textDocumentSync", QJsonObject {{"openClose", true}, {"change", 2}, {"save", QJsonObject {{"includeText", false}}}}},
+        {"documentSymbolProvider", true},
+        {"definitionProvider", true},
+        {"implementationProvider", true},
+        {"referencesProvider", true},
+        {"workspaceSymbolProvider", true},
+        {"completionProvider", QJsonObject {{"resolveProvider", false}}},
+        {"codeActionProvider", QJsonObject {{"codeActionKinds", QJsonArray {"source", "refactor"}}}},
+        {"executeCommandProvider", QJsonObject {{"commands", commands}}},
+        {"workspace", QJsonObject {{"workspaceFolders", QJsonObject {{"supported", true}, {"changeNotifications", true}}}}},
+    };
+    FInitialized = true;
+    reply->Result(QJsonObject {{"capabilities", capabilities},
+                               {"serverInfo", QJsonObject {{"name", "tembra"}, {"version", tembra::Version}}}});
+}
+
+void TSession::Initialized(const QJsonValue&)
+{
+    if (FClient.WatchedFilesRegistration) {
+        const QJsonObject watcher {{"globPattern", "**/*.{pas,pp,inc,dpr,lpr,PAS,PP,INC,DPR,LPR}"}};
+        const QJsonObject registration {{"id", "tembra-watch"},
+                                        {"method", "workspace/didChangeWatchedFiles"},
+                                        {"registerOptions", QJsonObject {{"watchers", QJsonArray {watcher}}}}};
+        Request("client/registerCapability", QJsonObject {{"registrations", QJsonArray {registration}}},
+                [](const QJsonObject& response) {
+                    if (response.contains("error"))
+                        Log("the client refused to watch the workspace's units");
+                });
+    }
+    StartIndex();
+}
+
+void TSession::Shutdown(const QJsonValue&, const TReplyPtr& reply)
+{
+    FShutdown = true;
+    reply->Result(QJsonValue::Null);
+}
+
+} // namespace lsp

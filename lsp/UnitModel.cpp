@@ -1,0 +1,217 @@
+#include "lsp/UnitModel.h"
+
+#include "addin/analysis/RefPrsr.h"
+#include "addin/analysis/TagPrsr.h"
+#include "addin/analysis/Tokens.h"
+#include "addin/editor/EdReader.h"
+#include "lsp/Document.h"
+#include "platform/Ansi.h"
+
+#include <algorithm>
+
+using namespace addin;
+
+namespace lsp {
+
+using analysis::RTagItem;
+
+namespace {
+
+bool IsIdentifierByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (platform::LowerChar(a[i]) != platform::LowerChar(b[i]))
+            return false;
+    return true;
+}
+
+size_t LeadingBlanks(std::string_view line)
+{
+    size_t n = 0;
+    while (n < line.size() && static_cast<unsigned char>(line[n]) <= 32)
+        ++n;
+    return n;
+}
+
+// Where on its line an entry's name stands: the first place after the entry's keyword
+// where the name stands alone; the line's text when the name is not on it.
+TSpan NameSpan(const TDocument& document, const RTagItem& item)
+{
+    TSpan span;
+    span.Line = item.LineNo - 1;
+    const std::string_view line = document.Line(span.Line);
+    const std::string name = DeclaredName(item);
+    const size_t lead = LeadingBlanks(line);
+    size_t from = lead;
+    if (item.Kind != analysis::tkClass)
+        from += analysis::FirstWord(line.substr(lead)).size();
+    for (size_t at = name.empty() ? std::string_view::npos : line.find(name, from); at != std::string_view::npos;
+         at = line.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !IsIdentifierByte(line[at - 1])) && (end == line.size() || !IsIdentifierByte(line[end]))) {
+            span.Begin = at;
+            span.End = end;
+            return span;
+        }
+    }
+    span.Begin = lead;
+    span.End = line.size();
+    return span;
+}
+
+std::vector<TSpan> Matching(const TDocument& document, const analysis::TTagList& list, std::string_view identifier)
+{
+    std::vector<TSpan> spans;
+    if (identifier.empty())
+        return spans;
+    for (int i = 0; i < list.Count(); ++i)
+        if (SameName(DeclaredName(list[i]), identifier))
+            spans.push_back(NameSpan(document, list[i]));
+    return spans;
+}
+
+// The project index's declarations (or bodies) of that name, for what the add-in's
+// lists leave out: fields, variables, constants, enumeration values, types.
+std::vector<TSpan> Declared(const TUnitModel& model, std::string_view identifier, bool bodies)
+{
+    std::vector<TSpan> spans;
+    if (identifier.empty())
+        return spans;
+    for (const tagindex::TDeclaration& d : model.Declarations())
+        if (d.IsBody == bodies && SameName(d.Name, identifier)) {
+            const size_t begin = static_cast<size_t>(std::max(d.Column - 1, 0));
+            spans.push_back({d.Line - 1, begin, begin + d.Name.size()});
+        }
+    return spans;
+}
+
+} // namespace
+
+analysis::TLineSource LinesOf(const TDocument& document)
+{
+    return [&document, next = 0](std::string_view& line) mutable {
+        if (next >= document.LineCount())
+            return false;
+        line = document.Line(next++);
+        return true;
+    };
+}
+
+TUnitModel::TUnitModel(const TDocument& document) : FDocument(document) {}
+
+void TUnitModel::Scan() const
+{
+    std::call_once(FScanned, [this] {
+        analysis::ScanDeclarationLines(
+            LinesOf(FDocument), [this](const RTagItem& item) { analysis::AddTag(FTags, item); },
+            [this](const RTagItem& item) { analysis::AddTag(FBodies, item); });
+    });
+}
+
+const analysis::TTagList& TUnitModel::Tags() const
+{
+    Scan();
+    return FTags;
+}
+
+const analysis::TTagList& TUnitModel::Bodies() const
+{
+    Scan();
+    return FBodies;
+}
+
+const std::vector<tagindex::TDeclaration>& TUnitModel::Declarations() const
+{
+    std::call_once(FDeclared, [this] {
+        tagindex::TLines lines;
+        lines.reserve(static_cast<size_t>(FDocument.LineCount()));
+        for (int i = 0; i < FDocument.LineCount(); ++i)
+            lines.push_back(FDocument.Line(i));
+        FDeclarations = tagindex::DeclarationsOfLines(lines);
+    });
+    return FDeclarations;
+}
+
+std::string IdentifierAt(std::string_view line, size_t byteColumn, size_t* start)
+{
+    int col = static_cast<int>(std::min<size_t>(byteColumn, line.size())) + 1;
+    std::string identifier;
+    GetIdentifierInLine(line, col, identifier);
+    if (start)
+        *start = static_cast<size_t>(col - 1);
+    return identifier;
+}
+
+std::string DeclaredName(const RTagItem& item)
+{
+    std::string_view text = item.Name;
+    if (item.Kind == analysis::tkClass)
+        text = text.substr(0, text.find('='));
+    std::string word = analysis::GetWord(text, 1);
+    const size_t stop = word.find_first_of(IdentifierDelimiters);
+    if (stop != std::string::npos)
+        word.resize(stop);
+    return word;
+}
+
+std::vector<TSpan> Declarations(const TDocument& document, std::string_view identifier)
+{
+    const auto model = document.Model();
+    // A routine with no head of its own (only in the implementation) is declared by its body.
+    if (std::vector<TSpan> spans = Matching(document, model->Tags(), identifier); !spans.empty())
+        return spans;
+    if (std::vector<TSpan> spans = Declared(*model, identifier, false); !spans.empty())
+        return spans;
+    return Matching(document, model->Bodies(), identifier);
+}
+
+std::vector<TSpan> Implementations(const TDocument& document, std::string_view identifier)
+{
+    const auto model = document.Model();
+    for (const analysis::TTagList* list : {&model->Bodies(), &model->Tags()})
+        if (std::vector<TSpan> spans = Matching(document, *list, identifier); !spans.empty())
+            return spans;
+    std::vector<TSpan> bodies = Declared(*model, identifier, true);
+    return bodies.empty() ? Declared(*model, identifier, false) : bodies;
+}
+
+std::vector<TSpan> References(const TDocument& document, std::string_view identifier, bool withDeclarations,
+                              const TCancel& cancel)
+{
+    std::vector<TSpan> spans;
+    if (identifier.empty())
+        return spans;
+    for (int i = 0; i < document.LineCount(); ++i) {
+        if ((i & 4095) == 0)
+            cancel.Check();
+        const std::string_view line = document.Line(i);
+        if (!analysis::LineMentions(line, identifier))
+            continue;
+        const size_t lead = LeadingBlanks(line);
+        const std::string_view trimmed = line.substr(lead);
+        const int word = trimmed == identifier ? 1 : analysis::WordPosition(trimmed, identifier);
+        const size_t begin = lead + static_cast<size_t>(std::max(word, 1) - 1);
+        spans.push_back({i, begin, begin + identifier.size()});
+    }
+    if (withDeclarations) {
+        const auto model = document.Model();
+        for (const analysis::TTagList* list : {&model->Tags(), &model->Bodies()})
+            for (const TSpan& span : Matching(document, *list, identifier))
+                spans.push_back(span);
+        std::sort(spans.begin(), spans.end());
+        spans.erase(std::unique(spans.begin(), spans.end(),
+                                [](const TSpan& a, const TSpan& b) { return a.Line == b.Line; }),
+                    spans.end());
+    }
+    return spans;
+}
+
+} // namespace lsp

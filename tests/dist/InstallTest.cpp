@@ -1,0 +1,224 @@
+// Installing into a scratch prefix as a user does (cmake --install BUILD --prefix P),
+// then the installed programs run from there: the layout the add-in needs, the table
+// found through the link, a user's table kept, the desktop files, manual pages and
+// completion valid and complete.
+#include "tembra/Version.h"
+#include "tests/dist/HelpText.h"
+#include "tests/dist/Shell.h"
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using dist_test::Quote;
+using dist_test::Shell;
+using dist_test::TRun;
+
+namespace {
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FPrefix = std::make_unique<testing_support::TempDir>();
+        FInstall = Install();
+    }
+    static void TearDownTestSuite() { FPrefix.reset(); }
+
+    static TRun Install() { return Shell(std::string(CMAKE_COMMAND) + " --install " + Quote(TEMBRA_BUILD_DIR) + " --prefix " + Quote(Prefix())); }
+    static std::string Prefix() { return FPrefix->Path(); }
+    static std::string Path(const std::string& relative) { return Prefix() + "/" + relative; }
+
+    // The installed program, run with a home of its own and no display.
+    TRun Program(const std::string& program, const std::string& args)
+    {
+        return Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + Quote(FHome.File("config")) +
+                   " XDG_RUNTIME_DIR=" + Quote(FHome.Path()) + " " + Quote(Path("bin/" + program)) + " " + args);
+    }
+
+    void SetUp() override { ASSERT_EQ(FInstall.Status, 0) << FInstall.Out << FInstall.Err; }
+
+    static std::unique_ptr<testing_support::TempDir> FPrefix;
+    static TRun FInstall;
+    testing_support::TempDir FHome;
+};
+
+std::unique_ptr<testing_support::TempDir> Installed::FPrefix;
+TRun Installed::FInstall;
+
+TEST_F(Installed, LaysOutTheProgramsBesideTheAddInAndItsTable)
+{
+    for (const char* file : {"bin/tembra", "lib/tembra/tembra-ide", "lib/tembra/TEMBRA.so", "lib/tembra/Tembra.db",
+             "share/applications/tembra-ide.desktop", "share/icons/hicolor/scalable/apps/tembra-ide.svg",
+             "share/icons/hicolor/48x48/apps/tembra-ide.png", "share/icons/hicolor/256x256/apps/tembra-ide.png",
+             "share/metainfo/org.example.tembra.metainfo.xml", "share/man/man1/tembra.1",
+             "share/man/man1/tembra-ide.1", "share/bash-completion/completions/tembra"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path(file)))) << file;
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("bin/tembra-ide")));
+    EXPECT_EQ(fs::read_symlink(Path("bin/tembra-ide")), "../lib/tembra/tembra-ide");
+    for (const char* program : {"bin/tembra", "lib/tembra/tembra-ide"})
+        EXPECT_NE(fs::status(Path(program)).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
+    // The icons are pictures of their size.
+    for (const char* size : {"48", "256"}) {
+        const TRun file = Shell("file -b " + Quote(Path(std::string("share/icons/hicolor/") + size + "x" + size + "/apps/tembra-ide.png")));
+        EXPECT_NE(file.Out.find(std::string("PNG image data, ") + size + " x " + size), std::string::npos) << file.Out;
+    }
+}
+
+TEST_F(Installed, TheCommandRunsAndReadsTheTableTheAddInReads)
+{
+    TRun r = Program("tembra", "--version");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, std::string("tembra ") + tembra::Version + "\n");
+
+    r = Program("tembra", "tags " + Quote(testing_support::SourcePath("data/samples/Demo.pas")));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("tag\t", 0), 0u) << r.Out;
+
+    // Found on the PATH and run from elsewhere, it still lists the table beside the
+    // installed tembra-ide: the link leads it there.
+    r = Shell("cd / && PATH=" + Quote(Path("bin")) + ":$PATH tembra templates list");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("beg\tbegin\n", 0), 0u) << r.Out;
+}
+
+TEST_F(Installed, TheIdeLoadsTheInstalledAddInAndItsTable)
+{
+    TRun r = Program("tembra-ide", "--version");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, std::string("tembra-ide ") + tembra::Version + "\n");
+
+    testing_support::WriteFile(FHome.File("Demo.pas"),
+        testing_support::ReadFile(testing_support::SourcePath("data/samples/Demo.pas")));
+    const std::string start = "-platform offscreen --quit-after-first-paint " + Quote(FHome.File("Demo.pas"));
+    r = Program("tembra-ide", start);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("first paint after ", 0), 0u) << r.Out;
+    // Any message box, the add-in's or the editor's, would be printed here.
+    EXPECT_EQ(r.Err.find("plain:"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("error:"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Cannot load"), std::string::npos) << r.Err;
+
+    // Without the installed table the add-in says so: it was loaded, and looked there.
+    fs::rename(Path("lib/tembra/Tembra.db"), Path("lib/tembra/Tembra.db.aside"));
+    r = Program("tembra-ide", start);
+    fs::rename(Path("lib/tembra/Tembra.db.aside"), Path("lib/tembra/Tembra.db"));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("plain:TEMBRA.DLL: unable to open database file"), std::string::npos) << r.Err;
+}
+
+TEST_F(Installed, AnotherInstallKeepsTheUsersTable)
+{
+    const std::string table = Path("lib/tembra/Tembra.db");
+    testing_support::WriteFile(table, "the user's own templates");
+    const TRun again = Install();
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_NE(again.Out.find("Keeping: " + table), std::string::npos) << again.Out;
+    EXPECT_EQ(testing_support::ReadFile(table), "the user's own templates");
+    // A missing table comes back from the starter templates.
+    fs::remove(table);
+    ASSERT_EQ(Install().Status, 0);
+    const TRun list = Program("tembra", "templates list");
+    EXPECT_EQ(list.Status, 0) << list.Err;
+    EXPECT_EQ(list.Out.rfind("beg\tbegin\n", 0), 0u) << list.Out;
+}
+
+TEST_F(Installed, DesktopEntryAppStreamDataAndManPagesValidate)
+{
+    const TRun desktop = Shell("desktop-file-validate " + Quote(Path("share/applications/tembra-ide.desktop")));
+    EXPECT_EQ(desktop.Status, 0) << desktop.Out << desktop.Err;
+    // Hints are advice; warnings and errors are faults.
+    EXPECT_EQ(desktop.Out.find("error:"), std::string::npos) << desktop.Out;
+    EXPECT_EQ(desktop.Out.find("warning:"), std::string::npos) << desktop.Out;
+
+    const TRun appstream =
+        Shell("appstreamcli validate --no-net --pedantic " + Quote(Path("share/metainfo/org.example.tembra.metainfo.xml")));
+    EXPECT_EQ(appstream.Status, 0) << appstream.Out << appstream.Err;
+    EXPECT_NE(appstream.Out.find("Validation was successful"), std::string::npos) << appstream.Out;
+
+    for (const char* page : {"tembra.1", "tembra-ide.1"}) {
+        SCOPED_TRACE(page);
+        const TRun man = Shell("MANWIDTH=80 man --warnings -E UTF-8 -l " + Quote(Path(std::string("share/man/man1/") + page)));
+        EXPECT_EQ(man.Status, 0);
+        EXPECT_EQ(man.Err, "");
+        EXPECT_NE(man.Out.find(tembra::Version), std::string::npos) << "the version in the page's footer";
+    }
+}
+
+// Each option and command that a --help prints is in the manual page, so one added later
+// cannot be left out of it.
+TEST_F(Installed, ManPagesNameEveryCommandAndOptionTheHelpPrints)
+{
+    const std::string tembraPage = dist_test::ManText(testing_support::ReadFile(Path("share/man/man1/tembra.1")));
+    // Every help of tembra: the program's, each command's and each subcommand's.
+    std::vector<std::string> helps = {""};
+    for (size_t i = 0; i < helps.size(); ++i) {
+        const std::string command = helps[i];
+        const TRun help = Program("tembra", command + " --help");
+        ASSERT_EQ(help.Status, 0) << command << help.Err;
+        const dist_test::THelpNames names = dist_test::ReadHelp(help.Out);
+        EXPECT_FALSE(names.Options.empty()) << command;
+        for (const std::string& option : names.Options)
+            EXPECT_TRUE(dist_test::HasWord(tembraPage, option)) << "tembra" << command << ": " << option;
+        for (const std::string& sub : names.Commands) {
+            EXPECT_TRUE(dist_test::HasWord(tembraPage, sub)) << "tembra" << command << ": " << sub;
+            if (sub != "help")
+                helps.push_back(command + " " + sub);
+        }
+    }
+    EXPECT_GT(helps.size(), 1u) << "tembra --help names its commands";
+
+    const std::string idePage = dist_test::ManText(testing_support::ReadFile(Path("share/man/man1/tembra-ide.1")));
+    const TRun help = Program("tembra-ide", "--help");
+    ASSERT_EQ(help.Status, 0) << help.Err;
+    const dist_test::THelpNames names = dist_test::ReadHelp(help.Out);
+    EXPECT_FALSE(names.Options.empty());
+    for (const std::string& option : names.Options)
+        EXPECT_TRUE(dist_test::HasWord(idePage, option)) << "tembra-ide: " << option;
+}
+
+// bash, with the installed completion loaded and the installed tembra on the PATH,
+// offers each command and option the helps print, and file names where a command
+// takes files.
+TEST_F(Installed, BashCompletesEveryCommandAndOption)
+{
+    testing_support::WriteFile(FHome.File("Demo.pas"), "unit Demo;\n");
+    const auto complete = [&](const std::string& words) {
+        const std::string script = "source " + Quote(Path("share/bash-completion/completions/tembra")) +
+            " && fn=$(complete -p tembra | sed 's/.* -F \\([^ ]*\\) .*/\\1/')" +
+            " && COMP_WORDS=(tembra " + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
+            " && { $fn; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+        const TRun r = Shell("cd " + Quote(FHome.Path()) + " && PATH=" + Quote(Path("bin")) + ":$PATH bash --norc -c " +
+                             Quote(script));
+        EXPECT_EQ(r.Status, 0) << words << ": " << r.Err;
+        return "\n" + r.Out;
+    };
+    const auto offers = [](const std::string& reply, const std::string& word) {
+        return reply.find("\n" + word + "\n") != std::string::npos;
+    };
+
+    std::vector<std::string> commands = {""};
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string command = commands[i];
+        const dist_test::THelpNames names = dist_test::ReadHelp(Program("tembra", command + " --help").Out);
+        const std::string options = complete(command + " -");
+        for (const std::string& option : names.Options)
+            EXPECT_TRUE(offers(options, option)) << "tembra" << command << " " << option << ":" << options;
+        const std::string subs = complete(command + " ''");
+        for (const std::string& sub : names.Commands) {
+            EXPECT_TRUE(offers(subs, sub)) << "tembra" << command << " " << sub << ":" << subs;
+            if (sub != "help")
+                commands.push_back(command + " " + sub);
+        }
+    }
+    EXPECT_TRUE(offers(complete("tags De"), "Demo.pas"));
+    EXPECT_TRUE(offers(complete("ctags -R -f out -- De"), "Demo.pas"));
+    EXPECT_TRUE(offers(complete("help ''"), "ctags"));
+    EXPECT_TRUE(offers(complete("ctags --output-format ''"), "etags"));
+}
+
+} // namespace

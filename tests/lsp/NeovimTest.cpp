@@ -1,0 +1,64 @@
+// A real client: Neovim, headless, attaches `tembra lsp` with a small Lua script and
+// shows the outline and two definition jumps.
+#include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace addin;
+
+namespace {
+
+bool HaveNeovim() { return std::system("command -v nvim >/dev/null 2>&1") == 0; }
+
+TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
+{
+    if (!HaveNeovim())
+        GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
+    testing_support::TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
+    const std::string unit = dir.File("Outline.pas");
+    testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + dir.Path() + " && HOME=" + dir.Path() + " XDG_CONFIG_HOME=" + dir.Path()
+        + " XDG_DATA_HOME=" + dir.Path() + " XDG_STATE_HOME=" + dir.Path() + " TEMBRA=" + testing_support::BinDir()
+        + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + dir.Path() + " TEMBRA_OUT=" + out
+        + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
+        + testing_support::SourcePath("tests/lsp/fixtures/attach.lua") + "' " + unit + " >" + dir.File("nvim.log")
+        + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("nvim.log"));
+    std::vector<std::string> lines;
+    std::istringstream in(testing_support::ReadFile(out));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const std::vector<std::string> expected = {
+        "0 Outline 2 1",
+        "0 TColour 10 6",
+        "1 clRed 22 6",
+        "1 clGreen 22 6",
+        "0 TPoint 23 8",
+        "1 X 8 9",
+        "1 Y 8 9",
+        "0 TCanvas 5 12",
+        "1 FBreite 8 14",
+        "1 Draw 6 16",
+        "1 Breite 7 17",
+        "0 Origin 14 21",
+        "0 Area 12 23",
+        "0 Area 12 27",
+        "0 TCanvas.Draw 6 32",
+        // FBreite: line 14 after "{ Größe } ", byte column 16 (14 in UTF-16 units).
+        "jump 14 16",
+        // Area: the head in the interface.
+        "jump 23 9",
+    };
+    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
+}
+
+} // namespace
