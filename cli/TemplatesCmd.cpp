@@ -24,6 +24,8 @@
 #include <ostream>
 #include <unistd.h>
 
+using namespace addin;
+
 namespace {
 
 using cli::TContext;

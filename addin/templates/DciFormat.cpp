@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace addin {
+
 namespace {
 
 const QString AttributesStart = QStringLiteral("$(AttributesStart)");
@@ -206,3 +208,5 @@ TTemplateFile WriteDci(const std::vector<TTemplateItemRec>& items)
     }
     return file;
 }
+
+} // namespace addin

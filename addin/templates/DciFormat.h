@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace addin {
+
 // Lazarus writes UTF-8; a file that is not is read as Windows-1252. Raises
 // ETemplateFormatError for text before the first entry or an attribute block that
 // does not end.
@@ -28,3 +30,5 @@ TTemplateSet ReadDci(std::string_view bytes);
 // starting with "[", a "|" before the cursor marker, a lone CR or LF, a line break at
 // the start.
 TTemplateFile WriteDci(const std::vector<TTemplateItemRec>& items);
+
+} // namespace addin

@@ -12,7 +12,7 @@ const char Seed[] = {
 };
 } // namespace
 
-const std::string& StarterTemplatesText()
+const std::string& addin::StarterTemplatesText()
 {
     static const std::string text(Seed, sizeof Seed);
     return text;

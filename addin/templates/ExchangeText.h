@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace addin {
+
 namespace exchange {
 
 // UTF-8 (a byte-order mark dropped) when the bytes are valid UTF-8, else Windows-1252
@@ -34,3 +36,5 @@ std::string Description(const std::string& templateText);
 bool HasLoneLineEnd(std::string_view text);
 
 } // namespace exchange
+
+} // namespace addin

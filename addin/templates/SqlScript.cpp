@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace addin {
+
 namespace {
 
 sqlite3* Handle(QSqlDatabase& db)
@@ -79,3 +81,5 @@ void RunSqlScript(QSqlDatabase& db, std::string_view script)
         at = tail; // only blanks or comments left: prepare gives no statement and ends
     }
 }
+
+} // namespace addin

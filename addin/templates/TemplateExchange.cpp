@@ -10,6 +10,8 @@
 
 #include <QStringDecoder>
 
+namespace addin {
+
 std::optional<TTemplateFormat> FormatNamed(std::string_view name)
 {
     if (name == "dci")
@@ -137,3 +139,5 @@ bool HasLoneLineEnd(std::string_view text)
 }
 
 } // namespace exchange
+
+} // namespace addin

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace addin {
+
 enum class TTemplateFormat { Dci, VsCode, Text };
 
 // One thing a conversion changed or left out: whose template, what and what was done
@@ -56,3 +58,5 @@ TTemplateFile WriteTemplates(TTemplateFormat format, const std::vector<TTemplate
 
 // The rows of a list, in its order.
 std::vector<TTemplateItemRec> TemplateRows(const TTemplateList& list);
+
+} // namespace addin

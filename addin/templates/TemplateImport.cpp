@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+namespace addin {
+
 namespace {
 
 // SQLite's "database is locked" and "database table is locked".
@@ -160,3 +162,5 @@ TImportResult ImportTemplates(const std::string& dir, const std::vector<TTemplat
     }
     return result;
 }
+
+} // namespace addin

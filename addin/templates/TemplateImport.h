@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace addin {
+
 // What to do with an imported row whose key the table has already.
 enum class TKeyConflict {
     Refuse,  // import nothing; raise ETemplateKeysExist
@@ -45,3 +47,5 @@ struct TImportResult {
 // engine's text; the file is never created. Waits TemplateBusyTimeoutMs for another
 // connection's lock, then raises ETemplateTableLocked.
 TImportResult ImportTemplates(const std::string& dir, const std::vector<TTemplateItemRec>& rows, TKeyConflict conflict);
+
+} // namespace addin

@@ -19,6 +19,8 @@
 #include <functional>
 #include <unistd.h>
 
+namespace addin {
+
 namespace {
 
 QString NewConnectionName()
@@ -150,3 +152,5 @@ void CreateTemplateTable(const std::string& dir, const std::vector<TTemplateItem
         }
     });
 }
+
+} // namespace addin

@@ -18,6 +18,10 @@
 
 class QSqlError;
 
+namespace addin {
+
+class TTemplateList;
+
 inline constexpr const char* TemplateFileName = "Tembra.db";
 inline constexpr const char* TemplateTableName = "Tembra";
 inline constexpr const char* TemplateIdField = "ID";
@@ -70,3 +74,5 @@ void ReadTemplateTable(const std::string& dir, TTemplateList& list);
 void CreateTemplateTable(const std::string& dir, const std::string& sql);
 // The same with TemplateTableSchema holding rows, in their order (IDs 1, 2, ...).
 void CreateTemplateTable(const std::string& dir, const std::vector<TTemplateItemRec>& rows);
+
+} // namespace addin

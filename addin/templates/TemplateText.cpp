@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdio>
 
+namespace addin {
+
 namespace {
 
 constexpr const char* Heading =
@@ -150,3 +152,5 @@ std::string WriteTemplateText(const std::vector<TTemplateItemRec>& items)
 }
 
 std::vector<TTemplateItemRec> StarterTemplates() { return ReadTemplateText(StarterTemplatesText()).Items; }
+
+} // namespace addin

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+namespace addin {
+
 // Raises ETemplateFormatError "line N: ..." for text before the first key, a key line
 // without its closing "]" or an unknown escape.
 TTemplateSet ReadTemplateText(std::string_view bytes);
@@ -35,3 +37,5 @@ std::string WriteTemplateText(const std::vector<TTemplateItemRec>& items);
 // The starter templates shipped with Tembra (data/templates.tembra, built in).
 const std::string& StarterTemplatesText();
 std::vector<TTemplateItemRec> StarterTemplates();
+
+} // namespace addin

@@ -13,6 +13,8 @@
 
 #include <map>
 
+namespace addin {
+
 namespace {
 
 // The variables VS Code fills in from the editor, the clock or the workspace; Tembra
@@ -500,3 +502,5 @@ TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items)
     file.Bytes = out.toStdString();
     return file;
 }
+
+} // namespace addin

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+namespace addin {
+
 // Raises ETemplateFormatError "line N: ..." for a file that is no JSON object.
 TTemplateSet ReadVsCodeSnippets(std::string_view bytes);
 TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items);
@@ -33,3 +35,5 @@ TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items);
 std::string TemplateFromSnippet(const QString& body, const std::string& key, TTemplateNotes& notes);
 // A template text as a snippet body (lines joined by "\n").
 QString SnippetFromTemplate(const std::string& templateText);
+
+} // namespace addin

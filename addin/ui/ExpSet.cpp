@@ -22,6 +22,8 @@
 
 #include <limits>
 
+namespace addin {
+
 namespace {
 
 constexpr TColor clMaroon = 0x00000080;
@@ -314,3 +316,5 @@ void TfrmExpertSettings::done(int result)
     if (canClose)
         QDialog::done(result);
 }
+
+} // namespace addin

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace addin {
+
 namespace {
 
 // The table as the dialog edits it. The row indicator shows only what matters to the
@@ -423,3 +425,5 @@ void TTemplateTableEdit::CancelUpdates()
     FInsertedRow = QPersistentModelIndex();
     FModel->revertAll();
 }
+
+} // namespace addin

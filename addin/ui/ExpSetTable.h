@@ -21,6 +21,8 @@ class QPlainTextEdit;
 class QSqlTableModel;
 class QTableView;
 
+namespace addin {
+
 class TTemplateTableEdit : public QObject {
     Q_OBJECT
 public:
@@ -79,3 +81,5 @@ private:
     QPersistentModelIndex FInsertedRow; // a row inserted and not yet left
     bool FChangingRow = false;
 };
+
+} // namespace addin

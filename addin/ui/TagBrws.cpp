@@ -3,7 +3,7 @@
 #include "addin/analysis/RefPrsr.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/analysis/Tokens.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "addin/ui/TagBrwsDelegate.h"
 #include "addin/ui/TagBrwsList.h"
@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+
+namespace addin {
 
 using analysis::RTagItem;
 using analysis::TTagList;
@@ -478,3 +480,5 @@ void TFrmTagBrowser::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
+
+} // namespace addin

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+namespace addin {
+
 using analysis::RTagItem;
 
 TTagItemDelegate::TTagItemDelegate(const TTagListModel& model, QObject* parent)
@@ -92,3 +94,5 @@ QSize TFixedRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
 {
     return {1, TTagItemDelegate::ItemHeight};
 }
+
+} // namespace addin

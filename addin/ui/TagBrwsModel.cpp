@@ -2,6 +2,8 @@
 
 #include "platform/qt/AnsiText.h"
 
+namespace addin {
+
 void TTagListModel::SetTags(const analysis::TTagList* tags)
 {
     beginResetModel();
@@ -32,3 +34,5 @@ QVariant TTagListModel::data(const QModelIndex& index, int role) const
         return {};
     return platform::FromAnsi(tag->Name);
 }
+
+} // namespace addin

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace addin;
+
 namespace {
 
 bool HaveNeovim() { return std::system("command -v nvim >/dev/null 2>&1") == 0; }

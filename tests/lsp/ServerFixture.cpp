@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 
+using namespace addin;
+
 namespace lsp_test {
 
 std::string Text(const QJsonValue& value)
