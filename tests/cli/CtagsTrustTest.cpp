@@ -85,7 +85,7 @@ TEST_F(CtagsTrust, AReadErrorInTheMiddleOfAUnit)
         big += "procedure P" + std::to_string(big.size()) + ";\nbegin\nend;\n";
     testing_support::WriteFile(Dir.File("src/big.pas"), big);
     const Result r = Shell(Dir.Path(), "-R src",
-                         std::string("LD_PRELOAD=") + TEMBRA_EIO_SHIM + " TEMBRA_EIO_FILE=" + Dir.File("src/big.pas"));
+                         testing_support::PreloadEnv(TEMBRA_EIO_SHIM) + " TEMBRA_EIO_FILE=" + Dir.File("src/big.pas"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra: src/big.pas: Disk read error\n");
     ExpectOldTagsKept();
@@ -95,7 +95,7 @@ TEST_F(CtagsTrust, RunningOutOfDescriptors)
 {
     for (int i = 0; i < 20; ++i)
         testing_support::WriteFile(Dir.File("src/u" + std::to_string(i) + ".pas"), "procedure P;\n");
-    const Result r = Shell(Dir.Path(), "-j 4 -R src", std::string("LD_PRELOAD=") + TEMBRA_EIO_SHIM + " TEMBRA_EMFILE_FILE=src/u7.pas");
+    const Result r = Shell(Dir.Path(), "-j 4 -R src", testing_support::PreloadEnv(TEMBRA_EIO_SHIM) + " TEMBRA_EMFILE_FILE=src/u7.pas");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra: src/u7.pas: Too many open files\n");
     ExpectOldTagsKept();

@@ -265,6 +265,10 @@ TEST_F(FilesTest, MissingFilesOpenOnlyAsNewDocuments)
     EXPECT_EQ(doc->Text(), "unit Later;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
 }
 
+// The cursor's line as a value of its own: the packed field cannot be bound to the
+// reference a comparison takes.
+int CursorLine(const app::Document& doc) { return doc.GetPos(0).Line; }
+
 TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
 {
     StartIde();
@@ -283,16 +287,16 @@ TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
     Action("SearchFindItem")->trigger();
     EXPECT_EQ(doc->GetPos(0), (sdk::TEditPos{17, 21})) << "after TFoo of 'constructor TFoo.Create'";
     Action("SearchFindNextItem")->trigger();
-    EXPECT_EQ(doc->GetPos(0).Line, 25);
+    EXPECT_EQ(CursorLine(*doc), 25);
     Action("SearchFindNextItem")->trigger();
     Action("SearchFindNextItem")->trigger();
-    EXPECT_EQ(doc->GetPos(0).Line, 6) << "the search wraps around";
+    EXPECT_EQ(CursorLine(*doc), 6) << "the search wraps around";
     EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
-    EXPECT_EQ(doc->GetPos(0).Line, 31) << "backwards, from the match before, wrapping";
+    EXPECT_EQ(CursorLine(*doc), 31) << "backwards, from the match before, wrapping";
     EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
-    EXPECT_EQ(doc->GetPos(0).Line, 25);
+    EXPECT_EQ(CursorLine(*doc), 25);
     EXPECT_FALSE(Window().FindNext(app::FindRequest{QStringLiteral("NoSuchName"), false, false, false}));
-    EXPECT_EQ(doc->GetPos(0).Line, 25) << "nothing found, nothing moved";
+    EXPECT_EQ(CursorLine(*doc), 25) << "nothing found, nothing moved";
 }
 
 TEST_F(FilesTest, DroppedFilesOpenAndCtrlTabWalksTheTabs)
