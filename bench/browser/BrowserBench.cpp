@@ -190,7 +190,7 @@ void BM_BrowseTagsToWindowShown(benchmark::State& state, const std::string& kind
             form->reject();
         });
         const Clock::time_point start = Clock::now();
-        unit.expert->BrowseTagsClick(nullptr);
+        unit.expert->BrowseTagsClick();
         state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
     }
     state.counters["tags"] = unit.tags.Count();

@@ -44,7 +44,7 @@ void ApplyTemplateOnTheLastLine(benchmark::State& state)
     for (auto _ : state) {
         host.SetCursor(UnitPath, cursor);
         const long before = host.ReadCalls(UnitPath);
-        expert->ApplyTemplateClick(expert->ApplyTemplateItem);
+        expert->ApplyTemplateClick();
         reads = host.ReadCalls(UnitPath) - before;
         state.PauseTiming();
         if (host.Cursor(UnitPath).Line != LineCount + 1)
