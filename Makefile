@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # Where `make install` puts Tembra: a user's own by default (no root needed).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test bench clean install package
+.PHONY: all deps configure build run test bench bench-plot golden clean install package
 
 all: build
 
@@ -35,6 +35,11 @@ test: build
 
 bench: build
 	bench/run $(BUILD)
+
+# The expected output of tests/addin/analysis/golden written anew from the built tembra,
+# for when a scanner rule changes on purpose; read the diff before committing it.
+golden: build
+	tools/regen-golden $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
