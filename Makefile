@@ -43,7 +43,7 @@ bench: configure
 bench-plot: configure
 	@tools/build-progress $(BUILD) $(JOBS)
 	@bench/analysis/run $(BUILD)
-	@tools/bench-plot $(BUILD)/bench/analysis/data/results.json docs/bench-analysis.png
+	@$(BUILD)/bench/analysis/plot-ratios $(BUILD)/bench/analysis/data/results.json docs/bench-analysis.png
 
 # The expected output of tests/addin/analysis/golden written anew from the built tembra,
 # for when a scanner rule changes on purpose; read the diff before committing it.

@@ -3,32 +3,13 @@
 // library's table without its preamble about the machine.
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+#include "bench/QuietQt.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace bench {
-
-// Drops Qt's debug, info and warning messages: the offscreen platform warns that it
-// "does not support propagateSizeHints()" for every window shown, QStandardPaths about
-// XDG_RUNTIME_DIR. Critical and fatal messages still reach stderr. Call it before the
-// application object is made.
-inline void QuietQtMessages()
-{
-    static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type != QtCriticalMsg && type != QtFatalMsg)
-            return;
-        if (previous)
-            previous(type, context, text);
-        else
-            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    });
-}
 
 // The console table as the library prints it by default (coloured on a terminal), without
 // the date, program, CPU, cache and load lines before it.
