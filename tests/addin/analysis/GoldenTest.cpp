@@ -1,19 +1,19 @@
 // Each unit of golden/ through the built `tembra`, its output compared byte for byte
 // with the files beside it. When a rule changes on purpose, tools/regen-golden (or
 // `make golden`) writes them again and the diff shows what moved.
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+using testing_support::Quote;
 
 const std::string GoldenDir = testing_support::SourcePath("tests/addin/analysis/golden");
 
@@ -26,27 +26,6 @@ std::vector<std::string> Units()
     }
     std::sort(units.begin(), units.end());
     return units;
-}
-
-struct Output {
-    int status;
-    std::string out;
-};
-
-// Runs "tembra ARGS" in the golden directory, as the regenerating command does.
-Output RunTembra(const std::string& args)
-{
-    const std::string command =
-        "cd '" + GoldenDir + "' && '" + testing_support::BinDir() + "/tembra' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, ""};
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 TEST(Golden, EveryUnitGivesTheTagsAndTheCtagsOutputBesideIt)
@@ -64,9 +43,12 @@ TEST(Golden, EveryUnitGivesTheTagsAndTheCtagsOutputBesideIt)
         for (const auto& o : outputs) {
             const std::string expectedPath = GoldenDir + "/" + unit + o.suffix;
             ASSERT_TRUE(std::filesystem::exists(expectedPath)) << expectedPath << ": run tools/regen-golden";
-            const Output got = RunTembra(std::string(o.command) + " '" + unit + "'");
-            EXPECT_EQ(got.status, 0) << unit << ": " << got.out;
-            EXPECT_EQ(got.out, testing_support::ReadFile(expectedPath)) << "tembra " << o.command << " " << unit;
+            // In the golden directory, as the regenerating command runs it.
+            const testing_support::TRun got = testing_support::Shell("cd " + Quote(GoldenDir) + " && " +
+                Quote(testing_support::BinDir() + "/tembra") + " " + o.command + " " + Quote(unit));
+            EXPECT_EQ(got.Status, 0) << unit << ": " << got.Err;
+            EXPECT_EQ(got.Err, "") << unit;
+            EXPECT_EQ(got.Out, testing_support::ReadFile(expectedPath)) << "tembra " << o.command << " " << unit;
         }
     }
 }
