@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tagindex {
 
 namespace {
@@ -34,6 +38,25 @@ std::string_view DirectiveName(std::string_view body, char* buf, size_t size)
         buf[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }
     return std::string_view(buf, n);
+}
+
+// The first quote or line end at or after p, or size. Strings are long (SQL, messages),
+// so sixteen bytes are looked at a step.
+inline size_t QuoteOrLineEnd(const char* s, size_t p, size_t size)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('\''), lf = _mm_set1_epi8('\n');
+    while (p + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#endif
+    while (p < size && s[p] != '\'' && s[p] != '\n')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -155,7 +178,7 @@ TToken TLexer::Next()
             ++p;
         t.Type = TTokenType::Ident;
         const size_t from = t.Escaped ? start + 1 : start;
-        t.Text = FText.substr(from, p - from);
+        t.Text = std::string_view(s + from, p - from);
         FPos = p;
         return t;
     }
@@ -176,7 +199,7 @@ TToken TLexer::Next()
                 ++p;
         }
         t.Type = TTokenType::Number;
-        t.Text = FText.substr(start, p - start);
+        t.Text = std::string_view(s + start, p - start);
         FPos = p;
         return t;
     }
@@ -190,15 +213,13 @@ TToken TLexer::Next()
                     ++p;
                 continue;
             }
-            for (++p; p < size && s[p] != '\n'; ++p) {
-                if (s[p] == '\'') {
-                    if (p + 1 < size && s[p + 1] == '\'') {
-                        ++p;
-                        continue;
-                    }
-                    ++p;
-                    break;
+            for (++p; (p = QuoteOrLineEnd(s, p, size)) < size && s[p] == '\'';) {
+                if (p + 1 < size && s[p + 1] == '\'') {
+                    p += 2; // a doubled quote
+                    continue;
                 }
+                ++p;
+                break;
             }
             if (p < size && s[p] == '\n')
                 break;
@@ -212,7 +233,7 @@ TToken TLexer::Next()
     if (p < size) {
         const char d = s[p];
         if ((c == ':' && d == '=') || (c == '.' && d == '.')) {
-            t.Text = FText.substr(start, 2);
+            t.Text = std::string_view(s + start, 2);
             FPos = p + 1;
             return t;
         }
@@ -227,7 +248,7 @@ TToken TLexer::Next()
             return t;
         }
     }
-    t.Text = FText.substr(start, 1);
+    t.Text = std::string_view(s + start, 1);
     FPos = p;
     return t;
 }

@@ -261,10 +261,18 @@ private:
     {
         int depth = 0;
         for (;;) {
-            const TToken t = Take();
+            // Most of a unit is statements: their tokens come straight from the lexer
+            // when none waits, and only a few short words are looked at.
+            TToken t;
+            if (FAhead == 0) {
+                t = FLex.Next();
+                FLastLine = t.Line;
+            } else {
+                t = Take();
+            }
             if (t.Type == TTokenType::End)
                 return t.Line;
-            if (t.Type != TTokenType::Ident || t.Escaped)
+            if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() < 3 || t.Text.size() > 5)
                 continue;
             if (IsWord(t, "asm")) {
                 // Assembler text has no blocks of its own.

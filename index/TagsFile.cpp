@@ -2,6 +2,7 @@
 
 #include "index/Inputs.h"
 #include "index/ParallelScan.h"
+#include "index/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
 
@@ -125,7 +126,8 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     report.Scanned = toScan.size();
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const TInput& in = inputs[toScan[k]];
-        const TUnitText unit = LoadUnitFile(in.Path);
+        thread_local TUnitText unit; // one text per thread, its memory kept from file to file
+        LoadUnitFile(in.Path, unit);
         files[toScan[k]] = FormatTags(ScanUnitText(unit), unit, in.Shown, options);
     });
     for (size_t k = 0; k < toScan.size(); ++k)

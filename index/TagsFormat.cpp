@@ -312,7 +312,7 @@ private:
         AppendNumber(FLine, d.Line);
         FLine += ',';
         AppendNumber(FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
-                                ? static_cast<long long>(FUnit.LineStarts[static_cast<size_t>(d.Line - 1)])
+                                ? static_cast<long long>(FUnit.LineStart(d.Line))
                                 : 0);
         out.Add(FLine, nameAt, name.size());
     }

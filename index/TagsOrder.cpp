@@ -13,23 +13,29 @@ namespace {
 inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 // An entry to sort with its name's first 24 bytes (folded when the order folds case)
-// and its size, so that almost every comparison stays within the key; the place in
-// the input breaks ties, which makes the order total and any sort stable.
+// and its size, so that almost every comparison stays within the key; its place in
+// the input breaks ties, which makes the order total and any sort stable. Its line
+// goes along, so that writing them out needs no further look-up.
 constexpr size_t KeyBytes = 24;
 struct TKey {
     uint64_t Bytes[KeyBytes / 8]; // 8 bytes each, the first the most significant; 0 past the end
     uint32_t Size;
-    uint32_t File, Entry;
+    uint32_t Place;   // among all entries, in input order
+    const char* Line; // with its LF
+    uint32_t LineSize;
+    uint32_t NameAt;  // in Line
 };
 
 class TOrder {
 public:
     TOrder(const std::vector<TFileTags>& files, bool fold) : FFiles(files), FFold(fold) {}
 
-    TKey Key(uint32_t file, uint32_t entry) const
+    TKey Key(uint32_t file, uint32_t entry, uint32_t place) const
     {
-        const std::string_view name = Name(file, entry);
-        TKey key{{}, static_cast<uint32_t>(name.size()), file, entry};
+        const TFileTags& f = FFiles[file];
+        const TFileTags::TEntry& e = f.Entries[entry];
+        const std::string_view name = f.Name(e);
+        TKey key{{}, static_cast<uint32_t>(name.size()), place, f.Text.data() + e.At, e.Size + 1, e.NameAt - e.At};
         for (size_t i = 0; i < KeyBytes && i < name.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(name[i]);
             key.Bytes[i / 8] |= static_cast<uint64_t>(FFold ? Fold(c) : c) << (8 * (7 - i % 8));
@@ -43,7 +49,7 @@ public:
             if (a.Bytes[w] != b.Bytes[w])
                 return a.Bytes[w] < b.Bytes[w];
         if (a.Size > KeyBytes && b.Size > KeyBytes) {
-            const std::string_view x = Name(a.File, a.Entry), y = Name(b.File, b.Entry);
+            const std::string_view x(a.Line + a.NameAt, a.Size), y(b.Line + b.NameAt, b.Size);
             const size_t n = std::min(x.size(), y.size());
             for (size_t i = KeyBytes; i < n; ++i) {
                 unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
@@ -57,12 +63,10 @@ public:
         }
         if (a.Size != b.Size)
             return a.Size < b.Size;
-        return a.File != b.File ? a.File < b.File : a.Entry < b.Entry;
+        return a.Place < b.Place;
     }
 
 private:
-    std::string_view Name(uint32_t file, uint32_t entry) const { return FFiles[file].Name(FFiles[file].Entries[entry]); }
-
     const std::vector<TFileTags>& FFiles;
     bool FFold;
 };
@@ -103,7 +107,7 @@ void ParallelSort(std::vector<TKey>& keys, const TOrder& order, unsigned threads
 
 } // namespace
 
-std::vector<TEntryRef> SortedEntries(const std::vector<TFileTags>& files, bool foldCase, unsigned threads)
+std::vector<std::string_view> SortedLines(const std::vector<TFileTags>& files, bool foldCase, unsigned threads)
 {
     const TOrder order(files, foldCase);
     std::vector<size_t> first(files.size() + 1, 0); // where each file's keys start
@@ -112,7 +116,7 @@ std::vector<TEntryRef> SortedEntries(const std::vector<TFileTags>& files, bool f
     std::vector<TKey> keys(first.back());
     const auto fill = [&](size_t i) {
         for (uint32_t e = 0; e < files[i].Entries.size(); ++e)
-            keys[first[i] + e] = order.Key(static_cast<uint32_t>(i), e);
+            keys[first[i] + e] = order.Key(static_cast<uint32_t>(i), e, static_cast<uint32_t>(first[i] + e));
     };
     if (threads > 1)
         ForEachInParallel(files.size(), threads, fill);
@@ -120,10 +124,10 @@ std::vector<TEntryRef> SortedEntries(const std::vector<TFileTags>& files, bool f
         for (size_t i = 0; i < files.size(); ++i)
             fill(i);
     ParallelSort(keys, order, threads);
-    std::vector<TEntryRef> refs(keys.size());
+    std::vector<std::string_view> lines(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
-        refs[i] = {keys[i].File, keys[i].Entry};
-    return refs;
+        lines[i] = std::string_view(keys[i].Line, keys[i].LineSize);
+    return lines;
 }
 
 } // namespace tagindex

@@ -4,17 +4,13 @@
 
 #include "index/Tags.h"
 
-#include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tagindex {
 
-// One entry: files[File].Entries[Entry].
-struct TEntryRef {
-    uint32_t File, Entry;
-};
-
-// Every entry of files, in that order; on up to threads threads, the result the same.
-std::vector<TEntryRef> SortedEntries(const std::vector<TFileTags>& files, bool foldCase, unsigned threads);
+// The lines of every entry of files (each with its LF), in that order; on up to
+// threads threads, the result the same.
+std::vector<std::string_view> SortedLines(const std::vector<TFileTags>& files, bool foldCase, unsigned threads);
 
 } // namespace tagindex

@@ -201,33 +201,34 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
         out.Flush();
         return;
     }
-    const std::vector<TEntryRef> refs = SortedEntries(files, options.Sort == TSortOrder::FoldCase, threads);
-    const auto line = [&](const TEntryRef& r) {
-        const TFileTags& f = files[r.File];
-        const TFileTags::TEntry& e = f.Entries[r.Entry];
-        return std::string_view(f.Text).substr(e.At, e.Size + 1); // with its LF
+    const std::vector<std::string_view> lines = SortedLines(files, options.Sort == TSortOrder::FoldCase, threads);
+    // The lines lie all over memory: gathering them is most of the work, so the ones a
+    // little ahead are asked for early, and with several threads blocks of them are
+    // gathered on every thread, a round of blocks at a time, and given out in order.
+    const auto gather = [&](size_t from, size_t to, auto&& add) {
+        constexpr size_t Ahead = 16;
+        for (size_t i = from; i < to; ++i) {
+            if (i + Ahead < to)
+                __builtin_prefetch(lines[i + Ahead].data());
+            add(lines[i]);
+        }
     };
     if (threads <= 1) {
-        for (const auto& r : refs)
-            out.Add(line(r));
+        gather(0, lines.size(), [&](std::string_view l) { out.Add(l); });
         out.Flush();
         return;
     }
-    // The lines lie all over memory: gathering them is most of the work, so blocks of
-    // them are gathered on every thread, a round of blocks at a time, and given out in
-    // order.
     out.Flush();
     constexpr size_t BlockSize = 16384;
-    const size_t blocks = (refs.size() + BlockSize - 1) / BlockSize;
+    const size_t blocks = (lines.size() + BlockSize - 1) / BlockSize;
     std::vector<std::string> gathered(threads);
     for (size_t round = 0; round < blocks; round += threads) {
         const size_t count = std::min<size_t>(threads, blocks - round);
         ForEachInParallel(count, threads, [&](size_t k) {
             std::string& text = gathered[k];
             text.clear();
-            const size_t from = (round + k) * BlockSize, to = std::min(refs.size(), from + BlockSize);
-            for (size_t i = from; i < to; ++i)
-                text.append(line(refs[i]));
+            const size_t from = (round + k) * BlockSize;
+            gather(from, std::min(lines.size(), from + BlockSize), [&](std::string_view l) { text.append(l); });
         });
         for (size_t k = 0; k < count; ++k)
             sink(gathered[k]);
