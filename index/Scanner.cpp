@@ -36,20 +36,45 @@ constexpr std::array<std::string_view, 52> Directives = {
     "static",    "stdcall",    "syscall",     "sysv_abi_cdecl", "sysv_abi_default", "unimplemented", "varargs",
     "vectorcall", "virtual",   "winapi"};
 
-template <size_t N> bool InList(const TToken& t, const std::array<std::string_view, N>& list)
-{
-    if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() > 16)
-        return false;
-    char buf[16];
-    for (size_t i = 0; i < t.Text.size(); ++i) {
-        const char c = t.Text[i];
-        buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+// A list of words looked up by length and first letter: most identifiers are no word
+// of it, and are told so after a look at one short bucket.
+class TWordSet {
+public:
+    template <size_t N> explicit TWordSet(const std::array<std::string_view, N>& words)
+    {
+        for (const auto w : words)
+            FBuckets[Bucket(w.size(), w[0])].push_back(w);
     }
-    const std::string_view lower(buf, t.Text.size());
-    return std::find(list.begin(), list.end(), lower) != list.end();
-}
+    bool Holds(const TToken& t) const
+    {
+        if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() > MaxSize)
+            return false;
+        const auto& bucket = FBuckets[Bucket(t.Text.size(), t.Text[0])];
+        if (bucket.empty())
+            return false;
+        char buf[MaxSize];
+        for (size_t i = 0; i < t.Text.size(); ++i) {
+            const char c = t.Text[i];
+            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+        const std::string_view lower(buf, t.Text.size());
+        return std::find(bucket.begin(), bucket.end(), lower) != bucket.end();
+    }
 
-bool IsReserved(const TToken& t) { return InList(t, Reserved); }
+private:
+    static constexpr size_t MaxSize = 16;
+    static size_t Bucket(size_t size, char first)
+    {
+        const unsigned char c = static_cast<unsigned char>(first | 0x20); // a letter in small
+        return size * 32 + (c & 31);
+    }
+    std::vector<std::string_view> FBuckets[(MaxSize + 1) * 32];
+};
+
+const TWordSet ReservedWords(Reserved);
+const TWordSet DirectiveWords(Directives);
+
+bool IsReserved(const TToken& t) { return ReservedWords.Holds(t); }
 
 bool IsRoutineWord(const TToken& t)
 {
@@ -123,7 +148,7 @@ struct TScope {
 
 class TParser {
 public:
-    explicit TParser(std::string_view text) : FLex(text) {}
+    explicit TParser(std::string_view text) : FLex(text) { FOut.reserve(text.size() / 256 + 16); }
 
     std::vector<TDeclaration> Run()
     {
@@ -926,7 +951,7 @@ private:
                     Take();
                 continue;
             }
-            const bool directive = InList(t, Directives) || (!inType && (IsWord(t, "public") || IsWord(t, "export")));
+            const bool directive = DirectiveWords.Holds(t) || (!inType && (IsWord(t, "public") || IsWord(t, "export")));
             if (!directive || IsSymbol(Peek(1), ":") || IsSymbol(Peek(1), ",") || IsSymbol(Peek(1), "="))
                 break;
             if (IsWord(t, "forward") || IsWord(t, "external"))

@@ -57,8 +57,8 @@ struct TPseudo {
     std::string Name, Value, Comment, Parser;
 };
 
-std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
-                                const TTagsOptions& o)
+// The pseudo tags but the inputs' stamps, which are many and are made apart.
+std::vector<TPseudo> PseudoTags(const std::string& fingerprint, const TTagsOptions& o)
 {
     const bool u = o.Format != TOutputFormat::ECtags;
     std::vector<TPseudo> tags;
@@ -90,14 +90,8 @@ std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const st
     tags.push_back({"TAG_PROGRAM_NAME", "tembra", "Tembra's declaration index", ""});
     tags.push_back({"TAG_PROGRAM_URL", "tembra.example.org", "home page", ""});
     tags.push_back({"TAG_PROGRAM_VERSION", tembra::Version, "", ""});
-    if (!fingerprint.empty()) {
-        for (const auto& s : stamps)
-            tags.push_back({std::string(InputTag.substr(2)), s.ShownName,
-                            std::to_string(s.Index) + " " + std::to_string(s.Size) + " " +
-                                std::to_string(s.ModifiedNs),
-                            ""});
+    if (!fingerprint.empty())
         tags.push_back({std::string(OptionsTag.substr(2)), fingerprint, "", ""});
-    }
     return tags;
 }
 
@@ -112,31 +106,62 @@ void AppendJsonString(std::string& s, std::string_view value)
     s += '"';
 }
 
+void AppendPseudo(std::string& line, std::string_view name, std::string_view parser, std::string_view value,
+                  std::string_view comment, bool json)
+{
+    if (json) {
+        line += "{\"_type\": \"ptag\", \"name\": ";
+        AppendJsonString(line, name);
+        if (!parser.empty()) {
+            line += ", \"parserName\": ";
+            AppendJsonString(line, parser);
+        }
+        line += ", \"path\": ";
+        AppendJsonString(line, value);
+        line += ", \"pattern\": ";
+        AppendJsonString(line, comment);
+        line += "}\n";
+    } else {
+        line += "!_";
+        line += name;
+        if (!parser.empty()) {
+            line += '!';
+            line += parser;
+        }
+        line += '\t';
+        line += value;
+        line += "\t/";
+        line += comment;
+        line += "/\n";
+    }
+}
+
 void WritePseudo(const std::vector<TInputStamp>& stamps, const std::string& fingerprint, const TTagsOptions& o,
                  TChunks& out)
 {
+    const bool json = o.Format == TOutputFormat::Json;
     std::vector<std::string> lines;
-    for (const auto& p : PseudoTags(stamps, fingerprint, o)) {
+    for (const auto& p : PseudoTags(fingerprint, o)) {
         std::string line;
-        if (o.Format == TOutputFormat::Json) {
-            line = "{\"_type\": \"ptag\", \"name\": ";
-            AppendJsonString(line, p.Name);
-            if (!p.Parser.empty()) {
-                line += ", \"parserName\": ";
-                AppendJsonString(line, p.Parser);
-            }
-            line += ", \"path\": ";
-            AppendJsonString(line, p.Value);
-            line += ", \"pattern\": ";
-            AppendJsonString(line, p.Comment);
-            line += "}\n";
-        } else {
-            line = "!_" + p.Name + (p.Parser.empty() ? "" : "!" + p.Parser) + "\t" + p.Value + "\t/" + p.Comment + "/\n";
-        }
+        AppendPseudo(line, p.Name, p.Parser, p.Value, p.Comment, json);
         lines.push_back(std::move(line));
     }
+    if (!fingerprint.empty()) {
+        std::string comment;
+        for (const auto& s : stamps) {
+            comment.clear();
+            AppendNumber(comment, s.Index);
+            comment += ' ';
+            AppendNumber(comment, s.Size);
+            comment += ' ';
+            AppendNumber(comment, s.ModifiedNs);
+            std::string& line = lines.emplace_back();
+            line.reserve(InputTag.size() + s.ShownName.size() + comment.size() + 80);
+            AppendPseudo(line, InputTag.substr(2), "", s.ShownName, comment, json);
+        }
+    }
     std::sort(lines.begin(), lines.end());
-    if (o.Format == TOutputFormat::Json)
+    if (json)
         out.Add("{\"_type\": \"ptag\", \"name\": \"JSON_OUTPUT_VERSION\", \"path\": \"0.0\", \"pattern\": \"in development\"}\n");
     for (const auto& l : lines)
         out.Add(l);
@@ -201,7 +226,7 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
         out.Flush();
         return;
     }
-    const std::vector<std::string_view> lines = SortedLines(files, options.Sort == TSortOrder::FoldCase, threads);
+    const TSortedLines lines(files, options.Sort == TSortOrder::FoldCase, threads);
     // The lines lie all over memory: gathering them is most of the work, so the ones a
     // little ahead are asked for early, and with several threads blocks of them are
     // gathered on every thread, a round of blocks at a time, and given out in order.
@@ -214,13 +239,13 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
         }
     };
     if (threads <= 1) {
-        gather(0, lines.size(), [&](std::string_view l) { out.Add(l); });
+        gather(0, lines.Count(), [&](std::string_view l) { out.Add(l); });
         out.Flush();
         return;
     }
     out.Flush();
     constexpr size_t BlockSize = 16384;
-    const size_t blocks = (lines.size() + BlockSize - 1) / BlockSize;
+    const size_t blocks = (lines.Count() + BlockSize - 1) / BlockSize;
     std::vector<std::string> gathered(threads);
     for (size_t round = 0; round < blocks; round += threads) {
         const size_t count = std::min<size_t>(threads, blocks - round);
@@ -228,7 +253,7 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
             std::string& text = gathered[k];
             text.clear();
             const size_t from = (round + k) * BlockSize;
-            gather(from, std::min(lines.size(), from + BlockSize), [&](std::string_view l) { text.append(l); });
+            gather(from, std::min(lines.Count(), from + BlockSize), [&](std::string_view l) { text.append(l); });
         });
         for (size_t k = 0; k < count; ++k)
             sink(gathered[k]);
