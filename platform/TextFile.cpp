@@ -292,6 +292,8 @@ bool TTextFileReader::ReadLine(std::string_view& line)
             }
             if (stop == 26) {
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
+            } else if (stop == 13 && p + 1 < end && p[1] == '\n') {
+                FPos = static_cast<size_t>(p - FBuf) + 2; // a CR LF within the buffer: passed at once
             } else {
                 FPos = static_cast<size_t>(p - FBuf) + 1;
                 FSkipLf = stop == 13;
