@@ -3,6 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SAMPLE ?= data/samples/Demo.pas
+# Extra configure arguments, e.g. CMAKE_ARGS=-DTEMBRA_WERROR=ON; applied to a build
+# folder that is already configured as well.
+CMAKE_ARGS ?=
 # Where `make install` puts Tembra: a user's own by default (no root needed).
 PREFIX ?= $(HOME)/.local
 
@@ -14,9 +17,12 @@ deps:
 	tools/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 configure: deps $(BUILD)/CMakeCache.txt
+ifneq ($(strip $(CMAKE_ARGS)),)
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+endif
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,8 +1,8 @@
 // tembra lsp: the language server on standard input and output.
 #include "cli/Commands.h"
 
+#include "cli/TemplateDir.h"
 #include "lsp/Server.h"
-#include "platform/Application.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,10 +23,8 @@ void AddLspVerb(CLI::App& app, TContext& ctx)
     verb->add_flag("--stdio", *stdio, "Talk over standard input and output (the default)");
     verb->callback([templates, stdio, &ctx] {
         lsp::TServerOptions options;
-        // Without --templates, the table the add-in reads: beside the program.
-        options.TemplateDir = templates->empty() ? platform::ExtractFilePath(platform::Application().ExeName()) : *templates;
-        if (!options.TemplateDir.empty() && options.TemplateDir.back() != '/')
-            options.TemplateDir += '/';
+        // Without --templates, the table the add-in reads.
+        options.TemplateDir = TemplateDirArg(*templates);
         ctx.Out.flush();
         ctx.Status = lsp::RunServer(STDIN_FILENO, STDOUT_FILENO, options);
     });

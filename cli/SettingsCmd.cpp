@@ -17,6 +17,9 @@
 #include <ostream>
 #include <vector>
 
+using addin::TExpRegistry;
+using addin::TColor;
+
 namespace {
 
 // The eleven values, in the order they are printed.

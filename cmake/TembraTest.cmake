@@ -4,8 +4,11 @@
 # (never beside tembra-ide and its Tembra.db).
 function(tembra_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT T_SOURCES)
+    message(FATAL_ERROR "tembra_add_test(${name}): no SOURCES given")
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} tembra_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tembra_test_support GTest::gtest GTest::gmock tembra_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -15,17 +18,14 @@ function(tembra_add_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
-# tembra_library(NAME LIBS ...): a static library of every .cpp file in the current
-# folder (not below it), linked to LIBS.
+# tembra_library(NAME SOURCES ... LIBS ...): a static library of the listed sources,
+# linked to LIBS. The sources are named one by one, so a file that goes missing stops
+# the build instead of leaving a smaller library.
 function(tembra_library name)
-  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(ex ${L_EXCLUDE})
-    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
-  endforeach()
-  if(NOT srcs)
-    return() # a folder still being written
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT L_SOURCES)
+    message(FATAL_ERROR "tembra_library(${name}): no SOURCES given")
   endif()
-  add_library(${name} STATIC ${srcs})
-  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE tembra_warnings)
 endfunction()

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+using addin::GetSSVersion;
+using addin::VersionFromLine;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view line(reinterpret_cast<const char*>(data), size);

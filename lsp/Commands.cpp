@@ -4,6 +4,8 @@
 #include "lsp/Uri.h"
 #include "platform/Ansi.h"
 
+using namespace addin;
+
 namespace lsp {
 
 std::string FileHeaderText(const TDocument& document, const std::string& author, const std::string& date)

@@ -15,6 +15,8 @@
 
 #include <set>
 
+using namespace addin;
+
 namespace lsp {
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+using namespace addin;
+
 namespace lsp {
 
 namespace {
@@ -47,7 +49,7 @@ std::string Convert(const std::string& text, bool snippet)
 
 } // namespace
 
-std::shared_ptr<const TTemplateList> TTemplateSource::Current()
+std::shared_ptr<const addin::TTemplateList> TTemplateSource::Current()
 {
     const std::string path = TemplateFilePath(FDir);
     const std::string stamp = FileStamp(path) + "|" + FileStamp(path + "-wal");

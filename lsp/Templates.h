@@ -17,7 +17,7 @@ public:
 
     // The table as it is now. An unreadable table gives the rows read before the error
     // (none when the file is missing) and is logged once until the file changes.
-    std::shared_ptr<const TTemplateList> Current();
+    std::shared_ptr<const addin::TTemplateList> Current();
     const std::string& Dir() const { return FDir; }
 
 private:
@@ -25,7 +25,7 @@ private:
     std::mutex FLock;
     std::string FStamp; // what the file looked like when last read
     bool FRead = false;
-    std::shared_ptr<const TTemplateList> FList;
+    std::shared_ptr<const addin::TTemplateList> FList;
 };
 
 // A template's text (Windows-1252, lines split by CR LF) as snippet text (UTF-8): the

@@ -3,11 +3,13 @@
 #include "addin/analysis/RefPrsr.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/analysis/Tokens.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "lsp/Document.h"
 #include "platform/Ansi.h"
 
 #include <algorithm>
+
+using namespace addin;
 
 namespace lsp {
 

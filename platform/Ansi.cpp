@@ -8,23 +8,14 @@ namespace {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Unicode code points of 0x80..0x9F in Windows-1252; 0 where the code page has none.
-constexpr uint16_t High1252[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
-    0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
-    0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
-
-int AnsiFromCodePoint(uint32_t cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (High1252[i] != 0 && High1252[i] == cp)
-            return 0x80 + i;
-    return -1;
-}
+// Unicode code points of 0x80..0x9F in Windows-1252. The five bytes the code page
+// leaves out stand for the C1 controls of their own number.
+constexpr char16_t High1252[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+    0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
 // Decodes one UTF-8 sequence at s[i]; returns false for malformed input.
-bool DecodeUtf8(std::string_view s, size_t& i, uint32_t& cp)
+bool DecodeUtf8(std::string_view s, size_t& i, char32_t& cp)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
     int len = 0;
@@ -51,7 +42,7 @@ bool DecodeUtf8(std::string_view s, size_t& i, uint32_t& cp)
             return false;
         cp = (cp << 6) | (b & 0x3F);
     }
-    static constexpr uint32_t Min[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+    static constexpr char32_t Min[5] = { 0, 0, 0x80, 0x800, 0x10000 };
     if (cp < Min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return false;
     i += len;
@@ -59,6 +50,18 @@ bool DecodeUtf8(std::string_view s, size_t& i, uint32_t& cp)
 }
 
 } // namespace
+
+char16_t AnsiCodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? High1252[c - 0x80] : c; }
+
+int AnsiFromCodePoint(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (High1252[i] == cp)
+            return 0x80 + i;
+    return -1;
+}
 
 std::string_view TrimLeftView(std::string_view s)
 {
@@ -123,10 +126,7 @@ std::string AnsiToUtf8(std::string_view ansi)
     std::string out;
     out.reserve(ansi.size() + ansi.size() / 8);
     for (char ch : ansi) {
-        const auto c = static_cast<unsigned char>(ch);
-        uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0)
-            cp = High1252[c - 0x80] ? High1252[c - 0x80] : c;
+        const uint32_t cp = AnsiCodePoint(static_cast<unsigned char>(ch));
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -145,7 +145,7 @@ bool CanEncodeAnsi(std::string_view utf8)
 {
     size_t i = 0;
     while (i < utf8.size()) {
-        uint32_t cp;
+        char32_t cp;
         if (!DecodeUtf8(utf8, i, cp) || AnsiFromCodePoint(cp) < 0)
             return false;
     }
@@ -158,7 +158,7 @@ std::string Utf8ToAnsi(std::string_view utf8)
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
-        uint32_t cp;
+        char32_t cp;
         if (!DecodeUtf8(utf8, i, cp)) {
             out += '?';
             ++i;

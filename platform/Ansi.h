@@ -22,8 +22,17 @@ inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 // The Windows test for a letter of the Windows-1252 code page.
 bool IsCharAlphaA(unsigned char c);
 
-// Windows-1252 <-> UTF-8. ToAnsi maps characters missing from Windows-1252 to '?';
-// CanEncodeAnsi tells whether every character of valid UTF-8 text exists there.
+// The one Windows-1252 mapping every conversion uses (UTF-8 here, QString in
+// platform/qt/AnsiText.h). The five bytes the code page leaves out (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) stand for U+0081, U+008D, U+008F, U+0090 and U+009D, as in WHATWG's
+// windows-1252, so every byte 0x00-0xFF has a character and comes back unchanged.
+char16_t AnsiCodePoint(unsigned char c);
+// The byte of a code point, or -1 when Windows-1252 has none.
+int AnsiFromCodePoint(char32_t cp);
+
+// Windows-1252 <-> UTF-8. Utf8ToAnsi maps characters missing from Windows-1252 (and
+// each byte of malformed UTF-8) to '?'; CanEncodeAnsi tells whether every character of
+// valid UTF-8 text exists there.
 std::string AnsiToUtf8(std::string_view ansi);
 bool CanEncodeAnsi(std::string_view utf8);
 std::string Utf8ToAnsi(std::string_view utf8);

@@ -4,6 +4,8 @@
 #include "addin/templates/TmplList.h"
 #include "platform/Application.h"
 
+namespace addin {
+
 sdk::TIToolServices* ToolServices = nullptr;
 
 TEditHeaderExpert::TEditHeaderExpert()
@@ -100,3 +102,5 @@ void TEditHeaderExpert::InstallMenuItems()
         index = item->GetIndex() + 1;
     }
 }
+
+} // namespace addin

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace addin {
+
 class TExpRegistry;
 class TTemplateList;
 
@@ -62,3 +64,5 @@ protected:
 private:
     void TearDown();
 };
+
+} // namespace addin

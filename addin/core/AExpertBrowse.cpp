@@ -3,12 +3,14 @@
 #include "addin/analysis/TagLst.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/core/AExpert.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/ui/TagBrws.h"
 #include "platform/qt/QtApplication.h"
 
 #include <memory>
 #include <string>
+
+namespace addin {
 
 void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
 {
@@ -50,3 +52,5 @@ void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
     SetTopPos(editor.get(), top);
     SetCursorPos(editor.get(), cursor);
 }
+
+} // namespace addin

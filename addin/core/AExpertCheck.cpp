@@ -4,6 +4,8 @@
 #include "platform/Application.h"
 #include "platform/Messages.h"
 
+namespace addin {
+
 bool TEditHeaderExpert::CheckCurrentFile()
 {
     if (!ToolServices)
@@ -21,3 +23,5 @@ bool TEditHeaderExpert::CheckCurrentFile()
     }
     return result;
 }
+
+} // namespace addin

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace addin {
+
 void TEditHeaderExpert::ConfigureClick(sdk::TIMenuItemIntf*)
 {
     auto dialog = std::make_unique<TfrmExpertSettings>(platform::qt::OwnerWindow());
@@ -22,3 +24,5 @@ void TEditHeaderExpert::ConfigureClick(sdk::TIMenuItemIntf*)
     }
     LoadTemplates(*Templates);
 }
+
+} // namespace addin

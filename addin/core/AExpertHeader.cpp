@@ -1,10 +1,12 @@
 #include "addin/core/AExpert.h"
 
-#include "addin/core/EdReader.h"
 #include "addin/core/HeaderText.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 
 #include <string>
+
+namespace addin {
 
 namespace {
 
@@ -56,3 +58,5 @@ void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf* sender)
     module.reset();
     editor.reset();
 }
+
+} // namespace addin

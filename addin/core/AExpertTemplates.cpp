@@ -1,6 +1,6 @@
 #include "addin/core/AExpert.h"
 
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/GetSSVer.h"
 #include "addin/templates/TemplateTable.h"
@@ -9,6 +9,8 @@
 #include "platform/Messages.h"
 
 #include <string>
+
+namespace addin {
 
 namespace {
 
@@ -106,3 +108,5 @@ void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
     editor.reset();
     module.reset();
 }
+
+} // namespace addin

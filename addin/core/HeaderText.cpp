@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QLocale>
 
+namespace addin {
+
 namespace {
 
 // The value left-justified in 56 columns, then " $ *"; a longer value is kept whole.
@@ -63,3 +65,5 @@ std::string HeaderDate()
         + platform::Utf8ToAnsi(month.toUtf8().toStdString()) + " "
         + QString::number(today.year()).rightJustified(4, QLatin1Char('0')).toStdString();
 }
+
+} // namespace addin

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace addin {
+
 // The separator comment line: two slashes, 70 hyphens, two slashes.
 const std::string& SeparatorLine();
 
@@ -16,3 +18,5 @@ std::vector<std::string> FileHeaderLines(const std::string& filePath, const std:
 
 // Today as the header shows it: "dd mmmm yyyy", the month as the user's locale names it.
 std::string HeaderDate();
+
+} // namespace addin

@@ -10,7 +10,7 @@ namespace {
 
 // Kept only so the termination routine can take down a splash still showing: its
 // window and timer are code of this library, which the host is about to unload.
-QPointer<TfrmExpertSplash> gSplash;
+QPointer<addin::TfrmExpertSplash> gSplash;
 
 void Terminate()
 {
@@ -23,7 +23,7 @@ void ShowSplash()
     // Widgets need a widget application; a host without one gets no splash.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    gSplash = new TfrmExpertSplash(platform::qt::OwnerWindow());
+    gSplash = new addin::TfrmExpertSplash(platform::qt::OwnerWindow());
     gSplash->show();
     gSplash->repaint();
 }
@@ -33,6 +33,7 @@ void ShowSplash()
 extern "C" __attribute__((visibility("default"))) bool INITEXPERT0017(
     sdk::TIToolServices* toolServices, sdk::TExpertRegisterProc registerProc, sdk::TExpertTerminateProc* terminate)
 {
+    using addin::ToolServices;
     if (ToolServices)
         return false;
     // Without services there is no menu to install into, and without a registration
@@ -44,6 +45,6 @@ extern "C" __attribute__((visibility("default"))) bool INITEXPERT0017(
     ShowSplash();
     if (terminate)
         *terminate = Terminate;
-    registerProc(new TEditHeaderExpert());
+    registerProc(new addin::TEditHeaderExpert());
     return true;
 }

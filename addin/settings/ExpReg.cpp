@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+namespace addin {
+
 namespace {
 
 // Closes the key on every way out of an operation, also when a read raises.
@@ -113,3 +115,5 @@ bool TExpRegistry::DeleteSetting(const std::string& name)
     KeyCloser closer(*this);
     return DeleteValue(name);
 }
+
+} // namespace addin

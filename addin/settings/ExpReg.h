@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+namespace addin {
+
 using TColor = int32_t; // 00BBGGRR
 constexpr TColor clWhite = 0x00FFFFFF;
 
@@ -53,3 +55,5 @@ private:
     template <class Write>
     void WriteSetting(Write write);
 };
+
+} // namespace addin

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <climits>
 
+namespace addin {
+
 int GetSSVersion(const std::string& fileName)
 {
     platform::TTextFileReader file(fileName);
@@ -63,3 +65,5 @@ int VersionFromLine(std::string_view line)
         return 0;
     return static_cast<int>(value) + 1;
 }
+
+} // namespace addin

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace addin {
+
 // The text of a template that becomes a version stamp instead of being inserted.
 inline constexpr std::string_view VersionTemplate = "VERSION";
 
@@ -24,3 +26,5 @@ std::string VersionStamp(int nextVersion, const std::string& authorTag);
 // The number after the first "Version" on the line, plus one; 0 when there is none.
 // The word and the one character after it are dropped, stars count as blanks.
 int VersionFromLine(std::string_view line);
+
+} // namespace addin

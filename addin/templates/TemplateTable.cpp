@@ -1,8 +1,9 @@
 #include "addin/templates/TemplateTable.h"
 
+#include "addin/templates/SqlScript.h"
 #include "addin/templates/TmplList.h"
-#include "platform/Ansi.h"
 #include "platform/Exceptions.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QByteArray>
 #include <QSqlError>
@@ -15,21 +16,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
-#include <vector>
+
+namespace addin {
 
 namespace {
-
-std::string EngineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-    return text.toStdString();
-}
-
-[[noreturn]] void RaiseEngineError(const QSqlError& error)
-{
-    throw platform::EDatabaseError(EngineText(error));
-}
 
 QString NewConnectionName()
 {
@@ -46,85 +38,57 @@ QString OpenUri(const std::string& path)
         + QStringLiteral("?mode=rw");
 }
 
-std::string ToAnsi(const QVariant& value)
-{
-    return platform::Utf8ToAnsi(value.toString().toUtf8().toStdString());
-}
-
 std::string FieldText(const QSqlQuery& query, const char* field)
 {
     const int index = query.record().indexOf(QString::fromLatin1(field));
     if (index < 0)
         throw platform::EDatabaseError(std::string("Field '") + field + "' not found");
-    return ToAnsi(query.value(index));
+    return platform::ToAnsi(query.value(index).toString());
 }
 
-// The statements of a script, split at semicolons outside quotes and comments.
-std::vector<QString> SplitStatements(const QString& script)
+// Makes dir's Tembra.db and fills it with fill(database) in one transaction. O_EXCL
+// makes the refusal and the creation one step: an existing table is never touched,
+// not even by a second init running at the same moment.
+void CreateTable(const std::string& dir, const std::function<void(QSqlDatabase&)>& fill)
 {
-    std::vector<QString> out;
-    QString current;
-    enum { Code, Single, Double, Bracket, Line, Block } state = Code;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const QChar c = script[i];
-        const QChar next = i + 1 < script.size() ? script[i + 1] : QChar();
-        switch (state) {
-        case Code:
-            if (c == u';') {
-                if (!current.trimmed().isEmpty())
-                    out.push_back(current.trimmed());
-                current.clear();
-                continue;
-            }
-            if (c == u'\'')
-                state = Single;
-            else if (c == u'"')
-                state = Double;
-            else if (c == u'[')
-                state = Bracket;
-            else if (c == u'-' && next == u'-') {
-                state = Line;
-                continue;
-            } else if (c == u'/' && next == u'*') {
-                state = Block;
-                ++i;
-                continue;
-            }
-            break;
-        case Single:
-            if (c == u'\'')
-                state = Code; // a doubled quote leaves and re-enters at once
-            break;
-        case Double:
-            if (c == u'"')
-                state = Code;
-            break;
-        case Bracket:
-            if (c == u']')
-                state = Code;
-            break;
-        case Line:
-            if (c == u'\n') {
-                state = Code;
-                current += c;
-            }
-            continue;
-        case Block:
-            if (c == u'*' && next == u'/') {
-                state = Code;
-                ++i;
-                current += u' ';
-            }
-            continue;
-        }
-        current += c;
+    const std::string path = TemplateFilePath(dir);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw platform::EDatabaseError(path + " exists already; it is left unchanged");
+        // Creating a file, a missing name can only be a missing directory.
+        const int err = errno == ENOENT ? ENOTDIR : errno;
+        throw platform::EDatabaseError("Cannot create " + path + ": " + platform::InOutErrorFromErrno(err).Message());
     }
-    if (!current.trimmed().isEmpty())
-        out.push_back(current.trimmed());
-    return out;
+    ::close(fd);
+    try {
+        TTemplateDatabase db(dir);
+        QSqlDatabase& d = db.Database();
+        if (!d.transaction())
+            RaiseEngineError(d.lastError());
+        try {
+            fill(d);
+        } catch (...) {
+            d.rollback();
+            throw;
+        }
+        if (!d.commit())
+            RaiseEngineError(d.lastError());
+    } catch (...) {
+        std::remove(path.c_str());
+        throw;
+    }
 }
 
 } // namespace
+
+std::string EngineText(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return text.toStdString();
+}
+
+void RaiseEngineError(const QSqlError& error) { throw platform::EDatabaseError(EngineText(error)); }
 
 std::string TemplateFilePath(const std::string& dir) { return dir + TemplateFileName; }
 
@@ -168,38 +132,25 @@ void ReadTemplateTable(const std::string& dir, TTemplateList& list)
 
 void CreateTemplateTable(const std::string& dir, const std::string& sql)
 {
-    const std::string path = TemplateFilePath(dir);
-    // O_EXCL makes the refusal and the creation one step: an existing table is never
-    // touched, not even by a second init running at the same moment.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            throw platform::EDatabaseError(path + " exists already; it is left unchanged");
-        // Creating a file, a missing name can only be a missing directory.
-        const int err = errno == ENOENT ? ENOTDIR : errno;
-        throw platform::EDatabaseError("Cannot create " + path + ": " + platform::InOutErrorFromErrno(err).Message());
-    }
-    ::close(fd);
-    try {
-        TTemplateDatabase db(dir);
-        QSqlDatabase& d = db.Database();
-        if (!d.transaction())
-            RaiseEngineError(d.lastError());
-        {
-            QSqlQuery query(d);
-            for (const QString& statement : SplitStatements(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())))) {
-                if (!query.exec(statement)) {
-                    const QSqlError error = query.lastError();
-                    query.finish();
-                    d.rollback();
-                    RaiseEngineError(error);
-                }
-            }
-        }
-        if (!d.commit())
-            RaiseEngineError(d.lastError());
-    } catch (...) {
-        std::remove(path.c_str());
-        throw;
-    }
+    CreateTable(dir, [&sql](QSqlDatabase& db) { RunSqlScript(db, sql); });
 }
+
+void CreateTemplateTable(const std::string& dir, const std::vector<TTemplateItemRec>& rows)
+{
+    CreateTable(dir, [&rows](QSqlDatabase& db) {
+        RunSqlScript(db, TemplateTableSchema);
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO \"%1\" (\"%2\", \"%3\") VALUES (?, ?)")
+                                .arg(QLatin1String(TemplateTableName), QLatin1String(TemplateKeyField),
+                                    QLatin1String(TemplateTextField))))
+            RaiseEngineError(insert.lastError());
+        for (const TTemplateItemRec& row : rows) {
+            insert.addBindValue(platform::FromAnsi(row.Key));
+            insert.addBindValue(platform::FromAnsi(row.Template));
+            if (!insert.exec())
+                RaiseEngineError(insert.lastError());
+        }
+    });
+}
+
+} // namespace addin

@@ -8,10 +8,17 @@
 // own text.
 #pragma once
 
+#include "addin/templates/TmplList.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 #include <string>
+#include <vector>
+
+class QSqlError;
+
+namespace addin {
 
 class TTemplateList;
 
@@ -20,6 +27,18 @@ inline constexpr const char* TemplateTableName = "Tembra";
 inline constexpr const char* TemplateIdField = "ID";
 inline constexpr const char* TemplateKeyField = "KEY STRING";
 inline constexpr const char* TemplateTextField = "TEMPLATE";
+
+// The table as `tembra templates init` makes it.
+inline constexpr const char* TemplateTableSchema =
+    "CREATE TABLE \"Tembra\" (\"ID\" INTEGER PRIMARY KEY, \"KEY STRING\" TEXT, \"TEMPLATE\" TEXT);";
+
+// How long a write waits for another connection's lock (a running IDE applying its
+// settings holds it for a moment) before it fails with "database is locked".
+inline constexpr int TemplateBusyTimeoutMs = 2000;
+
+// The engine's own text of an error, and that text raised as EDatabaseError.
+std::string EngineText(const QSqlError& error);
+[[noreturn]] void RaiseEngineError(const QSqlError& error);
 
 // dir + "Tembra.db"; dir ends with "/", or is empty for the working directory.
 std::string TemplateFilePath(const std::string& dir);
@@ -49,10 +68,11 @@ private:
 // list. The connection is closed however the reading ends.
 void ReadTemplateTable(const std::string& dir, TTemplateList& list);
 
-// Makes dir's Tembra.db by running the SQL script sql in one transaction. Refuses,
-// leaving the file untouched, when one exists already; when the script fails no file
-// is left behind.
+// Makes dir's Tembra.db by running the SQL script sql in one transaction (see
+// RunSqlScript). Refuses, leaving the file untouched, when one exists already; when
+// the script fails no file is left behind.
 void CreateTemplateTable(const std::string& dir, const std::string& sql);
+// The same with TemplateTableSchema holding rows, in their order (IDs 1, 2, ...).
+void CreateTemplateTable(const std::string& dir, const std::vector<TTemplateItemRec>& rows);
 
-// The shipped seed script (data/templates.sql), built into the program.
-const std::string& TemplateSeedScript();
+} // namespace addin

@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace addin {
+
 int TTemplateList::AddTemplate(const TTemplateItemRec& item)
 {
     FItems.push_back(item);
@@ -22,3 +24,5 @@ int TTemplateList::IndexOfKey(const std::string& key) const
             return static_cast<int>(i);
     return -1;
 }
+
+} // namespace addin

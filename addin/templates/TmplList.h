@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace addin {
+
 struct TTemplateItemRec {
     std::string Key;
     std::string Template; // lines separated by CR LF
@@ -23,3 +25,5 @@ public:
 private:
     std::vector<TTemplateItemRec> FItems;
 };
+
+} // namespace addin

@@ -1,8 +1,8 @@
 #include "addin/ui/ExpSet.h"
 
 #include "addin/ui/ExpSetTable.h"
-#include "platform/Ansi.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/ColorConv.h"
 #include "platform/qt/DesignedFonts.h"
 #include "platform/qt/HotKeyEdit.h"
@@ -21,6 +21,8 @@
 #include <QValidator>
 
 #include <limits>
+
+namespace addin {
 
 namespace {
 
@@ -44,9 +46,6 @@ QLabel* Label(const QString& caption, QWidget* parent, int left, int top, int ri
 
 // Space kept between a caption and the control to its right.
 constexpr int CaptionGap = 4;
-
-QString FromAnsi(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
-std::string ToAnsi(const QString& text) { return platform::Utf8ToAnsi(text.toUtf8().toStdString()); }
 
 // Turns whatever reaches the edit into upper case, typed or pasted.
 class TUpperCaseValidator : public QValidator {
@@ -224,8 +223,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
     hkInsSeparator->SetHotKey(store.ReadShortCut(2));
     hkBrowseTags->SetHotKey(store.ReadShortCut(3));
     hkApplyTemplate->SetHotKey(store.ReadShortCut(4));
-    edtAuthor->setText(FromAnsi(store.ReadAuthor()));
-    edtAuthorTAG->setText(FromAnsi(store.ReadAuthorTag()));
+    edtAuthor->setText(platform::FromAnsi(store.ReadAuthor()));
+    edtAuthorTAG->setText(platform::FromAnsi(store.ReadAuthorTag()));
     pnlEvent->SetColor(store.ReadColor(1));
     pnlPublished->SetColor(store.ReadColor(5));
     pnlPublic->SetColor(store.ReadColor(4));
@@ -235,8 +234,8 @@ void TfrmExpertSettings::FillControls(TExpRegistry& store)
 
 void TfrmExpertSettings::WriteControls(TExpRegistry& store)
 {
-    store.WriteAuthor(ToAnsi(edtAuthor->text()));
-    store.WriteAuthorTag(ToAnsi(edtAuthorTAG->text()));
+    store.WriteAuthor(platform::ToAnsi(edtAuthor->text()));
+    store.WriteAuthorTag(platform::ToAnsi(edtAuthorTAG->text()));
     store.WriteShortCut(1, hkInsHeader->HotKey());
     store.WriteShortCut(2, hkInsSeparator->HotKey());
     store.WriteShortCut(3, hkBrowseTags->HotKey());
@@ -317,3 +316,5 @@ void TfrmExpertSettings::done(int result)
     if (canClose)
         QDialog::done(result);
 }
+
+} // namespace addin

@@ -29,6 +29,8 @@ namespace platform::qt {
 class THotKeyEdit;
 }
 
+namespace addin {
+
 class TTemplateTableEdit;
 
 // Modal results of ShowSettings.
@@ -115,3 +117,5 @@ private:
     std::unique_ptr<TTemplateTableEdit> tblTembra; // open only inside ShowSettings
     QColor FLastColor;
 };
+
+} // namespace addin

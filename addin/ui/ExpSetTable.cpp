@@ -13,18 +13,13 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QTextDocument>
 
 #include <map>
 
+namespace addin {
+
 namespace {
-
-std::string EngineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-    return text.toStdString();
-}
-
-[[noreturn]] void RaiseEngineError(const QSqlError& error) { throw platform::EDatabaseError(EngineText(error)); }
 
 // The table as the dialog edits it. The row indicator shows only what matters to the
 // user: "*" on a row not yet applied. A changed or deleted row is written only when it
@@ -132,10 +127,13 @@ QString ToMemo(const QString& text)
     return out;
 }
 
-QString FromMemo(const QString& text)
+// The memo's text as it stands: its plain text would turn a no-break space (0xA0) into
+// a blank. Paragraphs and the line breaks Shift+Enter puts in both end a line.
+QString FromMemo(const QPlainTextEdit& memo)
 {
-    QString out = text;
-    out.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    QString out = memo.document()->toRawText();
+    out.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    out.replace(QChar::LineSeparator, QLatin1String("\r\n"));
     return out;
 }
 
@@ -243,7 +241,7 @@ void TTemplateTableEdit::PostMemo()
 {
     if (!FMemo || !FMemoRow.isValid() || !FMemo->document()->isModified())
         return;
-    if (!FModel->setData(FMemoRow, FromMemo(FMemo->toPlainText())))
+    if (!FModel->setData(FMemoRow, FromMemo(*FMemo)))
         RaiseEngineError(FModel->lastError());
     FMemo->document()->setModified(false);
 }
@@ -427,3 +425,5 @@ void TTemplateTableEdit::CancelUpdates()
     FInsertedRow = QPersistentModelIndex();
     FModel->revertAll();
 }
+
+} // namespace addin

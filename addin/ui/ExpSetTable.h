@@ -21,11 +21,13 @@ class QPlainTextEdit;
 class QSqlTableModel;
 class QTableView;
 
+namespace addin {
+
 class TTemplateTableEdit : public QObject {
     Q_OBJECT
 public:
     // How long applying waits for another connection's lock before it fails.
-    static constexpr int BusyTimeoutMs = 2000;
+    static constexpr int BusyTimeoutMs = TemplateBusyTimeoutMs;
     // The confirmation shown before a row is deleted (its object name and text).
     static constexpr const char* ConfirmDeleteName = "dlgConfirmDelete";
     static constexpr const char* ConfirmDeleteText = "Delete record?";
@@ -79,3 +81,5 @@ private:
     QPersistentModelIndex FInsertedRow; // a row inserted and not yet left
     bool FChangingRow = false;
 };
+
+} // namespace addin

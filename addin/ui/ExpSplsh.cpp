@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace addin {
+
 namespace {
 
 // A label at x,y that stays inside the frame, whatever font stands in for the designed one.
@@ -81,3 +83,5 @@ void TfrmExpertSplash::closeEvent(QCloseEvent* event)
     Timer->stop();
     event->accept();
 }
+
+} // namespace addin

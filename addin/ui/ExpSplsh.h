@@ -11,6 +11,8 @@ class QFrame;
 class QLabel;
 class QTimer;
 
+namespace addin {
+
 class TfrmExpertSplash : public QWidget {
 public:
     // A frameless window that stays on top, centred on the owner's screen; its timer
@@ -31,3 +33,5 @@ protected:
     // FormClose: the window is freed once closed (WA_DeleteOnClose).
     void closeEvent(QCloseEvent* event) override;
 };
+
+} // namespace addin

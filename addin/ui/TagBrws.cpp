@@ -3,7 +3,7 @@
 #include "addin/analysis/RefPrsr.h"
 #include "addin/analysis/TagPrsr.h"
 #include "addin/analysis/Tokens.h"
-#include "addin/core/EdReader.h"
+#include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 #include "addin/ui/TagBrwsDelegate.h"
 #include "addin/ui/TagBrwsList.h"
@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/DesignedFonts.h"
 #include "platform/qt/KeyConv.h"
 
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+
+namespace addin {
 
 using analysis::RTagItem;
 using analysis::TTagList;
@@ -215,7 +218,7 @@ void TFrmTagBrowser::ShowReferences()
     QStringList rows;
     rows.reserve(RefItems.Count());
     for (int i = 0; i < RefItems.Count(); ++i)
-        rows << QString::fromStdString(platform::AnsiToUtf8(RefItems[i].Name));
+        rows << platform::FromAnsi(RefItems[i].Name);
     FSelecting = true;
     FRefModel->setStringList(rows);
     FSelecting = false;
@@ -278,11 +281,11 @@ int TFrmTagBrowser::SelectedTagLine() { return SelectedLine(*lbxTags, *TagItems)
 
 int TFrmTagBrowser::SelectedReferenceLine() { return SelectedLine(*lbxReferences, RefItems); }
 
-std::string TFrmTagBrowser::SearchText() const { return platform::Utf8ToAnsi(pnlSearch->text().toStdString()); }
+std::string TFrmTagBrowser::SearchText() const { return platform::ToAnsi(pnlSearch->text()); }
 
 void TFrmTagBrowser::SetSearchText(const std::string& text)
 {
-    pnlSearch->setText(QString::fromStdString(platform::AnsiToUtf8(text)));
+    pnlSearch->setText(platform::FromAnsi(text));
 }
 
 void TFrmTagBrowser::UpdateSearchPanel() { pnlSearch->setVisible(!pnlSearch->text().isEmpty()); }
@@ -425,7 +428,7 @@ bool TFrmTagBrowser::TagsKeyEvent(QKeyEvent& event)
     const QString text = event.text();
     if (text.size() != 1 || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
-    const std::string ansi = platform::Utf8ToAnsi(text.toStdString());
+    const std::string ansi = platform::ToAnsi(text);
     if (ansi.size() != 1)
         return false;
     char ch = ansi[0];
@@ -477,3 +480,5 @@ void TFrmTagBrowser::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
+
+} // namespace addin

@@ -20,6 +20,9 @@
 class QKeyEvent;
 class QLabel;
 class QStringListModel;
+
+namespace addin {
+
 class TBrowserListView;
 class TTagItemDelegate;
 class TTagListModel;
@@ -109,3 +112,5 @@ private:
     bool FSelecting = false; // a selection the window makes itself is no click
     analysis::TTagList FNoTags; // shown before Browse
 };
+
+} // namespace addin

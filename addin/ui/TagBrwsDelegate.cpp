@@ -1,10 +1,12 @@
 #include "addin/ui/TagBrwsDelegate.h"
 
 #include "addin/ui/TagBrwsModel.h"
-#include "platform/Ansi.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/ColorConv.h"
 
 #include <QPainter>
+
+namespace addin {
 
 using analysis::RTagItem;
 
@@ -83,7 +85,7 @@ void TTagItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setBackgroundMode(Qt::TransparentMode);
         const QRect textRect = option.rect.adjusted(2, classLine ? ClassTextOffset : 0, 0, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-            QString::fromStdString(platform::AnsiToUtf8(RowText(*tag))));
+            platform::FromAnsi(RowText(*tag)));
     }
     painter->restore();
 }
@@ -92,3 +94,5 @@ QSize TFixedRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
 {
     return {1, TTagItemDelegate::ItemHeight};
 }
+
+} // namespace addin

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace addin {
+
 class TTagListModel;
 
 // The five colour settings, as the platform's 00BBGGRR values.
@@ -56,3 +58,5 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+} // namespace addin

@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
+namespace addin {
+
 int TBrowserListView::SelectedRow() const
 {
     const QItemSelectionModel* selection = selectionModel();
@@ -42,3 +44,5 @@ void TBrowserListView::mouseMoveEvent(QMouseEvent* event)
     else
         event->accept();
 }
+
+} // namespace addin

@@ -7,6 +7,8 @@
 
 #include <QListView>
 
+namespace addin {
+
 class TBrowserListView : public QListView {
     Q_OBJECT
 public:
@@ -23,3 +25,5 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 };
+
+} // namespace addin

@@ -1,6 +1,8 @@
 #include "addin/ui/TagBrwsModel.h"
 
-#include "platform/Ansi.h"
+#include "platform/qt/AnsiText.h"
+
+namespace addin {
 
 void TTagListModel::SetTags(const analysis::TTagList* tags)
 {
@@ -30,5 +32,7 @@ QVariant TTagListModel::data(const QModelIndex& index, int role) const
     const analysis::RTagItem* tag = TagAt(index.row());
     if (!tag)
         return {};
-    return QString::fromStdString(platform::AnsiToUtf8(tag->Name));
+    return platform::FromAnsi(tag->Name);
 }
+
+} // namespace addin

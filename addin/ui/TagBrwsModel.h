@@ -6,6 +6,8 @@
 
 #include <QAbstractListModel>
 
+namespace addin {
+
 class TTagListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ public:
 private:
     const analysis::TTagList* FTags = nullptr;
 };
+
+} // namespace addin

@@ -10,6 +10,7 @@
 #include "addin/ui/TagBrwsList.h"
 #include "host/headless/HeadlessHost.h"
 #include "platform/Application.h"
+#include "platform/qt/ApplicationSeam.h"
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 
 namespace {
 
+using namespace addin;
 using Clock = std::chrono::steady_clock;
 
 std::string ToCrLf(const std::string& text)
@@ -82,7 +84,7 @@ std::string GenerateTags100k()
 // The fixture unit, its names numbered, again and again.
 std::string GenerateShapes()
 {
-    std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/tests/browser/fixtures/Shapes.pas", std::ios::binary);
+    std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/tests/addin/ui/fixtures/Shapes.pas", std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     const QString fixture = QString::fromStdString(all.str());
@@ -124,7 +126,7 @@ struct Workspace {
     {
         const std::string root = dir.path().toStdString();
         const std::string exe = root + "/tembra-ide";
-        qApp->setProperty("tembraExeName", QString::fromStdString(exe));
+        qApp->findChild<platform::qt::TRecordingSeam*>()->SetExeName(QString::fromStdString(exe));
         platform::Application().SetExeName(exe);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
@@ -276,9 +278,7 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     // Boxes are collected, never shown.
-    QObject* sink = new QObject(&app);
-    sink->setObjectName(QStringLiteral("tembraMessageSink"));
-    sink->setProperty("messages", QStringList());
+    new platform::qt::TRecordingSeam(&app);
     platform::qt::InstallMessageBoxSink();
 
     benchmark::Initialize(&argc, argv);

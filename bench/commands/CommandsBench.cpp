@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace addin;
+
 constexpr int LineCount = 1000000;
 const std::string UnitPath = "/bench/Big.pas";
 

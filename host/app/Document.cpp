@@ -1,8 +1,8 @@
 #include "host/app/Document.h"
 
-#include "host/app/AnsiText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ std::string Native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 [[noreturn]] void Fail(const char* what, const QString& path, const QString& reason)
 {
-    throw platform::Exception(ToAnsi(QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, reason)));
+    throw platform::Exception(platform::ToAnsi(QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, reason)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "host/app/ExpertsDialog.h"
 
-#include "host/app/AnsiText.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -20,8 +20,8 @@ ExpertsDialog::ExpertsDialog(QWidget* parent, const std::vector<kit::LoadedExper
     lvExperts->setAllColumnsShowFocus(true);
     for (const kit::LoadedExpert& expert : experts) {
         auto* item = new QTreeWidgetItem(lvExperts);
-        item->setText(0, FromAnsi(expert.Name));
-        item->setText(1, FromAnsi(expert.IDString));
+        item->setText(0, platform::FromAnsi(expert.Name));
+        item->setText(1, platform::FromAnsi(expert.IDString));
         item->setText(2, QFile::decodeName(expert.LibraryPath.c_str()));
         item->setToolTip(2, item->text(2));
     }

@@ -1,9 +1,9 @@
 #include "host/app/Ide.h"
 
-#include "host/app/AnsiText.h"
 #include "host/kit/HostObjects.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ std::vector<std::string> Ide::LoadExperts()
         } catch (const std::exception& e) {
             errors.emplace_back(e.what());
         } catch (...) {
-            errors.emplace_back("Cannot load expert " + ToAnsi(path));
+            errors.emplace_back("Cannot load expert " + platform::ToAnsi(path));
         }
     }
     return errors;

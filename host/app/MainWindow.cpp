@@ -1,11 +1,11 @@
 #include "host/app/MainWindow.h"
 
-#include "host/app/AnsiText.h"
 #include "host/app/IdeSettings.h"
 #include "host/app/MenuBarMirror.h"
 #include "host/app/PascalEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -27,11 +27,11 @@ namespace {
 
 std::string NewUnitText(const QString& name)
 {
-    const std::string unit = ToAnsi(QFileInfo(name).completeBaseName());
+    const std::string unit = platform::ToAnsi(QFileInfo(name).completeBaseName());
     return "unit " + unit + ";\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n";
 }
 
-void ShowError(const QString& text) { platform::ShowError(ToAnsi(text)); }
+void ShowError(const QString& text) { platform::ShowError(platform::ToAnsi(text)); }
 
 } // namespace
 
@@ -351,7 +351,7 @@ void MainWindow::CheckDiskChanges()
             UpdateTab(*doc);
             UpdateTitle();
             NoteEdit(*doc);
-            platform::ShowMessage(ToAnsi(QStringLiteral("%1 was removed from disk. Save it to keep it.").arg(doc->Path())));
+            platform::ShowMessage(platform::ToAnsi(QStringLiteral("%1 was removed from disk. Save it to keep it.").arg(doc->Path())));
             continue;
         }
         Activate(*doc);

@@ -2,13 +2,13 @@
 // commands, and the recent files under File > Reopen.
 #include "host/app/MainWindow.h"
 
-#include "host/app/AnsiText.h"
 #include "host/app/ExpertsDialog.h"
-#include "host/app/PascalEditor.h"
 #include "host/app/IdeSettings.h"
+#include "host/app/PascalEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -214,7 +214,7 @@ void MainWindow::UpdateRecentMenu()
         shown.replace(QLatin1String("&"), QLatin1String("&&"));
         const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(shown);
         kit::MenuNode fields;
-        fields.Caption = ToAnsi(caption);
+        fields.Caption = platform::ToAnsi(caption);
         fields.Name = "FileReopen" + std::to_string(i + 1) + "Item";
         fields.OnClick = [this, path](sdk::TIMenuItemIntf*) {
             if (!QFileInfo::exists(path)) {

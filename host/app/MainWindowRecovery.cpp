@@ -2,9 +2,9 @@
 // removed once the user has saved them or let them go, offered back after a crash.
 #include "host/app/MainWindow.h"
 
-#include "host/app/AnsiText.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -162,7 +162,7 @@ void MainWindow::OfferRecoveryOf(const Document* only)
     }
     FRecovery->ReleaseOrphans();
     for (const std::string& problem : problems)
-        platform::ShowError(ToAnsi(QStringLiteral("Cannot read the recovery copy %1. It is left where it is.")
+        platform::ShowError(platform::ToAnsi(QStringLiteral("Cannot read the recovery copy %1. It is left where it is.")
                 .arg(QString::fromStdString(problem))));
 }
 

@@ -1,7 +1,7 @@
 #include "host/app/MenuBarMirror.h"
 
-#include "host/app/AnsiText.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/qt/KeyConv.h"
 
 #include <QAction>
@@ -124,9 +124,9 @@ void MenuBarMirror::Update(kit::MenuNode& node)
         return;
     const bool separator = node.Caption == "-" && !OwnMenu(action);
     action->setSeparator(separator);
-    action->setText(separator ? QString() : FromAnsi(node.Caption));
+    action->setText(separator ? QString() : platform::FromAnsi(node.Caption));
     action->setShortcut(platform::qt::KeySequenceFromShortCut(node.ShortCut));
-    action->setStatusTip(FromAnsi(node.Hint));
+    action->setStatusTip(platform::FromAnsi(node.Hint));
     action->setEnabled(node.Flags & sdk::mfEnabled);
     action->setVisible(node.Flags & sdk::mfVisible);
     action->setObjectName(QString::fromStdString(node.Name));

@@ -1,6 +1,6 @@
 #include "host/app/PascalEditor.h"
 
-#include "platform/Ansi.h"
+#include "platform/qt/AnsiText.h"
 
 #include <Qsci/qscilexerpascal.h>
 
@@ -150,7 +150,7 @@ void PascalEditor::keyPressEvent(QKeyEvent* e)
         for (QChar c : text)
             beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
         if (beyondLatin1) {
-            const std::string bytes = platform::Utf8ToAnsi(text.toUtf8().toStdString());
+            const std::string bytes = platform::ToAnsi(text);
             SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
             e->accept();
             return;

@@ -3,6 +3,7 @@
 #include "host/app/Identity.h"
 #include "host/app/InputScript.h"
 #include "host/app/Prompts.h"
+#include "platform/qt/ApplicationSeam.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -112,14 +113,11 @@ int main(int argc, char** argv)
     }
 
     // Unattended, nothing may wait for a click: every message box, the add-in's too, is
-    // printed instead (through the message seam the platform reads from the application).
+    // printed instead (through the seam the platform finds below the application).
     const bool unattended = parser.isSet(firstPaint) || parser.isSet(unattendedOption) || parser.isSet(commandsFrom);
-    QObject* printedMessages = nullptr;
-    if (unattended) {
-        printedMessages = new QObject(&qapp);
-        printedMessages->setObjectName(QStringLiteral("tembraMessageSink"));
-        printedMessages->setProperty("messages", QStringList());
-    }
+    platform::qt::TRecordingSeam* printedMessages = nullptr;
+    if (unattended)
+        printedMessages = new platform::qt::TRecordingSeam(&qapp);
 
     app::IdeOptions options;
     options.Experts = parser.values(expert);
@@ -172,7 +170,7 @@ int main(int argc, char** argv)
     script.reset();
     ide.Shutdown();
     if (printedMessages)
-        for (const QString& message : printedMessages->property("messages").toStringList())
-            std::fprintf(stderr, "%s\n", qPrintable(message));
+        for (const auto& message : printedMessages->Messages())
+            std::fprintf(stderr, "%s\n", qPrintable(message.Tagged()));
     return rc;
 }

@@ -1,13 +1,12 @@
 #include "platform/qt/QtApplication.h"
 
-#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
+#include "platform/qt/ApplicationSeam.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStringList>
-#include <QVariant>
 #include <QWidget>
 
 #include <cstdio>
@@ -16,19 +15,11 @@ namespace platform::qt {
 
 namespace {
 
-QObject* TestSink()
-{
-    return qApp ? qApp->findChild<QObject*>(QStringLiteral("tembraMessageSink"), Qt::FindDirectChildrenOnly)
-                : nullptr;
-}
-
 void ShowBox(TMessageKind kind, const std::string& text)
 {
-    const QString qtext = QString::fromStdString(AnsiToUtf8(text));
-    if (QObject* sink = TestSink()) {
-        QStringList messages = sink->property("messages").toStringList();
-        messages << (kind == TMessageKind::Error ? QStringLiteral("error:") : QStringLiteral("plain:")) + qtext;
-        sink->setProperty("messages", messages);
+    const QString qtext = FromAnsi(text);
+    if (TApplicationSeam* seam = FindApplicationSeam()) {
+        seam->Message(kind, qtext);
         return;
     }
     if (!qApp) {
@@ -51,8 +42,8 @@ void InstallMessageBoxSink() { SetMessageSink(ShowBox); }
 void InitQtApplication(void* parentHandle)
 {
     Application().SetHandle(parentHandle);
-    if (qApp) {
-        const QString exe = qApp->property("tembraExeName").toString();
+    if (const TApplicationSeam* seam = FindApplicationSeam()) {
+        const QString exe = seam->ExeName();
         if (!exe.isEmpty())
             Application().SetExeName(exe.toStdString());
     }

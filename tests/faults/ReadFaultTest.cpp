@@ -8,8 +8,8 @@
 #include "addin/ui/TagBrwsList.h"
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
-#include "tests/browser/BrowserTestSupport.h"
-#include "tests/commands/CommandFixture.h"
+#include "tests/addin/ui/BrowserTestSupport.h"
+#include "tests/addin/core/CommandFixture.h"
 #include "tests/faults/LargeUnit.h"
 #include "tests/faults/ReadFault.h"
 
@@ -22,6 +22,7 @@
 
 namespace {
 
+using namespace addin;
 using fault_test::TReadFault;
 using platform::TTextFileReader;
 

@@ -1,6 +1,7 @@
 // A real client: Neovim, headless, attaches `tembra lsp` with a small Lua script and
 // shows the outline and two definition jumps.
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace addin;
 
 namespace {
 
@@ -19,7 +22,7 @@ TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
     if (!HaveNeovim())
         GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
     testing_support::TempDir dir;
-    CreateTemplateTable(dir.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
     const std::string unit = dir.File("Outline.pas");
     testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
     const std::string out = dir.File("out.txt");

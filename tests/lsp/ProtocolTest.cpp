@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+using namespace addin;
+
 using namespace lsp_test;
 using testing_support::SourcePath;
 

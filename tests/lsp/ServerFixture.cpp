@@ -2,8 +2,11 @@
 
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
 
 #include <QJsonDocument>
+
+using namespace addin;
 
 namespace lsp_test {
 
@@ -21,7 +24,7 @@ void ServerFixture::SetUp()
     TExpRegistry settings;
     settings.WriteAuthor("Jane Doe");
     settings.WriteAuthorTag("JD");
-    CreateTemplateTable(FTemplates.Path() + "/", TemplateSeedScript());
+    CreateTemplateTable(FTemplates.Path() + "/", StarterTemplates());
     Launch(FullCapabilities(), FWorkspace.Path());
 }
 

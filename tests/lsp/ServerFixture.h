@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/lsp/LspClient.h"
-#include "tests/platform/StoreEnv.h"
+#include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
 
 #include <QJsonArray>

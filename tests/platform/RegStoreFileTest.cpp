@@ -2,7 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
-#include "tests/platform/StoreEnv.h"
+#include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "tests/platform/StoreEnv.h"
+#include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,10 @@
 #include "tests/support/Support.h"
 
 #include "platform/Application.h"
+#include "platform/qt/ApplicationSeam.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QStringList>
-#include <QVariant>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,9 +23,13 @@
 namespace testing_support {
 
 namespace {
-QObject* SinkObject()
+// The one TestMain puts below the application.
+platform::qt::TRecordingSeam& Seam()
 {
-    return qApp->findChild<QObject*>(QStringLiteral("tembraMessageSink"), Qt::FindDirectChildrenOnly);
+    auto* seam = qApp->findChild<platform::qt::TRecordingSeam*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!seam)
+        throw std::logic_error("no application seam: the test's main makes one");
+    return *seam;
 }
 } // namespace
 
@@ -117,17 +120,17 @@ std::string BinDir() { return std::string(TEMBRA_BIN_DIR); }
 std::vector<std::string> Messages()
 {
     std::vector<std::string> out;
-    for (const QString& m : SinkObject()->property("messages").toStringList())
-        out.push_back(m.toStdString());
+    for (const auto& m : Seam().Messages())
+        out.push_back(m.Tagged().toStdString());
     return out;
 }
 
-void ClearMessages() { SinkObject()->setProperty("messages", QStringList()); }
+void ClearMessages() { Seam().ClearMessages(); }
 
 void SetExeDir(const std::string& dir)
 {
     const std::string exe = dir + "/tembra-ide";
-    qApp->setProperty("tembraExeName", QString::fromStdString(exe));
+    Seam().SetExeName(QString::fromStdString(exe));
     platform::Application().SetExeName(exe);
 }
 

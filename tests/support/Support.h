@@ -53,7 +53,7 @@ std::string ReadFile(const std::string& path);
 std::vector<std::string> Entries(const std::string& dir);
 // The permission bits of path (links followed).
 unsigned FileMode(const std::string& path);
-// A path below the source tree ("tests/analysis/fixtures/Demo.pas").
+// A path below the source tree ("tests/addin/analysis/fixtures/Demo.pas").
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.
 std::string BinDir();

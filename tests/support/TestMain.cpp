@@ -1,12 +1,12 @@
 // The main of every test program: a QApplication on the offscreen platform, a private
 // settings store, and message boxes captured instead of shown.
 #include "platform/Messages.h"
+#include "platform/qt/ApplicationSeam.h"
 #include "platform/qt/QtApplication.h"
 #include "tests/support/Support.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,9 +23,7 @@ int main(int argc, char** argv)
     ::setenv("XDG_STATE_HOME", state->Path().c_str(), 1);
 
     QApplication app(argc, argv);
-    QObject* sink = new QObject(&app);
-    sink->setObjectName(QStringLiteral("tembraMessageSink"));
-    sink->setProperty("messages", QStringList());
+    new platform::qt::TRecordingSeam(&app);
     platform::qt::InstallMessageBoxSink();
 
     ::testing::InitGoogleTest(&argc, argv);

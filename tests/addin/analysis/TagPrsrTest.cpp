@@ -1,0 +1,225 @@
+#include "addin/analysis/TagPrsr.h"
+
+#include "Scan.h"
+#include "platform/Exceptions.h"
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+using namespace analysis;
+using analysis_test::Row;
+using analysis_test::Rows;
+using analysis_test::Unit;
+
+namespace {
+
+const std::vector<Row> DemoTags = {
+    {"TFoo = class(TObject)", 1, 0, 6},
+    {"SetX(Value: Integer);", 2, 5, 9},
+    {"Create;", 12, 8, 11},
+    {"Destroy; override;", 11, 8, 12},
+    {"X: Integer read FX write SetX;", 7, 8, 13},
+    {"Global;", 2, 0, 16},
+    {"Other: Integer; implementation", 3, 0, 17},
+};
+const std::vector<Row> DemoBodies = {
+    {"Create;", 12, 0, 21},
+    {"Destroy;", 11, 0, 25},
+    {"SetX(Value: Integer);", 2, 0, 31},
+};
+
+class TagPrsrTest : public ::testing::Test {
+protected:
+    testing_support::TempDir FDir;
+
+    std::string Write(const std::string& bytes)
+    {
+        const std::string path = FDir.File("Unit.pas");
+        testing_support::WriteFile(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(TagPrsrTest, WorkedExampleWithCrLfAndWithLf)
+{
+    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "tests/addin/analysis/fixtures/DemoLf.pas"}) {
+        SCOPED_TRACE(fixture);
+        TTagList tags, bodies;
+        ParseDeclarations(testing_support::SourcePath(fixture), tags, bodies);
+        EXPECT_EQ(Rows(tags), DemoTags);
+        EXPECT_EQ(Rows(bodies), DemoBodies);
+    }
+}
+
+TEST_F(TagPrsrTest, TwoCallsAppendTwiceAfterWhatWasThere)
+{
+    TTagList tags, bodies;
+    AddTag(tags, RTagItem{"kept", 3, 0, 0, 1});
+    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    ParseDeclarations(demo, tags, bodies);
+    ParseDeclarations(demo, tags, bodies);
+    std::vector<Row> expectTags = {{"kept", 3, 0, 1}};
+    expectTags.insert(expectTags.end(), DemoTags.begin(), DemoTags.end());
+    expectTags.insert(expectTags.end(), DemoTags.begin(), DemoTags.end());
+    std::vector<Row> expectBodies = DemoBodies;
+    expectBodies.insert(expectBodies.end(), DemoBodies.begin(), DemoBodies.end());
+    EXPECT_EQ(Rows(tags), expectTags);
+    EXPECT_EQ(Rows(bodies), expectBodies);
+}
+
+struct ScanCase {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<Row> tags;
+    std::vector<Row> bodies;
+};
+
+TEST_F(TagPrsrTest, ScannerEdges)
+{
+    const std::string longName(2000, 'A');
+    const std::vector<ScanCase> cases = {
+        {"capitalised keywords are ordinary words",
+         {"Procedure Foo;", "begin", "TFoo = class(TObject)", "Private", "procedure A;", "end;"},
+         {{"TFoo = class(TObject) Private", 1, 0, 3}, {"A;", 2, 4, 5}},
+         {}},
+        {"a class line needs class, =, ( and )",
+         {"TFoo = class", "TBar = class of TFoo;", "class function TFoo.Make: TFoo;", "begin", "end;"},
+         {},
+         {}},
+        {"the four substrings anywhere, also in a comment",
+         {"// (see) the class = its type", "end;", "  (x) = classic", "private"},
+         {{"// (see) the class = its type", 1, 0, 1}, {"(x) = classic", 1, 0, 3}},
+         {}},
+        {"a tab after the keyword belongs to the first word", {"procedure\tFoo;", "begin", "end;"}, {}, {}},
+        {"lines under three characters change nothing; 'end' closes",
+         {"procedure Foo;", "do", "  );", "//", "\t ab", "end", "private", "procedure Bar;", "x", "end;"},
+         {{"Foo;", 2, 0, 1}, {"Bar;", 2, 5, 8}},
+         {}},
+        {"a nested head sends its outer head to the tag list",
+         {"procedure Outer;", "  procedure Inner;", "  begin", "  end;", "begin", "end;"},
+         {{"Outer;", 2, 0, 1}},
+         {{"Inner;", 2, 0, 2}}},
+        {"'var I: Integer;' continues, 'var' alone closes into the bodies",
+         {"procedure Foo;", "var I: Integer;", "begin", "end;", "function Bar: Integer;", "  var  ", "begin"},
+         {},
+         {{"Foo; var I: Integer;", 2, 0, 1}, {"Bar: Integer;", 3, 0, 5}}},
+        {"'record' anywhere ends a tag and resets the visibility",
+         {"TFoo = class(TObject)", "public", "procedure A;", "FPrerecorded: Boolean;", "procedure B;", "end;",
+          "procedure C;", "var R: record", "end;"},
+         {{"TFoo = class(TObject)", 1, 0, 1}, {"A;", 2, 8, 3}, {"B;", 2, 0, 5}},
+         {{"C;", 2, 0, 7}}},
+        {"visibility keyword lines close the tag and set their code",
+         {"TFoo = class(TObject)", "procedure E;", "protected", "procedure A;", "published",
+          "property P: Integer read FP;", "public", "end;", "procedure G;", "begin"},
+         // the closing 'end;' finds no open tag, so G keeps the public code
+         {{"TFoo = class(TObject)", 1, 0, 1}, {"E;", 2, 4, 2}, {"A;", 2, 6, 4}, {"P: Integer read FP;", 7, 9, 6}},
+         {{"G;", 2, 8, 9}}},
+        {"a last section of fields leaves its code running; an open tag at the end is dropped",
+         {"TFoo = class(TObject)", "private", "FX: Integer;", "end;", "procedure Global;", "procedure Last;"},
+         {{"TFoo = class(TObject)", 1, 0, 1}, {"Global;", 2, 5, 5}},
+         {}},
+        {"empty names: dropped at the next start, kept by an end line, blank-led when continued",
+         {"procedure", "procedure A;", "end;", "function", "  Foo: Integer;", "end;", "destructor", "end;"},
+         {{"A;", 2, 0, 2}, {" Foo: Integer;", 3, 0, 4}, {"", 11, 0, 7}},
+         {}},
+        {"a name keeps the part after its first full stop, at most 1024 characters",
+         {"  procedure TFoo.TBar.Baz;", "end;", "function " + longName, "end;"},
+         {{"TBar.Baz;", 2, 0, 1}, {std::string(1023, 'A'), 3, 0, 3}},
+         {}},
+        {"'end.' and an end line with no open tag change nothing",
+         {"private", "end;", "procedure A;", "end.", "begin"},
+         {},
+         {{"A; end.", 2, 5, 3}}},
+        {"only short lines", {"", "ab", " ;", "\t"}, {}, {}},
+        {"an empty file", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* eol : {"\r\n", "\n"}) {
+            TTagList tags, bodies;
+            ParseDeclarations(Write(Unit(c.lines, eol)), tags, bodies);
+            EXPECT_EQ(Rows(tags), c.tags);
+            EXPECT_EQ(Rows(bodies), c.bodies);
+        }
+        // The same rules over lines held in memory.
+        TTagList tags, bodies;
+        ScanDeclarationLines(
+            analysis_test::Lines(c.lines), [&](const RTagItem& t) { AddTag(tags, t); },
+            [&](const RTagItem& b) { AddTag(bodies, b); });
+        EXPECT_EQ(Rows(tags), c.tags);
+        EXPECT_EQ(Rows(bodies), c.bodies);
+    }
+}
+
+TEST_F(TagPrsrTest, ScanHandsOverTheSameEntriesAsTheLists)
+{
+    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    TTagList tags, bodies;
+    std::vector<std::string> order;
+    ScanDeclarations(
+        demo, [&](const RTagItem& t) { AddTag(tags, t); order.push_back("tag " + t.Name); },
+        [&](const RTagItem& b) { AddTag(bodies, b); order.push_back("body " + b.Name); });
+    EXPECT_EQ(Rows(tags), DemoTags);
+    EXPECT_EQ(Rows(bodies), DemoBodies);
+    // Entries come as the scan makes them: the first body follows the last declaration.
+    ASSERT_EQ(order.size(), 10u);
+    EXPECT_EQ(order[6], "tag Other: Integer; implementation");
+    EXPECT_EQ(order[7], "body Create;");
+}
+
+TEST_F(TagPrsrTest, AFileThatCannotBeOpenedRaisesAndAppendsNothing)
+{
+    TTagList tags, bodies;
+    AddTag(tags, RTagItem{"kept", 2, 0, 0, 1});
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {{FDir.File("missing.pas"), "File not found"}, {FDir.Path(), "Access denied"}};
+    for (const auto& c : cases) {
+        try {
+            ParseDeclarations(c.path, tags, bodies);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(tags.Count(), 1);
+    EXPECT_EQ(bodies.Count(), 0);
+}
+
+TEST(TagPrsrWords, FirstWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"end;", "end"},       {"end.", "end."},         {"procedure Foo;", "procedure"},
+        {"var", "var"},        {"a;b c", "a"},           {"x y;z", "x"},
+        {"proc\tedure x", "proc\tedure"}, {"", ""},       {";x", ""},
+    };
+    for (const auto& [line, word] : cases)
+        EXPECT_EQ(FirstWord(line), word) << line;
+}
+
+TEST(TagPrsrWords, StartAndEndLines)
+{
+    struct Case {
+        const char* line;
+        bool start, end;
+    } cases[] = {
+        {"procedure A;", true, false},  {"function F: Integer;", true, false},
+        {"property P: Integer;", true, false}, {"constructor Create;", true, false},
+        {"destructor Destroy;", true, false}, {"TFoo = class(TBar)", true, false},
+        {"TFoo = class;", false, false}, {"Procedure A;", false, false},
+        {"end;", false, true},          {"end", false, true},       {"begin", false, true},
+        {"private", false, true},       {"public", false, true},    {"protected", false, true},
+        {"published", false, true},     {"var", false, true},       {"var  ", false, true},
+        {"var I: Integer;", false, false}, {"TRec = packed record", false, true},
+        {"FPrerecorded: Boolean;", false, true}, {"end.", false, false},
+        {"End;", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string_view w = FirstWord(c.line);
+        EXPECT_EQ(IsDeclarationStart(w, c.line), c.start) << c.line;
+        EXPECT_EQ(IsDeclarationEnd(w, c.line), c.end) << c.line;
+    }
+}
+
+} // namespace
