@@ -13,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -21,7 +21,8 @@ struct TCharTable {
             const bool digit = c >= '0' && c <= '9';
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
-                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0));
+                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
+                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0));
         }
     }
 };
@@ -158,7 +159,10 @@ void TLexer::SkipBlank()
 
 TToken TLexer::Next()
 {
-    SkipBlank();
+    // Most tokens follow another at once or after one blank: SkipBlank only where it
+    // may have something to pass over.
+    if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
+        SkipBlank();
     TToken t;
     const size_t size = FText.size();
     if (FPos >= size)
@@ -174,8 +178,13 @@ TToken TLexer::Next()
             t.Escaped = true;
             ++p;
         }
-        while (p < size && Is(s[p], TCharTable::IdChar))
-            ++p;
+        if (FEndsWithLineEnd) {
+            while (Is(s[p], TCharTable::IdChar))
+                ++p;
+        } else {
+            while (p < size && Is(s[p], TCharTable::IdChar))
+                ++p;
+        }
         t.Type = TTokenType::Ident;
         const size_t from = t.Escaped ? start + 1 : start;
         t.Text = std::string_view(s + from, p - from);
