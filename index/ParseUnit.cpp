@@ -68,51 +68,24 @@ void TParser::Unit()
     }
 }
 
-void TParser::TypeSection(const TScope* scope)
+template <class TDecl> void TParser::Section(TDecl decl)
 {
     for (;;) {
         const TToken& t = Peek();
-        if (IsSymbol(t, "[")) {
+        if (IsSymbol(t, "["))
             SkipGroup(); // attributes
-        } else if (IsSymbol(t, ";")) {
-            Take();
-        } else if (t.Type == TTokenType::Ident && !IsReserved(t)) {
-            TypeDecl(scope);
-        } else {
-            return;
-        }
-    }
-}
-
-void TParser::ConstSection(TDeclKind kind, const TScope* scope)
-{
-    for (;;) {
-        const TToken& t = Peek();
-        if (IsSymbol(t, "["))
-            SkipGroup();
         else if (IsSymbol(t, ";"))
             Take();
         else if (t.Type == TTokenType::Ident && !IsReserved(t))
-            ConstDecl(kind, scope);
+            decl();
         else
             return;
     }
 }
 
-void TParser::VarSection(TDeclKind kind)
-{
-    for (;;) {
-        const TToken& t = Peek();
-        if (IsSymbol(t, "["))
-            SkipGroup();
-        else if (IsSymbol(t, ";"))
-            Take();
-        else if (t.Type == TTokenType::Ident && !IsReserved(t))
-            FieldDecl(kind, nullptr, false);
-        else
-            return;
-    }
-}
+void TParser::TypeSection(const TScope* scope) { Section([&] { TypeDecl(scope); }); }
+void TParser::ConstSection(TDeclKind kind, const TScope* scope) { Section([&] { ConstDecl(kind, scope); }); }
+void TParser::VarSection(TDeclKind kind) { Section([&] { FieldDecl(kind, nullptr, false); }); }
 
 void TParser::ConstDecl(TDeclKind kind, const TScope* scope)
 {

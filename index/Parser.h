@@ -80,6 +80,9 @@ private:
 
     // Unit level --------------------------------------------------------------
     void Unit();
+    // The declarations of a type, const, resourcestring or var section, each read by
+    // decl(), attributes and stray ";" passed over, up to the first word that names none.
+    template <class TDecl> void Section(TDecl decl);
     void TypeSection(const TScope* scope);
     void ConstSection(TDeclKind kind, const TScope* scope = nullptr);
     void VarSection(TDeclKind kind);
