@@ -1,7 +1,9 @@
 // The project index's declarations of one version of a document, and the outline's
-// JSON made of them. A keystroke in a comment or between tokens leaves the unit's
-// tokens as they were, so it changes no declaration, only where those after it stand:
-// such an edit carries both to the next version instead of a new scan of the unit.
+// JSON made of them, carried to the next version instead of a new scan of the unit:
+// - a keystroke in a comment or between tokens leaves the unit's tokens as they were,
+//   so it changes no declaration, only where those after it stand;
+// - a keystroke in the statements of a routine body changes only the declarations of
+//   the bodies around it, which are scanned again on their own.
 #pragma once
 
 #include "index/Declarations.h"
@@ -53,13 +55,18 @@ public:
     TEditCarry(const TDocument& before, const TDeclared& known, int first, int oldLast);
 
     // After the edit, which left new lines first..newLast in their place: the
-    // declarations of the new text when its tokens are those of the old one, else
-    // nullptr (the new text must be scanned). known: what the constructor was given;
-    // its list is moved when no one else holds it.
+    // declarations of the new text, or nullptr when the whole text must be scanned.
+    // known: what the constructor was given; its list is moved when no one else holds it.
     std::shared_ptr<const TDeclared> Finish(const TDocument& after, int newLast, std::shared_ptr<const TDeclared> known);
 
 private:
     struct TMoved;
+    std::shared_ptr<const TDeclared> ByTokens(const TDocument& after, int newLast,
+                                              std::shared_ptr<const TDeclared>& known) const;
+    std::shared_ptr<const TDeclared> ByRoutines(const TDocument& after, int newLast,
+                                                std::shared_ptr<const TDeclared> known) const;
+    static std::vector<tagindex::TDeclaration> TakeList(const std::shared_ptr<const TDeclared>& known);
+    static void KeepOutline(const TDeclared& known, const TDeclared& next, int first, int oldLast, int shift);
     // Compares the tokens of the old and the new text from the anchor, the unchanged
     // text after the edit taken up to line tailEnd of the new one. moved gets where each
     // token before the first one after the edit went. 1: the same tokens, 0: not the
@@ -70,6 +77,12 @@ private:
     int FOldLast;
     int FAnchor = 0; // the window's first line: the lexer stands between tokens at its start
     std::string FOldLines; // old lines FAnchor..FOldLast as the scanner reads them
+    // The bodies around the edit: old lines FBodiesBegin..FBodiesEnd - 1, from the head
+    // of a routine at unit level to the head of the next one (or the text's end); -1
+    // when there are none.
+    int FBodiesBegin = -1;
+    int FBodiesEnd = -1;
+    std::string FOldBodies;
 };
 
 } // namespace lsp

@@ -130,6 +130,18 @@ const TEdit Edits[] = {
     {"the last line end taken away", {{43, 4}, {44, 0}}, "", true},
     {"the text's start", {{0, 0}, {0, 0}}, "// head\r\n", true},
     {"a range given end first", {{30, 10}, {30, 5}}, "", true},
+    // Changed tokens in a routine body: the bodies around the edit scanned on their own.
+    {"a letter typed in a statement's name", {{31, 4}, {31, 4}}, "x", true},
+    {"a statement deleted", {{31, 0}, {32, 0}}, "", true},
+    {"statements typed on new lines", {{30, 20}, {30, 20}}, "\r\n  Paint;\r\n  Paint;", true},
+    {"an end typed before the body's end", {{31, 0}, {31, 0}}, "end;\r\n", true},
+    {"a begin typed in a statement", {{31, 2}, {31, 2}}, "begin ", false},
+    {"a body's end deleted", {{32, 0}, {32, 4}}, "", false},
+    {"a string opened in a statement", {{31, 13}, {31, 13}}, "'", true},
+    {"a routine's name changed in its body's head", {{38, 13}, {38, 13}}, "s", false},
+    {"a local variable typed into a body", {{29, 0}, {29, 0}}, "var\r\n  I: Integer;\r\n", true},
+    {"a nested routine typed into a body", {{29, 0}, {29, 0}}, "procedure Inner; begin end;\r\n", false},
+    {"a type typed between bodies", {{33, 0}, {33, 0}}, "type TLocal = record end;\r\n", false},
     {"every line replaced", {{0, 0}, {44, 0}}, "unit B;\r\nend.\r\n", false},
 };
 
@@ -176,27 +188,31 @@ TEST(OutlineEdit, OnlyAnEditThatKeepsTheTokensCarriesTheDeclarations)
     }
 }
 
-// Random edits of every kind, also pieces of comments, directives and line ends, on a
-// real unit: after each, the outline of the text opened afresh.
+// Random edits of every kind, also pieces of comments, directives, statements and line
+// ends, on a real unit: after each, the outline of the text opened afresh. Half of them
+// go into the implementation, where most keystrokes change a routine's statements.
 TEST(OutlineEdit, RandomEditsGiveTheOutlineOfTheTextOpenedAfresh)
 {
     for (const std::string& text : {Unit, testing_support::ReadFile(testing_support::SourcePath("data/samples/Shapes.pas"))}) {
         std::mt19937 random(11);
-        const std::vector<std::string> pieces = {"", "x", " ", "\r\n", "\n", "\r", "{", "}", "(*", "*)", "//", "'",
-                                                 "&", "é", Emoji, "end;", "{$ELSE}", "{$ENDIF}", "begin", "\r\n  { a }"};
+        const std::vector<std::string> pieces = {
+            "", "x", " ", "\r\n", "\n", "\r", "{", "}", "(*", "*)", "//", "'", "&", "é", Emoji, "end;", "{$ELSE}",
+            "{$ENDIF}", "begin", "\r\n  { a }", ";", "Inc(I);", " := 1", "case", "try", "asm", "(", ")", "var"};
         TDocument document("file:///Edits.pas", 1, text);
-        for (int step = 0; step < 2000; ++step) {
+        const int implementation = TDocument("u", 1, text.substr(0, text.find("\nimplementation"))).LineCount();
+        for (int step = 0; step < 3000; ++step) {
             const TEncoding encoding = step % 5 == 0 ? TEncoding::Utf8 : TEncoding::Utf16;
             Outline(document, encoding, step % 7 != 0);
-            const int line = static_cast<int>(random() % static_cast<unsigned>(document.LineCount()));
+            const int from = step % 2 ? std::min(implementation, document.LineCount() - 1) : 0;
+            const int line = from + static_cast<int>(random() % static_cast<unsigned>(document.LineCount() - from));
             const int lines = static_cast<int>(random() % 4 == 0 ? random() % 3 : 0);
             const TPosition start {line, static_cast<int>(random() % 40)};
             const TPosition end {line + lines, lines ? static_cast<int>(random() % 40) : start.Character + static_cast<int>(random() % 3)};
             const std::string& piece = pieces[random() % pieces.size()];
             document.Replace({start, end}, piece, encoding);
             ExpectAsFresh(document, "step " + std::to_string(step));
-            if (document.Text().size() < text.size() / 2)
-                document.SetText(text); // kept about as long as the unit
+            if (document.Text().size() < text.size() / 2 || step % 300 == 299)
+                document.SetText(text); // kept about as long as the unit, and near to real code
         }
     }
 }
