@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 using namespace tagindex;
 
@@ -109,9 +110,18 @@ TEST(Recall, AgainstFpcsOwnParser)
 {
     if (std::system("command -v makeskel >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "makeskel (fp-utils) is not installed";
-    const std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
-                                            testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
-                                            testing_support::SourcePath("data/samples/Shapes.pas")};
+    std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
+                                      testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
+                                      testing_support::SourcePath("data/samples/Shapes.pas")};
+    // Other units to measure on, one path a line (real sources, e.g. FPC's own):
+    // TEMBRA_RECALL_UNITS=list.txt build/tests/index_tests --gtest_filter=Recall.*
+    if (const char* list = std::getenv("TEMBRA_RECALL_UNITS")) {
+        units.clear();
+        std::istringstream lines(testing_support::ReadFile(list));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                units.push_back(line);
+    }
     std::map<TDeclKind, std::pair<int, int>> counts; // found, listed
     std::vector<std::string> missed;
     testing_support::TempDir dir;
