@@ -220,6 +220,18 @@ TEST(Declarations, SmallUnits)
         {"unit U; interface type\n  TList<T: class> = class sealed(TObject) procedure Add(const A: T); end;\n"
          "  TProc = reference to procedure(X: Integer);\n  IDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end;\n",
          {"U u 1:6", "TList c 2:3", "Add p 2:53 class:TList", "TProc P 3:3", "IDisp i 4:3"}},
+        // A branch that only includes a file gives way to the code of the next; once a
+        // branch held code, the others are skipped.
+        {"{$IFDEF STATIC}\n{$i static.inc}\n{$ELSE}\nvar\n  plotOpen: function(d: PChar): Pointer; plotcall;\n"
+         "  plotClose: procedure(h: Pointer); plotcall;\n{$ENDIF}\n"
+         "{$IF A}{$IFDEF B}{$ENDIF}{$ELSEIF C}\nconst X = 1;\n{$ELSE}\nconst Y = 2;\n{$ENDIF}\n",
+         {"plotOpen v 5:3", "plotClose v 6:3", "X k 9:7"}},
+        // An initial value over several lines, with a comment line in it, then more variables.
+        {"var\n  Options: TOptions\n    = [oFast,\n    // mirrored\n    oMirror];\n  Width: Integer = 2;\n  Last: Integer;\n",
+         {"Options v 2:3", "Width v 6:3", "Last v 7:3"}},
+        // Enumeration values given with ":=", one of them in brackets.
+        {"type\n  TS = (sFail := -(1), sReady, sBusy := 8, sUp);\n",
+         {"TS g 2:3", "sFail e 2:9 enum:TS", "sReady e 2:24 enum:TS", "sBusy e 2:32 enum:TS", "sUp e 2:44 enum:TS"}},
         // Malformed code: an unclosed class still ends at the next part of the unit.
         {"unit V; interface type TBroken = class\n procedure A;\nimplementation\nprocedure Later;\nbegin\nend;\nend.\n",
          {"V u 1:6", "TBroken c 1:24", "A p 2:12 class:TBroken", "Later p 4:11 body"}},

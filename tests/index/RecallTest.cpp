@@ -161,6 +161,7 @@ TEST(Recall, AgainstFpcsOwnParser)
         GTEST_SKIP() << "makeskel (fp-utils) is not installed";
     std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
                                       testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
+                                      testing_support::SourcePath("tests/index/fixtures/Plotter.pas"),
                                       testing_support::SourcePath("data/samples/Shapes.pas")};
     // Other units to measure on, one path a line (real sources, e.g. FPC's own):
     // TEMBRA_RECALL_UNITS=list.txt build/tests/index_tests --gtest_filter=Recall.*
