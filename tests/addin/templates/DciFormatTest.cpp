@@ -217,13 +217,18 @@ std::vector<std::string> InstalledLazarusFiles()
         found.push_back(given);
     namespace fs = std::filesystem;
     std::error_code ec;
+    // An install ships ide/lazarus_dci_file.dci (Debian's lazarus-src), which the IDE
+    // copies to the user's lazarus.dci on its first start.
+    const auto look = [&](const fs::path& ide) {
+        for (const char* name : { "lazarus.dci", "lazarus_dci_file.dci" })
+            if (fs::exists(ide / name, ec))
+                found.push_back((ide / name).string());
+    };
     for (const char* root : { "/usr/lib/lazarus", "/usr/share/lazarus", "/usr/lib64/lazarus", "/usr/local/share/lazarus",
              "/opt/lazarus" }) {
-        if (fs::exists(std::string(root) + "/ide/lazarus.dci", ec))
-            found.push_back(std::string(root) + "/ide/lazarus.dci");
+        look(fs::path(root) / "ide");
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-            if (fs::exists(it->path() / "ide/lazarus.dci", ec))
-                found.push_back((it->path() / "ide/lazarus.dci").string());
+            look(it->path() / "ide");
     }
     if (const char* home = std::getenv("HOME"))
         if (fs::exists(std::string(home) + "/.lazarus/lazarus.dci", ec))
