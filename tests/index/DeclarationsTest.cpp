@@ -177,6 +177,55 @@ TEST(Declarations, EndLinesSignaturesAndTypes)
     EXPECT_EQ(Find(ds, "DefaultLedger", 164)->Part, TUnitPart::Interface);
 }
 
+// A unit whose variables have initial values over several lines, whose driver entry
+// points stand in the branch after one that only includes a file, and whose colours
+// come from an include file: every declaration once, nothing from the bodies.
+TEST(Declarations, PlotterUnit)
+{
+    const std::vector<std::string> expected = {
+        "Plotter u 5:6",
+        "TPlotColor s 21:3",
+        "Red m 22:5 record:TPlotColor",
+        "Green m 22:10 record:TPlotColor",
+        "Blue m 22:17 record:TPlotColor",
+        "TPlotOption g 25:3",
+        "poFast e 25:18 enum:TPlotOption",
+        "poDraft e 25:26 enum:TPlotOption",
+        "poMirror e 25:35 enum:TPlotOption",
+        "poRotate e 25:45 enum:TPlotOption",
+        "TPlotOptions S 26:3",
+        "TPlotStatus g 29:3",
+        "psFailed e 29:18 enum:TPlotStatus",  // ":= -(1)"
+        "psReady e 29:36 enum:TPlotStatus",
+        "psBusy e 29:45 enum:TPlotStatus",
+        "psPaperOut e 29:53 enum:TPlotStatus",
+        "psPenUp e 29:70 enum:TPlotStatus",
+        "TPlotHandle t 31:3",
+        "LoadPlotDriver f 33:10",
+        "or O 34:10",
+        "and O 35:10",
+        "xor O 36:10",
+        "DefaultPlotOptions v 42:3",           // its value over three lines
+        "DefaultPenWidth v 47:3",
+        "PlotTimeout v 48:3",
+        "LastStatus v 49:3",
+        "plotOpen v 55:3",                     // the branch after the include
+        "plotMoveTo v 56:3",
+        "plotClose v 58:3",
+        "DriverLib v 64:3",
+        "TByteOp P 67:3",
+        "Mix f 70:10 body",
+        "OrOf f 77:10 body",
+        "AndOf f 78:10 body",
+        "XorOf f 79:10 body",
+        "or O 81:10 body",
+        "and O 82:10 body",
+        "xor O 83:10 body",
+        "LoadPlotDriver f 85:10 body",         // its initialised local is no tag
+    };
+    EXPECT_EQ(ShowAll(DeclarationsOfFile(testing_support::SourcePath("tests/index/fixtures/Plotter.pas"))), expected);
+}
+
 // The language server hands over an editor's buffer: its text or its lines give the
 // same declarations as the file, whatever its line ends.
 TEST(Declarations, TextLinesAndFileAgree)
