@@ -9,12 +9,12 @@ CMAKE_ARGS ?=
 # Where `make install` puts Tembra: a user's own by default (no root needed).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test bench clean install package
+.PHONY: all deps configure build run test bench bench-plot golden clean install package
 
 all: build
 
 deps:
-	tools/install-deps
+	@tools/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -33,8 +33,22 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
-	bench/run $(BUILD)
+# The build's progress on one line, then each area's table.
+bench: configure
+	@tools/build-progress $(BUILD) $(JOBS)
+	@bench/run $(BUILD)
+
+# docs/bench-analysis.png: the analysis benchmark's ratios against ctags, grep and
+# wc -l, drawn from the JSON it writes beside its table.
+bench-plot: configure
+	@tools/build-progress $(BUILD) $(JOBS)
+	@bench/analysis/run $(BUILD)
+	@$(BUILD)/bench/analysis/plot-ratios $(BUILD)/bench/analysis/data/results.json docs/bench-analysis.png
+
+# The expected output of tests/addin/analysis/golden written anew from the built tembra,
+# for when a scanner rule changes on purpose; read the diff before committing it.
+golden: build
+	tools/regen-golden $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -111,6 +111,33 @@ struct TInitialTable {
 };
 const TInitialTable KeywordInitials;
 
+} // namespace
+
+std::string_view FirstWord(std::string_view line)
+{
+    // One short scan: the word ends at the first space, or before an earlier ";".
+    size_t n = 0;
+    while (n < line.size() && line[n] != ' ' && line[n] != ';')
+        ++n;
+    return line.substr(0, n);
+}
+
+bool IsDeclarationStart(std::string_view firstWord, std::string_view line, bool holdsClass)
+{
+    return IsStartKeyword(firstWord) || (holdsClass && HoldsClassLineMarks(line));
+}
+
+bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
+{
+    if (firstWord == "end" || firstWord == "begin" || IsVisibilityWord(firstWord))
+        return true;
+    if (firstWord == "var" && platform::Trim(line) == "var")
+        return true;
+    return Holds(line, "record");
+}
+
+namespace {
+
 // One scan's state; Line takes the lines in file order.
 class TScanner {
 public:
@@ -131,7 +158,7 @@ public:
         const std::string_view w = KeywordInitials.Bits[static_cast<unsigned char>(line[0])]
                                        ? FirstWord(line)
                                        : std::string_view();
-        if (IsStartKeyword(w) || (holdsClass && HoldsClassLineMarks(line))) { // IsDeclarationStart
+        if (IsDeclarationStart(w, line, holdsClass)) {
             if (!FTag.Name.empty()) {
                 if (FTag.Kind == tkClass)
                     FTag.Visibility = tvNone;
@@ -181,29 +208,6 @@ private:
 };
 
 } // namespace
-
-std::string_view FirstWord(std::string_view line)
-{
-    // One short scan: the word ends at the first space, or before an earlier ";".
-    size_t n = 0;
-    while (n < line.size() && line[n] != ' ' && line[n] != ';')
-        ++n;
-    return line.substr(0, n);
-}
-
-bool IsDeclarationStart(std::string_view firstWord, std::string_view line)
-{
-    return IsStartKeyword(firstWord) || (Holds(line, "class") && HoldsClassLineMarks(line));
-}
-
-bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
-{
-    if (firstWord == "end" || firstWord == "begin" || IsVisibilityWord(firstWord))
-        return true;
-    if (firstWord == "var" && platform::Trim(line) == "var")
-        return true;
-    return Holds(line, "record");
-}
 
 void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody)
 {

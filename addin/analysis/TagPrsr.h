@@ -26,7 +26,12 @@ void ScanDeclarationLines(const TLineSource& nextLine, const TTagSink& onTag, co
 
 // The part of a line before its first space, cut before its first ";".
 std::string_view FirstWord(std::string_view line);
-bool IsDeclarationStart(std::string_view firstWord, std::string_view line);
+
+// The rules the scan judges a left-trimmed line by, firstWord being its FirstWord.
+// A declaration starts at procedure, function, property, constructor or destructor,
+// or at a line holding "class", "=", "(" and ")"; holdsClass tells whether line holds
+// "class" (the file reader finds that for many lines at once).
+bool IsDeclarationStart(std::string_view firstWord, std::string_view line, bool holdsClass);
 bool IsDeclarationEnd(std::string_view firstWord, std::string_view line);
 
 // Index of the first record from startIndex on whose Name begins with prefix, letters

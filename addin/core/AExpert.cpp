@@ -60,7 +60,7 @@ void TEditHeaderExpert::InstallMenuItems()
     if (!editMenu)
         return;
 
-    using Handler = void (TEditHeaderExpert::*)(sdk::TIMenuItemIntf*);
+    using Handler = void (*)(TEditHeaderExpert&, sdk::TIMenuItemIntf* sender);
     struct Row {
         const char* Name;
         const char* Caption;
@@ -71,19 +71,18 @@ void TEditHeaderExpert::InstallMenuItems()
     };
     constexpr sdk::TIMenuFlags separator = sdk::mfVisible;
     constexpr sdk::TIMenuFlags command = sdk::mfEnabled | sdk::mfVisible;
-    static const Row rows[] = {
+    const Handler insertHeader = [](TEditHeaderExpert& e, sdk::TIMenuItemIntf* sender) { e.InsertHeaderClick(sender); };
+    const Handler browseTags = [](TEditHeaderExpert& e, sdk::TIMenuItemIntf*) { e.BrowseTagsClick(); };
+    const Handler applyTemplate = [](TEditHeaderExpert& e, sdk::TIMenuItemIntf*) { e.ApplyTemplateClick(); };
+    const Handler configure = [](TEditHeaderExpert& e, sdk::TIMenuItemIntf*) { e.ConfigureClick(); };
+    const Row rows[] = {
         {"EditExpSepa1", "-", 0, separator, nullptr, &TEditHeaderExpert::Separator1Item},
-        {"InsHeaderItem", "I&nsert File Header", 1, command, &TEditHeaderExpert::InsertHeaderClick,
-            &TEditHeaderExpert::HeaderItem},
-        {"InsSeparatorItem", "Insert &Separator", 2, command, &TEditHeaderExpert::InsertHeaderClick,
-            &TEditHeaderExpert::SeparatorItem},
-        {"TagListItem", "Browse &Tags", 3, command, &TEditHeaderExpert::BrowseTagsClick,
-            &TEditHeaderExpert::BrowseTagsItem},
-        {"EditKeyExtenderItem", "&Apply template", 4, command, &TEditHeaderExpert::ApplyTemplateClick,
-            &TEditHeaderExpert::ApplyTemplateItem},
+        {"InsHeaderItem", "I&nsert File Header", 1, command, insertHeader, &TEditHeaderExpert::HeaderItem},
+        {"InsSeparatorItem", "Insert &Separator", 2, command, insertHeader, &TEditHeaderExpert::SeparatorItem},
+        {"TagListItem", "Browse &Tags", 3, command, browseTags, &TEditHeaderExpert::BrowseTagsItem},
+        {"EditKeyExtenderItem", "&Apply template", 4, command, applyTemplate, &TEditHeaderExpert::ApplyTemplateItem},
         {"EditExpSepa2", "-", 0, separator, nullptr, &TEditHeaderExpert::Separator2Item},
-        {"EditShortCut", "ZAF Expert Configure...", 0, command, &TEditHeaderExpert::ConfigureClick,
-            &TEditHeaderExpert::ConfigureItem},
+        {"EditShortCut", "ZAF Expert Configure...", 0, command, configure, &TEditHeaderExpert::ConfigureItem},
     };
 
     int index = editMenu->GetIndex() + 1;
@@ -91,7 +90,7 @@ void TEditHeaderExpert::InstallMenuItems()
         const sdk::TShortCut shortCut = row.ShortCutNo ? Settings->ReadShortCut(row.ShortCutNo) : 0;
         sdk::TIMenuClickEvent onClick;
         if (row.OnClick)
-            onClick = [this, handler = row.OnClick](sdk::TIMenuItemIntf* sender) { (this->*handler)(sender); };
+            onClick = [this, handler = row.OnClick](sdk::TIMenuItemIntf* sender) { handler(*this, sender); };
         sdk::TIMenuItemIntf* item =
             editMenu->InsertItem(index, row.Caption, row.Name, "", shortCut, 0, 0, row.Flags, std::move(onClick));
         // Stored at once: the next insertion asks it for its place, and a failure

@@ -6,6 +6,7 @@
 #include "sdk/ToolIntf.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace addin {
@@ -15,6 +16,14 @@ class TTemplateList;
 
 // The host's services object, set once by the entry point; null before.
 extern sdk::TIToolServices* ToolServices;
+
+// The unit an editing command works on: the current file's name, and its module and
+// editor held for the command. They are let go in reverse order: the editor first.
+struct TCurrentUnit {
+    std::string FileName;
+    sdk::TRef<sdk::TIModuleInterface> Module;
+    sdk::TRef<sdk::TIEditorInterface> Editor;
+};
 
 class TEditHeaderExpert : public sdk::TIExpert {
 public:
@@ -39,11 +48,16 @@ public:
     // True when the current file is a ".PAS" file open in the editor; otherwise tells
     // the user why ("Pascal source must have focus", "Can't open %s").
     bool CheckCurrentFile();
+    // How every editing command begins: CheckCurrentFile, then the current file's
+    // module and its editor. Empty when a check fails or the host hands out neither.
+    std::optional<TCurrentUnit> OpenCurrentUnit();
 
+    // The menu commands. Insert File Header and Insert Separator share one handler,
+    // told apart by the clicked item's name.
     void InsertHeaderClick(sdk::TIMenuItemIntf* sender);
-    void BrowseTagsClick(sdk::TIMenuItemIntf* sender);
-    void ApplyTemplateClick(sdk::TIMenuItemIntf* sender);
-    void ConfigureClick(sdk::TIMenuItemIntf* sender);
+    void BrowseTagsClick();
+    void ApplyTemplateClick();
+    void ConfigureClick();
 
     // Fields, in the original order.
     sdk::TIMenuItemIntf* HeaderItem = nullptr;

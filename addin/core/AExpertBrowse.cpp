@@ -8,25 +8,20 @@
 #include "platform/qt/QtApplication.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace addin {
 
-void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
+void TEditHeaderExpert::BrowseTagsClick()
 {
-    if (!ToolServices)
-        return;
-    if (!CheckCurrentFile())
-        return;
-    const std::string fileName = ToolServices->GetCurrentFile();
     // Declared in the order of creation, so that they go in the reverse order: the
     // window first, then the lists and the reader, the editor, the module.
-    sdk::TRef<sdk::TIModuleInterface> module(ToolServices->GetModuleInterface(fileName));
-    if (!module)
+    std::optional<TCurrentUnit> unit = OpenCurrentUnit();
+    if (!unit)
         return;
-    sdk::TRef<sdk::TIEditorInterface> editor(module->GetEditorInterface());
-    if (!editor)
-        return;
+    sdk::TIEditorInterface* const editor = unit->Editor.get();
+    const std::string& fileName = unit->FileName;
     sdk::TRef<sdk::TIEditReader> reader;
     analysis::TTagList bodies;
     analysis::TTagList tags;
@@ -36,21 +31,21 @@ void TEditHeaderExpert::BrowseTagsClick(sdk::TIMenuItemIntf*)
 
     sdk::TEditPos top;
     sdk::TEditPos cursor;
-    GetTopPos(editor.get(), top);
-    GetCursorPos(editor.get(), cursor);
+    GetTopPos(editor, top);
+    GetCursorPos(editor, cursor);
     std::string word;
     GetIdentifierAtCursor(reader.get(), cursor, word);
     analysis::ParseDeclarations(fileName, tags, bodies);
 
     auto form = std::make_unique<TFrmTagBrowser>(platform::qt::OwnerWindow());
-    const int line = form->Browse(editor.get(), fileName, tags, bodies, word);
+    const int line = form->Browse(editor, fileName, tags, bodies, word);
     if (line > 0) {
         cursor.Col = 1;
         cursor.Line = line;
         top = cursor;
     }
-    SetTopPos(editor.get(), top);
-    SetCursorPos(editor.get(), cursor);
+    SetTopPos(editor, top);
+    SetCursorPos(editor, cursor);
 }
 
 } // namespace addin

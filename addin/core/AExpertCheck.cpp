@@ -24,4 +24,19 @@ bool TEditHeaderExpert::CheckCurrentFile()
     return result;
 }
 
+std::optional<TCurrentUnit> TEditHeaderExpert::OpenCurrentUnit()
+{
+    if (!CheckCurrentFile())
+        return std::nullopt;
+    TCurrentUnit unit;
+    unit.FileName = ToolServices->GetCurrentFile();
+    unit.Module.reset(ToolServices->GetModuleInterface(unit.FileName));
+    if (!unit.Module)
+        return std::nullopt;
+    unit.Editor.reset(unit.Module->GetEditorInterface());
+    if (!unit.Editor)
+        return std::nullopt;
+    return unit;
+}
+
 } // namespace addin

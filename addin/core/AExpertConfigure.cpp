@@ -10,7 +10,7 @@
 
 namespace addin {
 
-void TEditHeaderExpert::ConfigureClick(sdk::TIMenuItemIntf*)
+void TEditHeaderExpert::ConfigureClick()
 {
     auto dialog = std::make_unique<TfrmExpertSettings>(platform::qt::OwnerWindow());
     if (dialog->ShowSettings(TemplateDir) != mrOk)

@@ -4,6 +4,7 @@
 #include "addin/editor/EdReader.h"
 #include "addin/settings/ExpReg.h"
 
+#include <optional>
 #include <string>
 
 namespace addin {
@@ -20,20 +21,14 @@ std::string NameOf(sdk::TIMenuItemIntf* item) { return item ? item->GetName() : 
 
 void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf* sender)
 {
-    if (!ToolServices)
+    std::optional<TCurrentUnit> unit = OpenCurrentUnit();
+    if (!unit)
         return;
-    if (!CheckCurrentFile())
-        return;
-    TRef<sdk::TIModuleInterface> module(ToolServices->GetModuleInterface(ToolServices->GetCurrentFile()));
-    if (!module)
-        return;
-    TRef<sdk::TIEditorInterface> editor(module->GetEditorInterface());
-    if (!editor)
-        return;
+    sdk::TIEditorInterface* const editor = unit->Editor.get();
 
     sdk::TEditPos pos;
     if (NameOf(sender) != "InsHeaderItem")
-        GetCursorPos(editor.get(), pos);
+        GetCursorPos(editor, pos);
 
     int32_t lineStart = 0;
     {
@@ -51,12 +46,13 @@ void TEditHeaderExpert::InsertHeaderClick(sdk::TIMenuItemIntf* sender)
             WriteLine(writer.get(), SeparatorLine());
         } else {
             const std::string author = Settings ? Settings->ReadAuthor() : std::string();
-            for (const std::string& line : FileHeaderLines(ToolServices->GetCurrentFile(), author, HeaderDate()))
+            for (const std::string& line : FileHeaderLines(unit->FileName, author, HeaderDate()))
                 WriteLine(writer.get(), line);
         }
     }
-    module.reset();
-    editor.reset();
+    // The module goes before the editor here, unlike the other commands.
+    unit->Module.reset();
+    unit->Editor.reset();
 }
 
 } // namespace addin

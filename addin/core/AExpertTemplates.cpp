@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 
+#include <optional>
 #include <string>
 
 namespace addin {
@@ -28,22 +29,16 @@ void TEditHeaderExpert::LoadTemplates(TTemplateList& list)
     }
 }
 
-void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
+void TEditHeaderExpert::ApplyTemplateClick()
 {
-    if (!ToolServices)
+    std::optional<TCurrentUnit> unit = OpenCurrentUnit();
+    if (!unit)
         return;
-    if (!CheckCurrentFile())
-        return;
-    const std::string fileName = ToolServices->GetCurrentFile();
-    TRef<sdk::TIModuleInterface> module(ToolServices->GetModuleInterface(fileName));
-    if (!module)
-        return;
-    TRef<sdk::TIEditorInterface> editor(module->GetEditorInterface());
-    if (!editor)
-        return;
+    sdk::TIEditorInterface* const editor = unit->Editor.get();
+    const std::string& fileName = unit->FileName;
 
     sdk::TEditPos pos;
-    GetCursorPos(editor.get(), pos);
+    GetCursorPos(editor, pos);
     int32_t lineStart = 0;
     std::string key;
     {
@@ -103,10 +98,7 @@ void TEditHeaderExpert::ApplyTemplateClick(sdk::TIMenuItemIntf*)
             pending += c;
         }
     }
-    SetCursorPos(editor.get(), pos);
-    writer.reset();
-    editor.reset();
-    module.reset();
+    SetCursorPos(editor, pos);
 }
 
 } // namespace addin

@@ -274,7 +274,7 @@ int TfrmExpertSettings::ShowSettings(const std::string& databasePath)
     return result;
 }
 
-void TfrmExpertSettings::SetColorClick(QObject* sender)
+void TfrmExpertSettings::SetColorClick(const QObject* sender)
 {
     // Always from the colour last chosen here, never from the panel's own.
     dlgColor->setCurrentColor(FLastColor);
@@ -297,23 +297,21 @@ void TfrmExpertSettings::SetColorClick(QObject* sender)
         panel->SetColor(platform::qt::ColorFromQColor(FLastColor));
 }
 
-void TfrmExpertSettings::FormCloseQuery(QObject*, bool&)
+bool TfrmExpertSettings::FormCloseQuery()
 {
-    if (tblTembra)
-        tblTembra->Post();
+    try {
+        if (tblTembra)
+            tblTembra->Post();
+    } catch (const std::exception& e) {
+        platform::ShowError(e.what());
+        return false;
+    }
+    return true;
 }
 
 void TfrmExpertSettings::done(int result)
 {
-    bool canClose = true;
-    try {
-        FormCloseQuery(this, canClose);
-    } catch (const std::exception& e) {
-        // The row stays as typed, so the user can correct it.
-        platform::ShowError(e.what());
-        return;
-    }
-    if (canClose)
+    if (FormCloseQuery())
         QDialog::done(result);
 }
 

@@ -65,11 +65,14 @@ public:
 
     // Runs the colour dialog and, when confirmed, sets the panel that belongs to the
     // clicked button (by its object name).
-    void SetColorClick(QObject* sender);
-    // Posts a pending row edit into the table's cache; runs whenever the dialog closes.
-    // An error keeps the dialog open.
-    void FormCloseQuery(QObject* sender, bool& canClose);
+    void SetColorClick(const QObject* sender);
+    // Whether the dialog may close: posts a pending row edit into the table's cache. An
+    // edit that cannot be posted is reported and keeps the dialog open, as typed, so the
+    // user can correct it.
+    bool FormCloseQuery();
 
+    // Every way out asks FormCloseQuery first, as the old framework asked a form's
+    // OnCloseQuery before it closed, whether by OK, Cancel, Esc or the title bar.
     void done(int result) override;
 
     // Components, by the names the form gives them (also their object names).

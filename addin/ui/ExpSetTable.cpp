@@ -274,7 +274,7 @@ void TTemplateTableEdit::CommitGridEditor()
     }
 }
 
-void TTemplateTableEdit::CurrentRowChanged(const QModelIndex& current, const QModelIndex&)
+void TTemplateTableEdit::CurrentRowChanged(const QModelIndex& current)
 {
     if (FChangingRow)
         return;

@@ -60,7 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void CurrentRowChanged(const QModelIndex& current);
     void PostMemo();
     void LoadMemo(const QModelIndex& index);
     void DropUntouchedInsert(const QModelIndex& except);

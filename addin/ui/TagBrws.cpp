@@ -281,14 +281,13 @@ int TFrmTagBrowser::SelectedTagLine() { return SelectedLine(*lbxTags, *TagItems)
 
 int TFrmTagBrowser::SelectedReferenceLine() { return SelectedLine(*lbxReferences, RefItems); }
 
-std::string TFrmTagBrowser::SearchText() const { return platform::ToAnsi(pnlSearch->text()); }
+std::string TFrmTagBrowser::SearchText() const { return FSearch.Text(); }
 
-void TFrmTagBrowser::SetSearchText(const std::string& text)
+void TFrmTagBrowser::ShowSearch()
 {
-    pnlSearch->setText(platform::FromAnsi(text));
+    pnlSearch->setText(platform::FromAnsi(FSearch.Text()));
+    pnlSearch->setVisible(!FSearch.Empty());
 }
-
-void TFrmTagBrowser::UpdateSearchPanel() { pnlSearch->setVisible(!pnlSearch->text().isEmpty()); }
 
 void TFrmTagBrowser::SelectRow(TBrowserListView* list, int row)
 {
@@ -318,7 +317,7 @@ void TFrmTagBrowser::FormActivate()
     move(area.x() + area.width() - frameWidth - 10, area.y() + 10);
 }
 
-void TFrmTagBrowser::lbxTagsClick(QObject* sender)
+void TFrmTagBrowser::lbxTagsClick(const TBrowserListView* sender)
 {
     if (TrackEditor) {
         const int line = sender == lbxTags ? SelectedBodyLine() : SelectedReferenceLine();
@@ -337,14 +336,10 @@ void TFrmTagBrowser::lbxTagsKeyDown(int key)
 {
     switch (key) {
     case vk::Back:
-    case vk::Delete: {
-        std::string search = SearchText();
-        if (!search.empty())
-            search.pop_back();
-        SetSearchText(search);
-        SelectRow(lbxTags, analysis::FindTag(*TagItems, search, 0));
+    case vk::Delete:
+        FSearch.TakeBack();
+        SelectRow(lbxTags, FSearch.Find(*TagItems, 0));
         break;
-    }
     case vk::Return:
         ChosenAction = 1;
         done(QDialog::Accepted);
@@ -362,11 +357,11 @@ void TFrmTagBrowser::lbxTagsKeyDown(int key)
     case vk::Up:
     case vk::Right:
     case vk::Down:
-        SetSearchText("");
+        FSearch.Clear();
         break;
     case vk::Multiply:
-        SetSearchText(LastSearch);
-        SelectRow(lbxTags, analysis::FindTag(*TagItems, LastSearch, 0));
+        FSearch.Set(LastSearch);
+        SelectRow(lbxTags, FSearch.Find(*TagItems, 0));
         break;
     case vk::Add:
         ShowReferences();
@@ -378,23 +373,22 @@ void TFrmTagBrowser::lbxTagsKeyDown(int key)
         TrackEditor = !TrackEditor;
         break;
     case vk::F3:
-        SelectRow(lbxTags, analysis::FindTag(*TagItems, SearchText(), lbxTags->SelectedRow() + 1));
+        SelectRow(lbxTags, FSearch.Find(*TagItems, lbxTags->SelectedRow() + 1));
         break;
     default:
         break;
     }
-    UpdateSearchPanel();
+    ShowSearch();
 }
 
-void TFrmTagBrowser::lbxTagsKeyPress(char& key)
+char TFrmTagBrowser::lbxTagsKeyPress(char key)
 {
     if (!platform::IsCharAlphaA(static_cast<unsigned char>(key)))
-        return;
-    const std::string search = SearchText() + key;
-    SetSearchText(search);
-    pnlSearch->show();
-    SelectRow(lbxTags, analysis::FindTag(*TagItems, search, lbxTags->SelectedRow()));
-    key = ' ';
+        return key;
+    FSearch.Append(key);
+    ShowSearch();
+    SelectRow(lbxTags, FSearch.Find(*TagItems, lbxTags->SelectedRow()));
+    return ' ';
 }
 
 void TFrmTagBrowser::lbxReferencesKeyDown(int key)
@@ -432,7 +426,7 @@ bool TFrmTagBrowser::TagsKeyEvent(QKeyEvent& event)
     if (ansi.size() != 1)
         return false;
     char ch = ansi[0];
-    Reporting([&] { lbxTagsKeyPress(ch); });
+    Reporting([&] { ch = lbxTagsKeyPress(ch); });
     // A replaced character has done its work; the list's own search must not see it.
     return ch != ansi[0];
 }

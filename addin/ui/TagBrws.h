@@ -10,6 +10,7 @@
 #pragma once
 
 #include "addin/analysis/TagLst.h"
+#include "addin/ui/TagBrwsSearch.h"
 #include "sdk/ToolIntf.h"
 
 #include <QDialog>
@@ -60,14 +61,18 @@ public:
     int SelectedTagLine();
     int SelectedReferenceLine();
 
-    // The search text: the caption of pnlSearch, as Windows-1252 text.
+    // The search text typed so far, as Windows-1252 text; pnlSearch shows it.
     std::string SearchText() const;
 
-    // Event handlers. Keys are virtual-key codes; a handled character may be replaced.
+    // Event handlers. Keys are virtual-key codes. The old framework's order holds: a
+    // key goes to KeyDown first, then its character to KeyPress; a selection the user
+    // changes, by mouse or by key, is a click of that list.
     void FormActivate();
-    void lbxTagsClick(QObject* sender);
+    void lbxTagsClick(const TBrowserListView* sender);
     void lbxTagsKeyDown(int key);
-    void lbxTagsKeyPress(char& key);
+    // Returns the character the list is handed: a blank for a letter that searched,
+    // which leaves the list's own search nothing to do; otherwise key itself.
+    char lbxTagsKeyPress(char key);
     void lbxReferencesKeyDown(int key);
 
     // Components.
@@ -98,8 +103,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void SetSearchText(const std::string& text);
-    void UpdateSearchPanel();
+    // pnlSearch shows the search text, and only while there is one.
+    void ShowSearch();
     // Selects row (none when outside the list) without it counting as a click.
     void SelectRow(TBrowserListView* list, int row);
     bool TagsKeyEvent(QKeyEvent& event);
@@ -109,6 +114,7 @@ private:
     TTagListModel* FTagModel = nullptr;
     TTagItemDelegate* FTagDelegate = nullptr;
     QStringListModel* FRefModel = nullptr;
+    TTagSearch FSearch;
     bool FSelecting = false; // a selection the window makes itself is no click
     analysis::TTagList FNoTags; // shown before Browse
 };

@@ -5,6 +5,7 @@
 // body for every routine; "shapes", the test fixture unit repeated 2,000 times with
 // its names numbered, as a unit a person might write.
 #include "addin/analysis/TagPrsr.h"
+#include "bench/BenchMain.h"
 #include "addin/core/AExpert.h"
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
@@ -190,7 +191,7 @@ void BM_BrowseTagsToWindowShown(benchmark::State& state, const std::string& kind
             form->reject();
         });
         const Clock::time_point start = Clock::now();
-        unit.expert->BrowseTagsClick(nullptr);
+        unit.expert->BrowseTagsClick();
         state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
     }
     state.counters["tags"] = unit.tags.Count();
@@ -276,14 +277,13 @@ int main(int argc, char** argv)
     // Never the user's own settings.
     QTemporaryDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    bench::QuietQtMessages();
     QApplication app(argc, argv);
     // Boxes are collected, never shown.
     new platform::qt::TRecordingSeam(&app);
     platform::qt::InstallMessageBoxSink();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::RunBenchmarks(argc, argv);
     Units.clear(); // while the application still stands
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 // Apply template with the cursor on the last line of a 1,000,000-line buffer: the
 // command must find that line by a block scan and read only that line's text.
 #include "addin/core/AExpert.h"
+#include "bench/BenchMain.h"
 #include "addin/templates/TmplList.h"
 #include "host/headless/HeadlessHost.h"
 #include "platform/Application.h"
@@ -44,7 +45,7 @@ void ApplyTemplateOnTheLastLine(benchmark::State& state)
     for (auto _ : state) {
         host.SetCursor(UnitPath, cursor);
         const long before = host.ReadCalls(UnitPath);
-        expert->ApplyTemplateClick(expert->ApplyTemplateItem);
+        expert->ApplyTemplateClick();
         reads = host.ReadCalls(UnitPath) - before;
         state.PauseTiming();
         if (host.Cursor(UnitPath).Line != LineCount + 1)
@@ -70,9 +71,7 @@ int main(int argc, char** argv)
     platform::Application().SetExeName((dir / "tembra-ide").string());
     platform::SetMessageSink([](platform::TMessageKind, const std::string&) {});
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::RunBenchmarks(argc, argv);
     std::filesystem::remove_all(dir);
-    return 0;
+    return status;
 }

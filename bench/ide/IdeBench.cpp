@@ -2,6 +2,7 @@
 // painted (its colours follow in the background), then until it is coloured to the
 // end; what a reader costs when the user then types; and the pause when the recovery
 // copy of the edited unit is written.
+#include "bench/BenchMain.h"
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
 #include "host/app/WindowDocuments.h"
@@ -153,10 +154,9 @@ int main(int argc, char** argv)
     // The copies of the edited unit go here, never among the user's own.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    bench::QuietQtMessages();
     QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::RunBenchmarks(argc, argv);
     gFixture.reset();
-    return 0;
+    return status;
 }

@@ -4,7 +4,7 @@
 // completion valid and complete.
 #include "tembra/Version.h"
 #include "tests/dist/HelpText.h"
-#include "tests/dist/Shell.h"
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using dist_test::Quote;
-using dist_test::Shell;
-using dist_test::TRun;
+using testing_support::Quote;
+using testing_support::Shell;
+using testing_support::TRun;
 
 namespace {
 

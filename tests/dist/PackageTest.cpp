@@ -3,7 +3,7 @@
 // a scratch root it was unpacked into (dpkg -x), and its maintainer scripts making and
 // purging the template table.
 #include "tembra/Version.h"
-#include "tests/dist/Shell.h"
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using dist_test::Quote;
-using dist_test::Shell;
-using dist_test::TRun;
+using testing_support::Quote;
+using testing_support::Shell;
+using testing_support::TRun;
 
 namespace {
 

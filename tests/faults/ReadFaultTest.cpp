@@ -181,7 +181,7 @@ TEST_F(CommandReadFaultTest, BrowseTagsShowsTheErrorAndNoWindow)
         f.reject();
     });
     try {
-        Run([&] { Expert().BrowseTagsClick(nullptr); });
+        Run([&] { Expert().BrowseTagsClick(); });
         ADD_FAILURE() << "no error";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Disk read error");
@@ -214,7 +214,7 @@ TEST_F(CommandReadFaultTest, TheReferenceListShowsTheErrorAndLeadsToNoLineOfASho
         f.lbxReferences->setCurrentIndex(f.lbxReferences->model()->index(0, 0));
         QTest::keyClick(f.lbxReferences, Qt::Key_Return);
     });
-    Run([&] { Expert().BrowseTagsClick(nullptr); });
+    Run([&] { Expert().BrowseTagsClick(); });
     EXPECT_TRUE(modal.Ran);
     EXPECT_EQ(Host->Cursor(FPath), (sdk::TEditPos{1, fault_test::EraseLine}));
 }
@@ -228,7 +228,7 @@ TEST_F(CommandReadFaultTest, AVersionStampWhoseHistoryCannotBeReadLeavesTheBuffe
     Host->SetCursor(FPath, {4, lastLine});
     const TReadFault fault(FPath, 128 * KiB + 100);
     try {
-        Run([&] { Expert().ApplyTemplateClick(nullptr); });
+        Run([&] { Expert().ApplyTemplateClick(); });
         ADD_FAILURE() << "no error";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Disk read error");

@@ -216,8 +216,9 @@ TEST(TagPrsrWords, StartAndEndLines)
         {"End;", false, false},
     };
     for (const auto& c : cases) {
-        const std::string_view w = FirstWord(c.line);
-        EXPECT_EQ(IsDeclarationStart(w, c.line), c.start) << c.line;
+        const std::string_view line = c.line;
+        const std::string_view w = FirstWord(line);
+        EXPECT_EQ(IsDeclarationStart(w, line, line.find("class") != std::string_view::npos), c.start) << c.line;
         EXPECT_EQ(IsDeclarationEnd(w, c.line), c.end) << c.line;
     }
 }

@@ -21,7 +21,7 @@ protected:
     }
     void Apply()
     {
-        Run([&] { Expert().ApplyTemplateClick(Expert().ApplyTemplateItem); });
+        Run([&] { Expert().ApplyTemplateClick(); });
     }
     // Lines 10 onwards of the buffer, without the two fixed lines at its end.
     std::string FromLine10() const
@@ -182,7 +182,7 @@ TEST_F(ApplyTemplateTest, AProjectFileOrNoHostDoNothing)
     testing_support::ClearMessages();
     OpenWithLine10("    k1", 7);
     ToolServices = nullptr;
-    Expert().ApplyTemplateClick(Expert().ApplyTemplateItem);
+    Expert().ApplyTemplateClick();
     ToolServices = Host->Services();
     EXPECT_EQ(FromLine10(), "    k1");
     EXPECT_TRUE(testing_support::Messages().empty());

@@ -64,7 +64,7 @@ protected:
     void Run(std::function<void(TFrmTagBrowser&)> script)
     {
         ModalScript modal(std::move(script));
-        FExpert->BrowseTagsClick(nullptr);
+        FExpert->BrowseTagsClick();
         EXPECT_TRUE(modal.Ran);
     }
 
@@ -127,7 +127,7 @@ TEST_F(BrowseTagsClickTest, AUnitNeverSavedRaisesAndOpensNoWindow)
         f.reject();
     });
     try {
-        FExpert->BrowseTagsClick(nullptr);
+        FExpert->BrowseTagsClick();
         ADD_FAILURE() << "no error";
     } catch (const platform::EInOutError& e) {
         EXPECT_STREQ(e.what(), "File not found");
@@ -144,7 +144,7 @@ TEST_F(BrowseTagsClickTest, AColourSettingOfTheWrongTypeEndsTheCommandBeforeAnyW
         settings.WriteString("Color3", "red");
     }
     try {
-        FExpert->BrowseTagsClick(nullptr);
+        FExpert->BrowseTagsClick();
         ADD_FAILURE() << "no error";
     } catch (const platform::Exception& e) {
         EXPECT_STREQ(e.what(), "Invalid data type for 'Color3'");
@@ -163,13 +163,13 @@ TEST_F(BrowseTagsClickTest, NothingHappensForAFileThatIsNoUnitOrWithoutServices)
     const std::string project = FDir.File("Project1.dpr");
     testing_support::WriteFile(project, "program Project1;\n");
     FHost.OpenDocument(project, WithCrLf("program Project1;\n"));
-    FExpert->BrowseTagsClick(nullptr);
+    FExpert->BrowseTagsClick();
     EXPECT_EQ(testing_support::Messages(), std::vector<std::string>{"plain:Pascal source must have focus"});
     EXPECT_FALSE(BrowserExists());
 
     FHost.SetCurrentFile(FPath);
     ToolServices = nullptr;
-    FExpert->BrowseTagsClick(nullptr);
+    FExpert->BrowseTagsClick();
     EXPECT_EQ(testing_support::Messages().size(), 1u);
     EXPECT_EQ(FHost.Top(FPath), (sdk::TEditPos{1, 20}));
     ToolServices = FHost.Services();

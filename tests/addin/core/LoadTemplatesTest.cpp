@@ -161,7 +161,7 @@ TEST_F(LoadTemplatesTest, EveryByteOfAKeyAndATemplateReachesTheBuffer)
     Host->OpenDocument(path, "begin\r\n  " + key + "\r\nend.");
     Host->SetCursor(path, sdk::TEditPos { static_cast<int16_t>(3 + key.size()), 2 });
     const int before = kit::LiveHostObjects();
-    FExpert->ApplyTemplateClick(FExpert->ApplyTemplateItem);
+    FExpert->ApplyTemplateClick();
     EXPECT_EQ(kit::LiveHostObjects(), before);
     EXPECT_EQ(Host->Text(path), "begin\r\n  " + all + "\r\n  " + all + "\r\nend.");
 }

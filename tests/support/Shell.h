@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
-namespace dist_test {
+namespace testing_support {
 
 struct TRun {
     int Status = -1; // the exit status; -1 when the program did not exit
@@ -28,12 +28,12 @@ inline std::string Quote(const std::string& word)
 // Runs command, a line for /bin/sh.
 inline TRun Shell(const std::string& command)
 {
-    testing_support::TempDir dir;
+    TempDir dir;
     const std::string line = "(" + command + ") >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err")) +
                              " </dev/null";
     const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadFile(dir.File("out")),
-            testing_support::ReadFile(dir.File("err"))};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir.File("out")),
+            ReadFile(dir.File("err"))};
 }
 
-} // namespace dist_test
+} // namespace testing_support
