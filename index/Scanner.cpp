@@ -484,8 +484,10 @@ private:
                            TDeclKind::Record, TSection::None};
         std::string type;
         SkipType(&type, false, names.size() == 1 ? &inner : nullptr);
-        if (IsSymbol(Peek(), "=")) // an initial value
+        if (IsSymbol(Peek(), "=")) { // an initial value, up to the ";"
+            Take();
             SkipType();
+        }
         for (const size_t index : indices) {
             if (TDeclaration* d = At(index)) {
                 d->TypeRef = type;
@@ -654,8 +656,8 @@ private:
             if (t.Type == TTokenType::Ident) {
                 const size_t index = Emit(Take(), TDeclKind::EnumValue, &scope);
                 SetEnd(index, FLastLine);
-                if (IsSymbol(Peek(), "=")) {
-                    // "a = 1 + 2": up to the "," or ")" at this depth
+                if (IsSymbol(Peek(), "=") || IsSymbol(Peek(), ":=")) {
+                    // "a = 1 + 2", "a := -(1)": up to the "," or ")" at this depth
                     int depth = 0;
                     while (!AtEnd()) {
                         const TToken& v = Peek();
