@@ -121,8 +121,18 @@ void TLexer::Directive(std::string_view body)
             FSkipping = false;
         return;
     }
-    if (other)
-        SkipBranch();
+    if (opens) {
+        if (FNesting < MaxNesting)
+            FOpenedAt[FNesting] = FTokens;
+        ++FNesting;
+    } else if (closes) {
+        if (FNesting > 0)
+            --FNesting;
+    } else if (other && !(FNesting > 0 && FNesting <= MaxNesting && FOpenedAt[FNesting - 1] == FTokens)) {
+        SkipBranch(); // to and with the ENDIF
+        if (FNesting > 0)
+            --FNesting;
+    }
 }
 
 void TLexer::SkipBranch()
@@ -167,6 +177,8 @@ TToken TLexer::Next()
     const size_t size = FText.size();
     if (FPos >= size)
         return t;
+    if (!FSkipping)
+        ++FTokens;
     const char* const s = FText.data();
     const size_t start = FPos;
     t.Line = FLine;

@@ -161,8 +161,8 @@ void TParser::EnumValues(const std::string& enumName, size_t enumIndex)
         if (t.Type == TTokenType::Ident) {
             const size_t index = Emit(Take(), TDeclKind::EnumValue, &scope);
             SetEnd(index, FLastLine);
-            if (IsSymbol(Peek(), "=")) {
-                // "a = 1 + 2": up to the "," or ")" at this depth
+            if (IsSymbol(Peek(), "=") || IsSymbol(Peek(), ":=")) {
+                // "a = 1 + 2", "a := -(1)": up to the "," or ")" at this depth
                 int depth = 0;
                 while (!AtEnd()) {
                     const TToken& v = Peek();

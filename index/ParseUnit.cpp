@@ -134,8 +134,10 @@ void TParser::FieldDecl(TDeclKind kind, const TScope* scope, bool classMember)
                        TDeclKind::Record, TSection::None};
     std::string type;
     SkipType(&type, false, names.size() == 1 ? &inner : nullptr);
-    if (IsSymbol(Peek(), "=")) // an initial value
+    if (IsSymbol(Peek(), "=")) { // an initial value, up to the ";"
+        Take();
         SkipType();
+    }
     for (const size_t index : indices) {
         if (TDeclaration* d = At(index)) {
             d->TypeRef = type;
