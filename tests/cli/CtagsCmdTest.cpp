@@ -90,6 +90,19 @@ TEST(CtagsCommand, WalksDirectoriesAndWritesPathsRelativeToTheTagsFile)
     EXPECT_EQ(tags, (std::vector<std::string>{"P0\t../src/b.pas\t" + rest, "P1\t../src/a.PAS\t" + rest,
                                               "P2\t../src/sub/c.pp\t" + rest, "P3\t../src/d.inc\t" + rest,
                                               "P4\t../src/e.dpr\t" + rest, "P5\t../src/f.lpr\t" + rest}));
+    // The tags file inside the tree it tags: the names from above it and below it.
+    for (const char* input : {"src", "./src/"}) {
+        InDir here(dir.Path());
+        const Result r = Ctags({"-R", "--exclude=skip.*", "-n", "-f", "src/sub/tags", input});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> entries;
+        for (const auto& l : SplitLines(testing_support::ReadFile(dir.File("src/sub/tags"))))
+            if (l.rfind("!_", 0) != 0)
+                entries.push_back(l.substr(0, l.find(';')));
+        EXPECT_EQ(entries, (std::vector<std::string>{"P0\t../b.pas\t1", "P1\t../a.PAS\t1", "P2\tc.pp\t1",
+                                                     "P3\t../d.inc\t1", "P4\t../e.dpr\t1", "P5\t../f.lpr\t1"}))
+            << input;
+    }
     // -L: the names in a list; --langmap adds what -R takes.
     testing_support::WriteFile(dir.File("list"), "src/b.pas\nsrc/notes.txt\n");
     {
