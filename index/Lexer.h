@@ -24,7 +24,10 @@ struct TToken {
 class TLexer {
 public:
     // text: the unit's lines, each ended by one LF.
-    explicit TLexer(std::string_view text) : FText(text), FPos(0) {}
+    explicit TLexer(std::string_view text)
+        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n')
+    {
+    }
 
     TToken Next();
 
@@ -41,6 +44,7 @@ private:
     size_t FPos;
     int FLine = 1;
     size_t FLineStart = 0;
+    bool FEndsWithLineEnd; // a word always stops at the last LF: no bounds check needed
     bool FSkipping = false; // inside SkipBranch: directives only count nesting
     int FSkipDepth = 0;
     // The conditionals open around the text read: for each, FTokens when it opened.

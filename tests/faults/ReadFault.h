@@ -35,4 +35,12 @@ inline std::string ReadFaultEnv(const std::string& path, long long after)
            " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
 }
 
+// The environment that makes every open() of path (spelled as the program spells it)
+// in a program started by the shell fail with "Too many open files".
+inline std::string OpenFaultEnv(const std::string& path)
+{
+    return "LD_PRELOAD='" TEMBRA_READ_FAULT_SHIM "' TEMBRA_OPEN_FAULT_PATH='" + path +
+           "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+}
+
 } // namespace fault_test
