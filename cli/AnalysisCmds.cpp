@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -25,18 +26,38 @@ void AppendNumber(std::string& s, long long n)
     s.append(digits, r.ptr);
 }
 
-// "tag" or "body", LineNo, Kind, Visibility, Name.
-void AppendTagLine(std::string& s, const char* list, const RTagItem& item)
+// n in decimal at p; where it ends.
+char* PutNumber(char* p, long long n)
 {
-    s += list;
-    s += '\t';
-    AppendNumber(s, item.LineNo);
-    s += '\t';
-    AppendNumber(s, item.Kind);
-    s += '\t';
-    AppendNumber(s, item.Visibility);
-    s += '\t';
-    s += item.Name;
+    char digits[20];
+    int count = 0;
+    unsigned long long u = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+        digits[count++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 && count < 20);
+    if (n < 0)
+        *p++ = '-';
+    while (count > 0)
+        *p++ = digits[--count];
+    return p;
+}
+
+// "tag" or "body", LineNo, Kind, Visibility, Name. A large unit has millions of
+// entries: the fields before the name are put together in place and added at once.
+void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
+{
+    char head[8 + 3 * 22];
+    char* p = std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(list.size(), 8)), head);
+    *p++ = '\t';
+    p = PutNumber(p, item.LineNo);
+    *p++ = '\t';
+    p = PutNumber(p, item.Kind);
+    *p++ = '\t';
+    p = PutNumber(p, item.Visibility);
+    *p++ = '\t';
+    s.append(head, p);
+    s.append(item.Name);
     s += '\n';
 }
 

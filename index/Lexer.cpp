@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tagindex {
 
 namespace {
@@ -9,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -17,7 +21,8 @@ struct TCharTable {
             const bool digit = c >= '0' && c <= '9';
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
-                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0));
+                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
+                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0));
         }
     }
 };
@@ -34,6 +39,25 @@ std::string_view DirectiveName(std::string_view body, char* buf, size_t size)
         buf[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }
     return std::string_view(buf, n);
+}
+
+// The first quote or line end at or after p, or size. Strings are long (SQL, messages),
+// so sixteen bytes are looked at a step.
+inline size_t QuoteOrLineEnd(const char* s, size_t p, size_t size)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('\''), lf = _mm_set1_epi8('\n');
+    while (p + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#endif
+    while (p < size && s[p] != '\'' && s[p] != '\n')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -97,8 +121,18 @@ void TLexer::Directive(std::string_view body)
             FSkipping = false;
         return;
     }
-    if (other)
-        SkipBranch();
+    if (opens) {
+        if (FNesting < MaxNesting)
+            FOpenedAt[FNesting] = FTokens;
+        ++FNesting;
+    } else if (closes) {
+        if (FNesting > 0)
+            --FNesting;
+    } else if (other && !(FNesting > 0 && FNesting <= MaxNesting && FOpenedAt[FNesting - 1] == FTokens)) {
+        SkipBranch(); // to and with the ENDIF
+        if (FNesting > 0)
+            --FNesting;
+    }
 }
 
 void TLexer::SkipBranch()
@@ -135,11 +169,16 @@ void TLexer::SkipBlank()
 
 TToken TLexer::Next()
 {
-    SkipBlank();
+    // Most tokens follow another at once or after one blank: SkipBlank only where it
+    // may have something to pass over.
+    if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
+        SkipBlank();
     TToken t;
     const size_t size = FText.size();
     if (FPos >= size)
         return t;
+    if (!FSkipping)
+        ++FTokens;
     const char* const s = FText.data();
     const size_t start = FPos;
     t.Line = FLine;
@@ -151,11 +190,16 @@ TToken TLexer::Next()
             t.Escaped = true;
             ++p;
         }
-        while (p < size && Is(s[p], TCharTable::IdChar))
-            ++p;
+        if (FEndsWithLineEnd) {
+            while (Is(s[p], TCharTable::IdChar))
+                ++p;
+        } else {
+            while (p < size && Is(s[p], TCharTable::IdChar))
+                ++p;
+        }
         t.Type = TTokenType::Ident;
         const size_t from = t.Escaped ? start + 1 : start;
-        t.Text = FText.substr(from, p - from);
+        t.Text = std::string_view(s + from, p - from);
         FPos = p;
         return t;
     }
@@ -176,7 +220,7 @@ TToken TLexer::Next()
                 ++p;
         }
         t.Type = TTokenType::Number;
-        t.Text = FText.substr(start, p - start);
+        t.Text = std::string_view(s + start, p - start);
         FPos = p;
         return t;
     }
@@ -190,15 +234,13 @@ TToken TLexer::Next()
                     ++p;
                 continue;
             }
-            for (++p; p < size && s[p] != '\n'; ++p) {
-                if (s[p] == '\'') {
-                    if (p + 1 < size && s[p + 1] == '\'') {
-                        ++p;
-                        continue;
-                    }
-                    ++p;
-                    break;
+            for (++p; (p = QuoteOrLineEnd(s, p, size)) < size && s[p] == '\'';) {
+                if (p + 1 < size && s[p + 1] == '\'') {
+                    p += 2; // a doubled quote
+                    continue;
                 }
+                ++p;
+                break;
             }
             if (p < size && s[p] == '\n')
                 break;
@@ -212,7 +254,7 @@ TToken TLexer::Next()
     if (p < size) {
         const char d = s[p];
         if ((c == ':' && d == '=') || (c == '.' && d == '.')) {
-            t.Text = FText.substr(start, 2);
+            t.Text = std::string_view(s + start, 2);
             FPos = p + 1;
             return t;
         }
@@ -227,7 +269,7 @@ TToken TLexer::Next()
             return t;
         }
     }
-    t.Text = FText.substr(start, 1);
+    t.Text = std::string_view(s + start, 1);
     FPos = p;
     return t;
 }

@@ -1,8 +1,9 @@
 // The tokens of Object Pascal source, as the compiler's lexer reads them: comments
 // ({ }, (* *), //) and compiler directives are passed over, strings and numbers are
 // single tokens, identifiers compare without case. Of a conditional's branches only
-// the first is read ({$IFDEF} ... {$ELSE} is skipped to its {$ENDIF}), so a type
-// whose head differs between compilers is read once.
+// the first that holds code is read ({$IFDEF} ... {$ELSE} is skipped to its {$ENDIF}),
+// so a type whose head differs between compilers is read once, and a branch that only
+// includes a file or sets a switch gives way to the code of the next.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,10 @@ struct TToken {
 class TLexer {
 public:
     // text: the unit's lines, each ended by one LF.
-    explicit TLexer(std::string_view text) : FText(text), FPos(0) {}
+    explicit TLexer(std::string_view text)
+        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n')
+    {
+    }
 
     TToken Next();
 
@@ -40,8 +44,14 @@ private:
     size_t FPos;
     int FLine = 1;
     size_t FLineStart = 0;
+    bool FEndsWithLineEnd; // a word always stops at the last LF: no bounds check needed
     bool FSkipping = false; // inside SkipBranch: directives only count nesting
     int FSkipDepth = 0;
+    // The conditionals open around the text read: for each, FTokens when it opened.
+    static constexpr int MaxNesting = 32; // deeper ones always hold code
+    uint64_t FOpenedAt[MaxNesting] = {};
+    int FNesting = 0;
+    uint64_t FTokens = 0; // tokens read (not skipped) so far
 };
 
 // Whether an identifier token is the keyword (given in small letters).

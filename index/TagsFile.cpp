@@ -1,182 +1,21 @@
 #include "index/TagsFile.h"
 
+#include "index/Inputs.h"
 #include "index/ParallelScan.h"
+#include "index/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
-namespace fs = std::filesystem;
-
 namespace tagindex {
 
 namespace {
-
-struct TInput {
-    std::string Path;
-    std::string Shown;
-    long long Size = 0, ModifiedNs = 0;
-};
-
-std::string Reason(int err) { return platform::InOutErrorFromErrno(err).Message(); }
-
-long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
-
-class TCollector {
-public:
-    TCollector(const TTagsRequest& request, std::vector<std::string>& errors) : FRequest(request), FErrors(errors)
-    {
-        if (request.Output != "-" && request.TagRelative) {
-            FCwd = fs::current_path();
-            FOutDir = (FCwd / fs::path(request.Output)).lexically_normal().parent_path();
-        }
-    }
-
-    std::vector<TInput> Collect()
-    {
-        for (const auto& input : FRequest.Inputs)
-            Given(input);
-        return std::move(FFiles);
-    }
-
-private:
-    void Fail(const std::string& name, const std::string& reason) { FErrors.push_back(name + ": " + reason); }
-
-    bool Excluded(const std::string& name, const std::string& path) const
-    {
-        for (const auto& pattern : FRequest.Excludes)
-            if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 || ::fnmatch(pattern.c_str(), path.c_str(), 0) == 0)
-                return true;
-        return false;
-    }
-
-    bool IsUnit(const std::string& name) const
-    {
-        const size_t dot = name.rfind('.');
-        if (dot == std::string::npos || dot == 0)
-            return false;
-        const std::string_view ext = std::string_view(name).substr(dot);
-        for (const auto& e : FRequest.Extensions) {
-            if (e.size() != ext.size())
-                continue;
-            bool same = true;
-            for (size_t i = 0; i < e.size() && same; ++i)
-                same = std::tolower(static_cast<unsigned char>(e[i])) == std::tolower(static_cast<unsigned char>(ext[i]));
-            if (same)
-                return true;
-        }
-        return false;
-    }
-
-    void Given(const std::string& input)
-    {
-        struct stat st;
-        if (::stat(input.c_str(), &st) != 0) {
-            Fail(input, Reason(errno));
-            return;
-        }
-        const std::string base = fs::path(input).filename().string();
-        if (Excluded(base, input))
-            return;
-        if (S_ISDIR(st.st_mode)) {
-            if (FRequest.Recurse)
-                Walk(input);
-            else
-                Fail(input, "Is a directory (use -R)");
-        } else if (S_ISREG(st.st_mode)) {
-            Add(input, st);
-        } else {
-            Fail(input, "Not a regular file");
-        }
-    }
-
-    // A directory's entries in name order; a FIFO, device or socket is passed over
-    // without being opened, a link to a directory is not followed (no loops).
-    void Walk(const std::string& dir)
-    {
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) {
-            Fail(dir, Reason(errno));
-            return;
-        }
-        std::vector<std::pair<std::string, unsigned char>> entries;
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(d);
-            if (!e) {
-                if (errno != 0)
-                    Fail(dir, Reason(errno));
-                break;
-            }
-            const std::string_view name = e->d_name;
-            if (name != "." && name != "..")
-                entries.emplace_back(name, e->d_type);
-        }
-        ::closedir(d);
-        std::sort(entries.begin(), entries.end());
-        const std::string prefix = dir.ends_with('/') ? dir : dir + "/";
-        for (const auto& [name, type] : entries) {
-            const std::string path = prefix + name;
-            if (Excluded(name, path))
-                continue;
-            if (type == DT_DIR) {
-                Walk(path);
-                continue;
-            }
-            if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) || !IsUnit(name))
-                continue;
-            struct stat st;
-            if (type == DT_UNKNOWN) {
-                if (::lstat(path.c_str(), &st) != 0) {
-                    Fail(path, Reason(errno));
-                    continue;
-                }
-                if (S_ISDIR(st.st_mode)) {
-                    Walk(path);
-                    continue;
-                }
-            }
-            if (::stat(path.c_str(), &st) != 0)
-                continue; // a dangling link is no input
-            if (S_ISREG(st.st_mode))
-                Add(path, st);
-        }
-    }
-
-    void Add(const std::string& path, const struct stat& st)
-    {
-        if (path.find_first_of("\t\r\n") != std::string::npos) {
-            Fail(path, "A file name with a TAB or line end cannot be tagged");
-            return;
-        }
-        FFiles.push_back({path, Shown(path), static_cast<long long>(st.st_size), NsOf(st.st_mtim)});
-    }
-
-    // Editors read a relative name in a tags file as relative to the tags file's own
-    // directory, so names given relative to here are made relative to it.
-    std::string Shown(const std::string& path) const
-    {
-        const fs::path p(path);
-        if (FOutDir.empty() || p.is_absolute())
-            return path;
-        const fs::path full = (FCwd / p).lexically_normal();
-        const fs::path relative = full.lexically_relative(FOutDir);
-        return relative.empty() ? full.string() : relative.string();
-    }
-
-    const TTagsRequest& FRequest;
-    std::vector<std::string>& FErrors;
-    fs::path FCwd, FOutDir;
-    std::vector<TInput> FFiles;
-};
 
 // The old tags file's text, or "" when there is none to read.
 std::string ReadWhole(const std::string& path, bool headOnly)
@@ -242,11 +81,11 @@ bool Unchanged(const TOldTags& old, const std::vector<TInput>& inputs)
 TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutput)
 {
     TTagsReport report;
-    const std::vector<TInput> inputs = TCollector(request, report.Errors).Collect();
+    const unsigned threads = request.Threads > 0 ? request.Threads : DefaultThreads();
+    const std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
     const bool toFile = request.Output != "-";
     const TTagsOptions& options = request.Options;
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
-    const unsigned threads = request.Threads > 0 ? request.Threads : DefaultThreads();
     report.Files = inputs.size();
 
     std::vector<TFileTags> files(inputs.size());
@@ -254,8 +93,11 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     if (request.Update && toFile && !fingerprint.empty() && report.Errors.empty()) {
         // Only the pseudo tags are read first: on an unchanged tree they say all.
         TOldTags head;
-        if (ReadOldTags(ReadWhole(request.Output, true), options, true, head) && Unchanged(head, inputs))
+        const std::string headText = ReadWhole(request.Output, true);
+        const bool headOk = ReadOldTags(headText, options, true, head);
+        if (headOk && Unchanged(head, inputs)) {
             return report;
+        }
         TOldTags old;
         if (ReadOldTags(ReadWhole(request.Output, false), options, false, old)) {
             std::unordered_map<std::string_view, const TInputStamp*> stamps;
@@ -284,7 +126,8 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     report.Scanned = toScan.size();
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const TInput& in = inputs[toScan[k]];
-        const TUnitText unit = LoadUnitFile(in.Path);
+        thread_local TUnitText unit; // one text per thread, its memory kept from file to file
+        LoadUnitFile(in.Path, unit);
         files[toScan[k]] = FormatTags(ScanUnitText(unit), unit, in.Shown, options);
     });
     for (size_t k = 0; k < toScan.size(); ++k)

@@ -312,7 +312,7 @@ private:
         AppendNumber(FLine, d.Line);
         FLine += ',';
         AppendNumber(FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
-                                ? static_cast<long long>(FUnit.LineStarts[static_cast<size_t>(d.Line - 1)])
+                                ? static_cast<long long>(FUnit.LineStart(d.Line))
                                 : 0);
         out.Add(FLine, nameAt, name.size());
     }
@@ -407,6 +407,11 @@ TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitT
                      const std::string& shownName, const TTagsOptions& options)
 {
     TFileTags out;
+    // Room for the usual line at once: growing a unit's text step by step costs more
+    // than the scan of a small unit.
+    const size_t entries = declarations.size() * (options.Qualified ? 2 : 1);
+    out.Entries.reserve(entries);
+    out.Text.reserve(entries * (shownName.size() + 48));
     TFormatter formatter(unit, shownName, options);
     for (const auto& d : declarations)
         if (options.Kinds & (1u << static_cast<int>(d.Kind)))

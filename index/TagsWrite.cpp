@@ -1,12 +1,14 @@
 // The whole tags file: pseudo tags, the entries in order, and reading one back.
 #include "index/Tags.h"
 
+#include "index/ParallelScan.h"
+#include "index/TagsOrder.h"
+
 #include "tembra/Version.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 
 
@@ -17,106 +19,6 @@ namespace {
 constexpr std::string_view InputTag = "!_TAG_TEMBRA_INPUT";
 constexpr std::string_view OptionsTag = "!_TAG_TEMBRA_OPTIONS";
 constexpr std::string_view JsonTagStart = "{\"_type\": \"tag\", \"name\": \"";
-
-inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
-// An entry to sort: where it is, and its name's first eight bytes (folded when the
-// order folds case) for a quick first comparison.
-struct TRef {
-    uint64_t Prefix;
-    uint32_t File, Entry;
-};
-
-class TOrder {
-public:
-    TOrder(const std::vector<TFileTags>& files, bool fold) : FFiles(files), FFold(fold) {}
-
-    uint64_t Prefix(std::string_view name) const
-    {
-        uint64_t p = 0;
-        for (size_t i = 0; i < 8; ++i) {
-            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-            p = (p << 8) | (FFold ? Fold(c) : c);
-        }
-        return p;
-    }
-    std::string_view Name(const TRef& r) const { return FFiles[r.File].Name(FFiles[r.File].Entries[r.Entry]); }
-
-    bool operator()(const TRef& a, const TRef& b) const
-    {
-        if (a.Prefix != b.Prefix)
-            return a.Prefix < b.Prefix;
-        const std::string_view x = Name(a), y = Name(b);
-        if (x.size() <= 8 || y.size() <= 8)
-            return x.size() < y.size();
-        const size_t n = std::min(x.size(), y.size());
-        for (size_t i = 8; i < n; ++i) {
-            unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
-            if (FFold) {
-                c = Fold(c);
-                d = Fold(d);
-            }
-            if (c != d)
-                return c < d;
-        }
-        return x.size() < y.size();
-    }
-
-private:
-    const std::vector<TFileTags>& FFiles;
-    bool FFold;
-};
-
-// A stable sort on several threads: runs sorted apart, then merged in pairs (a merge
-// takes the left run's element first on a tie, so equal names keep input order).
-void ParallelStableSort(std::vector<TRef>& refs, const TOrder& order, unsigned threads)
-{
-    const size_t n = refs.size();
-    if (threads <= 1 || n < 65536) {
-        std::stable_sort(refs.begin(), refs.end(), order);
-        return;
-    }
-    std::vector<size_t> bounds;
-    for (unsigned i = 0; i <= threads; ++i)
-        bounds.push_back(n * i / threads);
-    {
-        std::vector<std::thread> pool;
-        for (unsigned i = 0; i < threads; ++i)
-            pool.emplace_back([&, i] {
-                std::stable_sort(refs.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
-                                 refs.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]), order);
-            });
-        for (auto& t : pool)
-            t.join();
-    }
-    std::vector<TRef> buffer(n);
-    while (bounds.size() > 2) {
-        std::vector<size_t> next;
-        std::vector<std::thread> pool;
-        for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
-            next.push_back(bounds[i]);
-            if (i + 2 >= bounds.size()) { // an odd run out: copied as it is
-                pool.emplace_back([&, i] {
-                    std::copy(refs.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
-                              refs.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
-                              buffer.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
-                });
-                continue;
-            }
-            pool.emplace_back([&, i] {
-                const auto b = refs.begin();
-                std::merge(b + static_cast<std::ptrdiff_t>(bounds[i]), b + static_cast<std::ptrdiff_t>(bounds[i + 1]),
-                           b + static_cast<std::ptrdiff_t>(bounds[i + 1]), b + static_cast<std::ptrdiff_t>(bounds[i + 2]),
-                           buffer.begin() + static_cast<std::ptrdiff_t>(bounds[i]), order);
-            });
-        }
-        next.push_back(n);
-        for (auto& t : pool)
-            t.join();
-        refs.swap(buffer);
-        bounds.swap(next);
-    }
-}
 
 // Collects output in large pieces for the sink.
 class TChunks {
@@ -155,8 +57,8 @@ struct TPseudo {
     std::string Name, Value, Comment, Parser;
 };
 
-std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
-                                const TTagsOptions& o)
+// The pseudo tags but the inputs' stamps, which are many and are made apart.
+std::vector<TPseudo> PseudoTags(const std::string& fingerprint, const TTagsOptions& o)
 {
     const bool u = o.Format != TOutputFormat::ECtags;
     std::vector<TPseudo> tags;
@@ -188,14 +90,8 @@ std::vector<TPseudo> PseudoTags(const std::vector<TInputStamp>& stamps, const st
     tags.push_back({"TAG_PROGRAM_NAME", "tembra", "Tembra's declaration index", ""});
     tags.push_back({"TAG_PROGRAM_URL", "tembra.example.org", "home page", ""});
     tags.push_back({"TAG_PROGRAM_VERSION", tembra::Version, "", ""});
-    if (!fingerprint.empty()) {
-        for (const auto& s : stamps)
-            tags.push_back({std::string(InputTag.substr(2)), s.ShownName,
-                            std::to_string(s.Index) + " " + std::to_string(s.Size) + " " +
-                                std::to_string(s.ModifiedNs),
-                            ""});
+    if (!fingerprint.empty())
         tags.push_back({std::string(OptionsTag.substr(2)), fingerprint, "", ""});
-    }
     return tags;
 }
 
@@ -210,31 +106,62 @@ void AppendJsonString(std::string& s, std::string_view value)
     s += '"';
 }
 
+void AppendPseudo(std::string& line, std::string_view name, std::string_view parser, std::string_view value,
+                  std::string_view comment, bool json)
+{
+    if (json) {
+        line += "{\"_type\": \"ptag\", \"name\": ";
+        AppendJsonString(line, name);
+        if (!parser.empty()) {
+            line += ", \"parserName\": ";
+            AppendJsonString(line, parser);
+        }
+        line += ", \"path\": ";
+        AppendJsonString(line, value);
+        line += ", \"pattern\": ";
+        AppendJsonString(line, comment);
+        line += "}\n";
+    } else {
+        line += "!_";
+        line += name;
+        if (!parser.empty()) {
+            line += '!';
+            line += parser;
+        }
+        line += '\t';
+        line += value;
+        line += "\t/";
+        line += comment;
+        line += "/\n";
+    }
+}
+
 void WritePseudo(const std::vector<TInputStamp>& stamps, const std::string& fingerprint, const TTagsOptions& o,
                  TChunks& out)
 {
+    const bool json = o.Format == TOutputFormat::Json;
     std::vector<std::string> lines;
-    for (const auto& p : PseudoTags(stamps, fingerprint, o)) {
+    for (const auto& p : PseudoTags(fingerprint, o)) {
         std::string line;
-        if (o.Format == TOutputFormat::Json) {
-            line = "{\"_type\": \"ptag\", \"name\": ";
-            AppendJsonString(line, p.Name);
-            if (!p.Parser.empty()) {
-                line += ", \"parserName\": ";
-                AppendJsonString(line, p.Parser);
-            }
-            line += ", \"path\": ";
-            AppendJsonString(line, p.Value);
-            line += ", \"pattern\": ";
-            AppendJsonString(line, p.Comment);
-            line += "}\n";
-        } else {
-            line = "!_" + p.Name + (p.Parser.empty() ? "" : "!" + p.Parser) + "\t" + p.Value + "\t/" + p.Comment + "/\n";
-        }
+        AppendPseudo(line, p.Name, p.Parser, p.Value, p.Comment, json);
         lines.push_back(std::move(line));
     }
+    if (!fingerprint.empty()) {
+        std::string comment;
+        for (const auto& s : stamps) {
+            comment.clear();
+            AppendNumber(comment, s.Index);
+            comment += ' ';
+            AppendNumber(comment, s.Size);
+            comment += ' ';
+            AppendNumber(comment, s.ModifiedNs);
+            std::string& line = lines.emplace_back();
+            line.reserve(InputTag.size() + s.ShownName.size() + comment.size() + 80);
+            AppendPseudo(line, InputTag.substr(2), "", s.ShownName, comment, json);
+        }
+    }
     std::sort(lines.begin(), lines.end());
-    if (o.Format == TOutputFormat::Json)
+    if (json)
         out.Add("{\"_type\": \"ptag\", \"name\": \"JSON_OUTPUT_VERSION\", \"path\": \"0.0\", \"pattern\": \"in development\"}\n");
     for (const auto& l : lines)
         out.Add(l);
@@ -299,22 +226,38 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
         out.Flush();
         return;
     }
-    const TOrder order(files, options.Sort == TSortOrder::FoldCase);
-    std::vector<TRef> refs;
-    size_t total = 0;
-    for (const auto& f : files)
-        total += f.Entries.size();
-    refs.reserve(total);
-    for (uint32_t i = 0; i < files.size(); ++i)
-        for (uint32_t e = 0; e < files[i].Entries.size(); ++e)
-            refs.push_back({order.Prefix(files[i].Name(files[i].Entries[e])), i, e});
-    ParallelStableSort(refs, order, threads);
-    for (const auto& r : refs) {
-        const TFileTags& f = files[r.File];
-        const TFileTags::TEntry& e = f.Entries[r.Entry];
-        out.Add(std::string_view(f.Text).substr(e.At, e.Size + 1)); // with its LF
+    const TSortedLines lines(files, options.Sort == TSortOrder::FoldCase, threads);
+    // The lines lie all over memory: gathering them is most of the work, so the ones a
+    // little ahead are asked for early, and with several threads blocks of them are
+    // gathered on every thread, a round of blocks at a time, and given out in order.
+    const auto gather = [&](size_t from, size_t to, auto&& add) {
+        constexpr size_t Ahead = 16;
+        for (size_t i = from; i < to; ++i) {
+            if (i + Ahead < to)
+                __builtin_prefetch(lines[i + Ahead].data());
+            add(lines[i]);
+        }
+    };
+    if (threads <= 1) {
+        gather(0, lines.Count(), [&](std::string_view l) { out.Add(l); });
+        out.Flush();
+        return;
     }
     out.Flush();
+    constexpr size_t BlockSize = 16384;
+    const size_t blocks = (lines.Count() + BlockSize - 1) / BlockSize;
+    std::vector<std::string> gathered(threads);
+    for (size_t round = 0; round < blocks; round += threads) {
+        const size_t count = std::min<size_t>(threads, blocks - round);
+        ForEachInParallel(count, threads, [&](size_t k) {
+            std::string& text = gathered[k];
+            text.clear();
+            const size_t from = (round + k) * BlockSize;
+            gather(from, std::min(lines.Count(), from + BlockSize), [&](std::string_view l) { text.append(l); });
+        });
+        for (size_t k = 0; k < count; ++k)
+            sink(gathered[k]);
+    }
 }
 
 bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old)

@@ -3,56 +3,75 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tagindex {
 
 namespace {
 
-void AddLine(TUnitText& unit, std::string_view line)
-{
-    unit.LineStarts.push_back(static_cast<uint32_t>(unit.Text.size()));
-    unit.Text.append(line);
-    unit.Text += '\n';
-}
-
 // Turns the text in place into lines ended by LF: a CR LF or a lone CR becomes one LF,
-// a Ctrl-Z ends the text, and a last line without a line end gets one.
-void Normalize(TUnitText& unit)
+// a Ctrl-Z ends the text, and a last line without a line end gets one. Most units
+// have no CR at all, and the rest are moved a line at a time.
+void Normalize(std::string& t)
 {
-    std::string& t = unit.Text;
-    const size_t size = std::min(t.find('\x1a'), t.size());
-    unit.LineStarts.clear();
-    size_t w = 0;
-    bool lineStart = true;
-    for (size_t r = 0; r < size; ++r) {
-        if (lineStart) {
-            unit.LineStarts.push_back(static_cast<uint32_t>(w));
-            lineStart = false;
+    if (const void* z = std::memchr(t.data(), '\x1a', t.size()))
+        t.resize(static_cast<size_t>(static_cast<const char*>(z) - t.data()));
+    char* const s = t.data();
+    const size_t size = t.size();
+    const void* cr = std::memchr(s, '\r', size);
+    if (cr) {
+        size_t r = static_cast<size_t>(static_cast<const char*>(cr) - s), w = r;
+        while (r < size) {
+            // s[r] is a CR: it becomes the line's end, and an LF after it goes.
+            s[w++] = '\n';
+            r += r + 1 < size && s[r + 1] == '\n' ? 2 : 1;
+            const void* next = std::memchr(s + r, '\r', size - r);
+            const size_t to = next ? static_cast<size_t>(static_cast<const char*>(next) - s) : size;
+            std::memmove(s + w, s + r, to - r);
+            w += to - r;
+            r = to;
         }
-        const char c = t[r];
-        if (c == '\r') {
-            t[w++] = '\n';
-            if (r + 1 < size && t[r + 1] == '\n')
-                ++r;
-            lineStart = true;
-        } else {
-            t[w++] = c;
-            lineStart = c == '\n';
-        }
+        t.resize(w);
     }
-    t.resize(w);
     if (!t.empty() && t.back() != '\n')
         t += '\n';
 }
 
 } // namespace
 
+const std::vector<uint32_t>& TUnitText::Starts() const
+{
+    if (!FStartsKnown) {
+        FStarts.clear();
+        const char* const s = Text.data();
+        const size_t size = Text.size();
+        for (size_t at = 0; at < size;) {
+            FStarts.push_back(static_cast<uint32_t>(at));
+            const void* lf = std::memchr(s + at, '\n', size - at);
+            if (!lf)
+                break;
+            at = static_cast<size_t>(static_cast<const char*>(lf) - s) + 1;
+        }
+        FStartsKnown = true;
+    }
+    return FStarts;
+}
+
+void TUnitText::AddLine(std::string_view line)
+{
+    Starts();
+    FStarts.push_back(static_cast<uint32_t>(Text.size()));
+    Text.append(line);
+    Text += '\n';
+}
+
 std::string_view TUnitText::Line(int n) const
 {
     if (n < 1 || n > LineCount())
         return {};
-    const size_t start = LineStarts[static_cast<size_t>(n - 1)];
-    const size_t end = n < LineCount() ? LineStarts[static_cast<size_t>(n)] - 1 : Text.size() - 1;
+    const std::vector<uint32_t>& starts = Starts();
+    const size_t start = starts[static_cast<size_t>(n - 1)];
+    const size_t end = n < LineCount() ? starts[static_cast<size_t>(n)] - 1 : Text.size() - 1;
     return std::string_view(Text).substr(start, end - start);
 }
 
@@ -60,7 +79,8 @@ TUnitText UnitTextOf(std::string_view text)
 {
     TUnitText unit;
     unit.Text.assign(text);
-    Normalize(unit);
+    Normalize(unit.Text);
+    unit.TextChanged();
     return unit;
 }
 
@@ -71,20 +91,22 @@ TUnitText UnitTextOf(const TLines& lines)
     for (const auto line : lines)
         size += line.size() + 1;
     unit.Text.reserve(size);
-    unit.LineStarts.reserve(lines.size());
     for (const auto line : lines)
-        AddLine(unit, line);
+        unit.AddLine(line);
     return unit;
+}
+
+void LoadUnitFile(const std::string& fileName, TUnitText& unit)
+{
+    platform::ReadWholeText(fileName, unit.Text);
+    Normalize(unit.Text);
+    unit.TextChanged();
 }
 
 TUnitText LoadUnitFile(const std::string& fileName)
 {
-    // The platform's reader refuses what is no regular file and raises on a read error.
-    platform::TTextFileReader reader(fileName);
     TUnitText unit;
-    std::string_view line;
-    while (reader.ReadLine(line))
-        AddLine(unit, line);
+    LoadUnitFile(fileName, unit);
     return unit;
 }
 

@@ -11,23 +11,42 @@
 
 namespace tagindex {
 
-struct TUnitText {
-    std::string Text;                 // every line followed by "\n"
-    std::vector<uint32_t> LineStarts; // LineStarts[n - 1]: where line n starts in Text
+class TUnitText {
+public:
+    std::string Text; // every line followed by "\n"
 
-    int LineCount() const { return static_cast<int>(LineStarts.size()); }
+    int LineCount() const { return static_cast<int>(Starts().size()); }
     // Line n (1-based) without its line end; empty outside 1..LineCount.
     std::string_view Line(int n) const;
+    // Where line n (1-based, in 1..LineCount) starts in Text.
+    size_t LineStart(int n) const { return Starts()[static_cast<size_t>(n - 1)]; }
+
+    // Text was replaced: the line starts are found again when first asked for. Asking
+    // is not safe from several threads at once.
+    void TextChanged()
+    {
+        FStarts.clear();
+        FStartsKnown = false;
+    }
+    void AddLine(std::string_view line);
+
+private:
+    const std::vector<uint32_t>& Starts() const;
+
+    mutable std::vector<uint32_t> FStarts; // FStarts[n - 1]: where line n starts
+    mutable bool FStartsKnown = true;
 };
 
 // The line rules of the platform's text reader: a line ends at CR, LF or CR LF, a
 // Ctrl-Z ends the text.
 TUnitText UnitTextOf(std::string_view text);
 TUnitText UnitTextOf(const TLines& lines);
-// Reads the whole file through platform::TTextFileReader: its EInOutError when the
-// file cannot be opened or read (never a unit cut short), "Not a regular file" for a
-// FIFO, a device or a socket, which are never waited on.
+// Reads the whole file through platform::ReadWholeText: its EInOutError when the file
+// cannot be opened or read (never a unit cut short), "Not a regular file" for a FIFO,
+// a device or a socket, which are never waited on. The second form reuses unit's
+// memory, for reading many files one after another.
 TUnitText LoadUnitFile(const std::string& fileName);
+void LoadUnitFile(const std::string& fileName, TUnitText& unit);
 
 // The declarations of a unit held this way, in text order.
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit);

@@ -1,9 +1,11 @@
 #include "lsp/Document.h"
 
+#include "lsp/Declared.h"
 #include "lsp/UnitModel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace lsp {
 
@@ -93,6 +95,8 @@ TDocument::TDocument(std::string uri, int version, std::string text)
 TDocument::TDocument(const TDocument& other)
     : FUri(other.FUri), FVersion(other.FVersion), FText(other.FText), FStarts(other.FStarts)
 {
+    std::lock_guard lock(other.FDeclaredLock);
+    FDeclared = other.FDeclared; // never changed once made: shared
 }
 
 void TDocument::IndexLines(size_t from, size_t to, std::vector<size_t>& starts) const
@@ -158,11 +162,15 @@ TPosition TDocument::PositionAt(int line, size_t byteColumn, TEncoding encoding)
     return {line, static_cast<int>(UnitsOf(text.substr(0, std::min(byteColumn, text.size())), encoding))};
 }
 
+int TDocument::LineOf(size_t offset) const
+{
+    return static_cast<int>(std::upper_bound(FStarts.begin(), FStarts.end(), offset) - FStarts.begin()) - 1;
+}
+
 TPosition TDocument::PositionOf(size_t offset, TEncoding encoding) const
 {
     offset = std::min(offset, FText.size());
-    const auto after = std::upper_bound(FStarts.begin(), FStarts.end(), offset);
-    const int line = static_cast<int>(after - FStarts.begin()) - 1;
+    const int line = LineOf(offset);
     return PositionAt(line, offset - FStarts[static_cast<size_t>(line)], encoding);
 }
 
@@ -172,6 +180,14 @@ void TDocument::Replace(TRange range, std::string_view text, TEncoding encoding)
     size_t e = Offset(range.End, encoding);
     if (e < s)
         std::swap(s, e);
+    {
+        std::lock_guard lock(FModelLock); // first: it holds the declarations too
+        FModel.reset();
+    }
+    std::shared_ptr<const TDeclared> known = TakeDeclared();
+    std::optional<TEditCarry> carry;
+    if (known)
+        carry.emplace(*this, *known, LineOf(s), LineOf(e));
     FText.replace(s, e - s, text);
     const size_t n = text.size();
     const auto delta = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(e - s);
@@ -189,8 +205,9 @@ void TDocument::Replace(TRange range, std::string_view text, TEncoding encoding)
     for (auto it = std::upper_bound(FStarts.begin(), FStarts.end(), e); it != FStarts.end(); ++it)
         starts.push_back(static_cast<size_t>(static_cast<std::ptrdiff_t>(*it) + delta));
     FStarts = std::move(starts);
-    std::lock_guard lock(FModelLock);
-    FModel.reset();
+    std::shared_ptr<const TDeclared> carried = carry ? carry->Finish(*this, LineOf(s + n), std::move(known)) : nullptr;
+    std::lock_guard lock(FDeclaredLock);
+    FDeclared = std::move(carried);
 }
 
 void TDocument::SetText(std::string text)
@@ -198,8 +215,39 @@ void TDocument::SetText(std::string text)
     FText = std::move(text);
     FStarts.clear();
     IndexLines(0, FText.size(), FStarts);
+    TakeDeclared();
     std::lock_guard lock(FModelLock);
     FModel.reset();
+}
+
+std::shared_ptr<const TDeclared> TDocument::TakeDeclared()
+{
+    std::lock_guard lock(FDeclaredLock);
+    return std::move(FDeclared);
+}
+
+std::shared_ptr<const TDeclared> TDocument::Declared() const
+{
+    {
+        std::lock_guard lock(FDeclaredLock);
+        if (FDeclared)
+            return FDeclared;
+    }
+    // One scan for all who ask at once; the lock on the pointer stays free meanwhile.
+    std::lock_guard scan(FScanLock);
+    {
+        std::lock_guard lock(FDeclaredLock);
+        if (FDeclared)
+            return FDeclared;
+    }
+    tagindex::TLines lines;
+    lines.reserve(static_cast<size_t>(LineCount()));
+    for (int i = 0; i < LineCount(); ++i)
+        lines.push_back(Line(i));
+    auto made = std::make_shared<const TDeclared>(tagindex::DeclarationsOfLines(lines));
+    std::lock_guard lock(FDeclaredLock);
+    FDeclared = made;
+    return made;
 }
 
 std::string_view TDocument::LineEnd() const

@@ -16,6 +16,7 @@
 namespace lsp {
 
 class TUnitModel;
+class TDeclared;
 
 enum class TEncoding { Utf16, Utf8 };
 
@@ -70,9 +71,15 @@ public:
 
     // The analysis of this version, made on first use (by any thread) and kept.
     std::shared_ptr<const TUnitModel> Model() const;
+    // The project index's declarations of this version, made on first use (by any
+    // thread) and kept; an edit that leaves the tokens as they were carries them over.
+    std::shared_ptr<const TDeclared> Declared() const;
 
 private:
     void IndexLines(size_t from, size_t to, std::vector<size_t>& starts) const;
+    int LineOf(size_t offset) const;
+    // The declarations as far as they are known, taken away from this version.
+    std::shared_ptr<const TDeclared> TakeDeclared();
 
     std::string FUri;
     int FVersion;
@@ -80,6 +87,9 @@ private:
     std::vector<size_t> FStarts; // offset of each line's first byte; [0] is 0
     mutable std::mutex FModelLock;
     mutable std::shared_ptr<const TUnitModel> FModel;
+    mutable std::mutex FScanLock; // held while the declarations are made
+    mutable std::mutex FDeclaredLock;
+    mutable std::shared_ptr<const TDeclared> FDeclared;
 };
 
 } // namespace lsp

@@ -1,9 +1,14 @@
 #include "lsp/Framing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lsp {
 
@@ -11,6 +16,7 @@ namespace {
 
 constexpr size_t MaxHeader = 64 * 1024;
 constexpr size_t ReadSize = 256 * 1024;
+constexpr int PipeSize = 1024 * 1024;
 
 std::string_view Trimmed(std::string_view s)
 {
@@ -160,22 +166,44 @@ TMessageReader::TResult TMessageReader::Next(std::string& body, std::string& err
     }
 }
 
-bool TMessageWriter::Write(std::string_view body)
+TMessageWriter::TMessageWriter(int fd) : FFd(fd)
 {
-    const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    // At most what the system allows an unprivileged process; a file or a terminal
+    // refuses, and keeps what it has.
+    ::fcntl(fd, F_SETPIPE_SZ, PipeSize);
+}
+
+bool TMessageWriter::Write(std::initializer_list<std::string_view> body)
+{
+    size_t size = 0;
+    for (const std::string_view part : body)
+        size += part.size();
+    const std::string header = "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+    std::vector<iovec> parts;
+    parts.push_back({const_cast<char*>(header.data()), header.size()});
+    for (const std::string_view part : body)
+        if (!part.empty())
+            parts.push_back({const_cast<char*>(part.data()), part.size()});
     std::lock_guard lock(FLock);
     if (FBroken)
         return false;
-    for (std::string_view part : {std::string_view(header), body}) {
-        while (!part.empty()) {
-            const ssize_t n = ::write(FFd, part.data(), part.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                FBroken = true;
-                return false;
-            }
-            part.remove_prefix(static_cast<size_t>(n));
+    for (size_t next = 0; next < parts.size();) {
+        const ssize_t n = ::writev(FFd, parts.data() + next, static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            FBroken = true;
+            return false;
+        }
+        // Past the pieces written whole, into the one written in part.
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            iovec& part = parts[next];
+            const size_t taken = std::min(done, part.iov_len);
+            part.iov_base = static_cast<char*>(part.iov_base) + taken;
+            part.iov_len -= taken;
+            done -= taken;
+            if (part.iov_len == 0)
+                ++next;
         }
     }
     return true;

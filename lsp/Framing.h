@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -39,9 +40,12 @@ private:
 // Writes whole framed messages; several threads may write at once.
 class TMessageWriter {
 public:
-    explicit TMessageWriter(int fd) : FFd(fd) {}
+    // A pipe gets a buffer large enough for a large answer in a few rounds.
+    explicit TMessageWriter(int fd);
     // False once the stream is gone (the client closed it).
-    bool Write(std::string_view body);
+    bool Write(std::string_view body) { return Write({body}); }
+    // A body given in pieces, written as one (a large answer is never copied to join them).
+    bool Write(std::initializer_list<std::string_view> body);
 
 private:
     int FFd;

@@ -66,7 +66,7 @@ void TReply::RawResult(const std::string& json)
                                                           {"message", "Request cancelled"}}}});
         return;
     }
-    FSession.SendText("{\"jsonrpc\":\"2.0\",\"id\":" + Compact(FId) + ",\"result\":" + json + "}");
+    FSession.SendText({"{\"jsonrpc\":\"2.0\",\"id\":" + Compact(FId) + ",\"result\":", json, "}"});
 }
 
 void TReply::Error(int code, const std::string& message)
@@ -102,7 +102,7 @@ void TSession::Send(const QJsonObject& message)
         return; // the client is gone; the loop ends at the end of its input
 }
 
-void TSession::SendText(const std::string& message) { FWriter.Write(message); }
+void TSession::SendText(std::initializer_list<std::string_view> message) { FWriter.Write(message); }
 
 void TSession::Notify(const char* method, const QJsonValue& params)
 {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,7 +68,7 @@ public:
 
     // Sending. Any thread.
     void Send(const QJsonObject& message);
-    void SendText(const std::string& message);
+    void SendText(std::initializer_list<std::string_view> message);
     void Notify(const char* method, const QJsonValue& params);
     // A request to the client; onResponse gets its response object (with "result" or
     // "error") on the loop's thread.

@@ -1,8 +1,10 @@
 #include "lsp/Symbols.h"
 
+#include "lsp/Declared.h"
 #include "lsp/JsonText.h"
-#include "lsp/UnitModel.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace lsp {
@@ -61,15 +63,15 @@ public:
 
     TRange Selection(const TDeclaration& d) const
     {
-        const int line = d.Line - 1;
+        const int line = Touch(d.Line - 1);
         const size_t begin = static_cast<size_t>(std::max(d.Column - 1, 0));
         return {FDocument.PositionAt(line, begin, FEncoding), FDocument.PositionAt(line, begin + d.Name.size(), FEncoding)};
     }
 
     TRange Whole(const TDeclaration& d) const
     {
-        const int first = d.Line - 1;
-        const int last = d.Kind == TDeclKind::Unit ? first : std::max(d.EndLine, d.Line) - 1;
+        const int first = Touch(d.Line - 1);
+        const int last = Touch(d.Kind == TDeclKind::Unit ? first : std::max(d.EndLine, d.Line) - 1);
         const std::string_view head = FDocument.Line(first);
         const size_t start = std::min(FirstNonBlank(head), static_cast<size_t>(std::max(d.Column - 1, 0)));
         return {FDocument.PositionAt(first, start, FEncoding),
@@ -98,10 +100,38 @@ public:
         out.Raw("}");
     }
 
+    // The lines read since the last call, as a range; empty (first > last) when none.
+    std::pair<int, int> TakeTouched()
+    {
+        const std::pair<int, int> touched(FFirstTouched, FLastTouched);
+        FFirstTouched = INT_MAX;
+        FLastTouched = INT_MIN;
+        return touched;
+    }
+
 private:
+    int Touch(int line) const
+    {
+        FFirstTouched = std::min(FFirstTouched, line);
+        FLastTouched = std::max(FLastTouched, line);
+        return line;
+    }
+
     const TDocument& FDocument;
     TEncoding FEncoding;
+    mutable int FFirstTouched = INT_MAX;
+    mutable int FLastTouched = INT_MIN;
 };
+
+// A subtree in preorder, each declaration's index followed by its children's count.
+void AddShape(const std::vector<TNode>& nodes, int n, std::vector<int>& shape)
+{
+    const auto& children = nodes[static_cast<size_t>(n)].Children;
+    shape.push_back(n);
+    shape.push_back(static_cast<int>(children.size()));
+    for (const int child : children)
+        AddShape(nodes, child, shape);
+}
 
 } // namespace
 
@@ -138,10 +168,10 @@ int SymbolKindOf(const TDeclaration& d)
 
 std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel)
 {
-    const auto model = document.Model();
-    const std::vector<TDeclaration>& declarations = model->Declarations();
+    const auto declared = document.Declared();
+    const std::vector<TDeclaration>& declarations = declared->List;
     cancel.Check();
-    const TBuilder builder(document, encoding);
+    TBuilder builder(document, encoding);
     TJsonText out;
     out.Text().reserve(declarations.size() * 256);
     out.Raw("[");
@@ -156,7 +186,7 @@ std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool 
                 out.Raw(",").Key("containerName").String(d.Parent);
             out.Raw("}");
         }
-        return out.Raw("]").Text();
+        return std::move(out.Raw("]").Text());
     }
     // A declaration goes under the innermost open container it names as its parent;
     // containers close after their last line.
@@ -187,12 +217,48 @@ std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool 
         if (IsContainer(d.Kind) && d.EndLine >= d.Line)
             open.push_back({n, d.Parent.empty() ? d.Name : d.Parent + "." + d.Name, d.EndLine});
     }
+    // Each top-level symbol's text is kept for the next version; one made of the same
+    // subtree of unchanged lines is taken from the last version.
+    const auto previous = declared->Outline();
+    const bool reuse = previous && previous->Encoding == encoding;
+    auto pieces = std::make_shared<TOutlinePieces>();
+    pieces->Encoding = encoding;
+    pieces->Pieces.reserve(roots.size());
+    auto old = reuse ? previous->Pieces.begin() : std::vector<TOutlinePiece>::const_iterator();
     for (size_t i = 0; i < roots.size(); ++i) {
+        if ((i & 255) == 0)
+            cancel.Check();
+        TOutlinePiece piece;
+        piece.Root = roots[i];
+        piece.ShapeBegin = pieces->Shape.size();
+        AddShape(nodes, roots[i], pieces->Shape);
+        piece.ShapeEnd = pieces->Shape.size();
+        if (reuse) {
+            old = std::lower_bound(old, previous->Pieces.end(), piece.Root,
+                                   [](const TOutlinePiece& p, int root) { return p.Root < root; });
+            if (old != previous->Pieces.end() && old->Root == piece.Root
+                && std::equal(pieces->Shape.begin() + static_cast<std::ptrdiff_t>(piece.ShapeBegin),
+                              pieces->Shape.end(),
+                              previous->Shape.begin() + static_cast<std::ptrdiff_t>(old->ShapeBegin),
+                              previous->Shape.begin() + static_cast<std::ptrdiff_t>(old->ShapeEnd))) {
+                piece.FirstLine = old->FirstLine;
+                piece.LastLine = old->LastLine;
+                piece.Json = old->Json;
+            }
+        }
+        if (!piece.Json) {
+            TJsonText json;
+            builder.Tree(nodes, roots[i], json);
+            std::tie(piece.FirstLine, piece.LastLine) = builder.TakeTouched();
+            piece.Json = std::make_shared<const std::string>(std::move(json.Text()));
+        }
         if (i)
             out.Raw(",");
-        builder.Tree(nodes, roots[i], out);
+        out.Raw(*piece.Json);
+        pieces->Pieces.push_back(std::move(piece));
     }
-    return out.Raw("]").Text();
+    declared->SetOutline(std::move(pieces));
+    return std::move(out.Raw("]").Text());
 }
 
 } // namespace lsp

@@ -4,6 +4,7 @@
 #include "addin/analysis/TagPrsr.h"
 #include "addin/analysis/Tokens.h"
 #include "addin/editor/EdReader.h"
+#include "lsp/Declared.h"
 #include "lsp/Document.h"
 #include "platform/Ansi.h"
 
@@ -130,14 +131,8 @@ const analysis::TTagList& TUnitModel::Bodies() const
 
 const std::vector<tagindex::TDeclaration>& TUnitModel::Declarations() const
 {
-    std::call_once(FDeclared, [this] {
-        tagindex::TLines lines;
-        lines.reserve(static_cast<size_t>(FDocument.LineCount()));
-        for (int i = 0; i < FDocument.LineCount(); ++i)
-            lines.push_back(FDocument.Line(i));
-        FDeclarations = tagindex::DeclarationsOfLines(lines);
-    });
-    return FDeclarations;
+    std::call_once(FDeclared, [this] { FDeclarations = FDocument.Declared(); });
+    return FDeclarations->List;
 }
 
 std::string IdentifierAt(std::string_view line, size_t byteColumn, size_t* start)

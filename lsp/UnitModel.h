@@ -9,6 +9,7 @@
 #include "index/Declarations.h"
 #include "lsp/Cancel.h"
 
+#include <memory>
 #include <mutex>
 
 #include <string>
@@ -18,6 +19,7 @@
 namespace lsp {
 
 class TDocument;
+class TDeclared;
 
 // A piece of one line: bytes [Begin, End) of line Line (0-based).
 struct TSpan {
@@ -49,7 +51,7 @@ private:
     mutable analysis::TTagList FTags;
     mutable analysis::TTagList FBodies;
     mutable std::once_flag FDeclared;
-    mutable std::vector<tagindex::TDeclaration> FDeclarations;
+    mutable std::shared_ptr<const TDeclared> FDeclarations;
 };
 
 // The identifier at a byte column of a line, by the editor helpers' rule (on a delimiter

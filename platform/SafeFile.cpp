@@ -135,7 +135,22 @@ void TSafeFileWriter::Drain()
     int err = 0;
     if (!WriteAll(FFd, FBuf.data(), FBuf.size(), err))
         Fail(err);
+    Written(FBuf.size());
     FBuf.clear();
+}
+
+void TSafeFileWriter::Written(size_t bytes)
+{
+    // A large file goes to the disk while the rest is still being written, so that the
+    // sync at the end waits for less. Only a start is asked for: the sync still checks.
+    constexpr long long Step = 8 << 20;
+    FWritten += static_cast<long long>(bytes);
+    if (FWritten - FWritingBack < Step)
+        return;
+    if (::sync_file_range(FFd, FWritingBack, FWritten - FWritingBack, SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
+        Fail(errno);
+    FWritingBack = FWritten;
 }
 
 void TSafeFileWriter::Write(std::string_view bytes)
@@ -148,6 +163,7 @@ void TSafeFileWriter::Write(std::string_view bytes)
             int err = 0;
             if (!WriteAll(FFd, bytes.data(), bytes.size(), err))
                 Fail(err);
+            Written(bytes.size());
             return;
         }
     }

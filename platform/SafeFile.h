@@ -43,6 +43,7 @@ public:
 
 private:
     void Drain();
+    void Written(size_t bytes);
     [[noreturn]] void Fail(int err);
 
     std::string FTarget;
@@ -50,6 +51,8 @@ private:
     std::string FBuf;
     int FFd = -1;
     bool FDone = false;
+    long long FWritten = 0;     // bytes written so far
+    long long FWritingBack = 0; // of them, those the disk was asked to take already
 };
 
 // Replaces path with bytes through a TSafeFileWriter.

@@ -160,26 +160,49 @@ inline size_t TTextFileReader::NextStop(size_t from)
     return FWinBase + static_cast<size_t>(__builtin_ctzll(m));
 }
 
-TTextFileReader::TTextFileReader(const std::string& fileName)
+namespace {
+
+// Opens a regular file for reading; what TTextFileReader's constructor promises.
+// Gives the descriptor and the file's size when opened.
+int OpenRegular(const std::string& fileName, off_t& size)
 {
     // Non-blocking, so that opening a FIFO nobody writes to returns at once; it is then
     // refused with every other file that is not regular (a device such as /dev/zero
     // never ends). A regular file's reads ignore the flag.
-    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FFd < 0)
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         throw InOutErrorFromErrno(errno);
     struct stat st;
-    const bool known = ::fstat(FFd, &st) == 0;
+    const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int err = errno;
-        ::close(FFd);
-        FFd = -1;
+        ::close(fd);
         if (!known)
             throw InOutErrorFromErrno(err);
         if (S_ISDIR(st.st_mode))
             throw InOutErrorFromErrno(EISDIR);
         throw NotRegularFileError();
     }
+    size = st.st_size;
+    return fd;
+}
+
+// One read(), EINTR retried; -1 with errno for a failure.
+ssize_t ReadSome(int fd, char* to, size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, to, count);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
+
+TTextFileReader::TTextFileReader(const std::string& fileName)
+{
+    off_t size = 0;
+    FFd = OpenRegular(fileName, size);
     FBuf = new char[BufferSize];
 }
 
@@ -199,21 +222,17 @@ bool TTextFileReader::Fill()
     FWatchKnown = false;
     if (FEnd)
         return false;
-    for (;;) {
-        const ssize_t n = ::read(FFd, FBuf, BufferSize);
-        if (n > 0) {
-            FLen = static_cast<size_t>(n);
-            return true;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        FEnd = true;
-        // A failed read is no end of file: stopping here would give a short unit as
-        // if it were whole.
-        if (n < 0)
-            throw InOutErrorFromErrno(errno);
-        return false;
+    const ssize_t n = ReadSome(FFd, FBuf, BufferSize);
+    if (n > 0) {
+        FLen = static_cast<size_t>(n);
+        return true;
     }
+    FEnd = true;
+    // A failed read is no end of file: stopping here would give a short unit as if it
+    // were whole.
+    if (n < 0)
+        throw InOutErrorFromErrno(errno);
+    return false;
 }
 
 bool TTextFileReader::Eof()
@@ -273,6 +292,8 @@ bool TTextFileReader::ReadLine(std::string_view& line)
             }
             if (stop == 26) {
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
+            } else if (stop == 13 && p + 1 < end && p[1] == '\n') {
+                FPos = static_cast<size_t>(p - FBuf) + 2; // a CR LF within the buffer: passed at once
             } else {
                 FPos = static_cast<size_t>(p - FBuf) + 1;
                 FSkipLf = stop == 13;
@@ -364,6 +385,40 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         FSkipLf = *stop == 13;
         return true;
     }
+}
+
+void ReadWholeText(const std::string& fileName, std::string& text)
+{
+    off_t size = 0;
+    const int fd = OpenRegular(fileName, size);
+    text.clear();
+    try {
+        // Sized by the file, plus one byte that finds the end in the same call; a file
+        // that grows meanwhile is read on to its end.
+        size_t held = 0;
+        text.resize(static_cast<size_t>(size) + 1);
+        for (;;) {
+            if (held == text.size())
+                text.resize(text.size() * 2);
+            const ssize_t n = ReadSome(fd, text.data() + held, text.size() - held);
+            if (n < 0)
+                throw InOutErrorFromErrno(errno);
+            if (n == 0)
+                break;
+            const void* ctrlZ = std::memchr(text.data() + held, 26, static_cast<size_t>(n));
+            held += static_cast<size_t>(n);
+            if (ctrlZ) {
+                held = static_cast<size_t>(static_cast<const char*>(ctrlZ) - text.data());
+                break;
+            }
+        }
+        text.resize(held);
+    } catch (...) {
+        ::close(fd);
+        text.clear();
+        throw;
+    }
+    ::close(fd);
 }
 
 } // namespace platform

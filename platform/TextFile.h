@@ -76,4 +76,10 @@ private:
     std::string FLong; // a line that spans buffer refills
 };
 
+// The whole text of the file as it stands, its line ends as they are, up to the Ctrl-Z
+// that ends it (nothing after one is read), in text: what it held is replaced, its
+// capacity kept for the next file. The same files are refused, with the same errors,
+// as by TTextFileReader; a read error raises, never a text cut short.
+void ReadWholeText(const std::string& fileName, std::string& text);
+
 } // namespace platform

@@ -5,6 +5,8 @@
 //
 // The routine "ReconcileLedger" is called about three times per megabyte, and the
 // similar "ReconcileLedgerAll" as often, so a whole-word search has work to do.
+#include "bench/GenText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,23 +15,7 @@
 
 namespace {
 
-// A small fixed generator, so the output does not depend on the library's.
-class TRandom {
-public:
-    uint32_t Next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return static_cast<uint32_t>(FState >> 16);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    bool Chance(int inN) { return Below(inN) == 0; }
-    template <class T> const T& Pick(const std::vector<T>& v) { return v[static_cast<size_t>(Below(static_cast<int>(v.size())))]; }
-
-private:
-    uint64_t FState = 0x9E3779B97F4A7C15ull;
-};
+using bench_gen::TRandom;
 
 const std::vector<std::string> Nouns = {"Customer", "Invoice", "Ledger", "Account", "Order", "Stock", "Report",
                                         "Journal", "Payment", "Supplier", "Budget", "Voucher", "Period", "Batch"};
@@ -133,19 +119,13 @@ private:
         static const std::vector<std::string> vocabulary = {
             "the", "value", "of", "each", "entry", "is", "posted", "to", "ledger", "when", "period", "closes",
             "and", "totals", "are", "kept", "for", "report", "a", "new", "record", "balance", "carried", "forward"};
-        std::string s;
-        for (int i = 0; i < words; ++i)
-            s += (i ? " " : "") + R.Pick(vocabulary);
-        return s;
+        return bench_gen::Sentence(R, vocabulary, words);
     }
 
     TMethod Method(const std::string& keyword)
     {
-        TMethod m{keyword, R.Pick(Verbs) + R.Pick(Nouns) + std::to_string(R.Below(100)), "", ""};
-        const int params = R.Below(4);
-        for (int p = 0; p < params; ++p)
-            m.Params += std::string(p ? "; " : "") + (R.Chance(3) ? "const " : "") + "A" + R.Pick(Nouns) +
-                        ": " + R.Pick(Types);
+        TMethod m{keyword, bench_gen::RoutineName(R, Verbs, Nouns), "", ""};
+        m.Params = bench_gen::ParamList(R, Nouns, Types);
         if (keyword == "function")
             m.Result = R.Pick(Types);
         return m;
@@ -269,7 +249,7 @@ int main(int argc, char** argv)
     }
     const size_t target = static_cast<size_t>(std::atof(argv[2]) * 1024 * 1024);
     TWriter w(out);
-    TRandom r;
+    TRandom r(0x9E3779B97F4A7C15ull);
     TUnitMaker maker(w, r);
     for (int n = 1; w.Written() < target; ++n)
         maker.Unit(n);

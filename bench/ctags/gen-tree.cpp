@@ -1,6 +1,8 @@
 // gen-tree DIR UNITS MEGABYTES: a deterministic tree of Pascal sources that looks like a
 // real library: folders of units with long comment blocks, long lines, include files
 // pulled in with {$I}, programs, LF and CR LF line ends. About MEGABYTES in all.
+#include "bench/GenText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,22 +12,7 @@
 
 namespace {
 
-class TRandom {
-public:
-    uint32_t Next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return static_cast<uint32_t>(FState >> 16);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    bool Chance(int inN) { return Below(inN) == 0; }
-    const std::string& Pick(const std::vector<std::string>& v) { return v[static_cast<size_t>(Below(static_cast<int>(v.size())))]; }
-
-private:
-    uint64_t FState = 0x2545F4914F6CDD1Dull;
-};
+using bench_gen::TRandom;
 
 const std::vector<std::string> Nouns = {"Customer", "Invoice", "Ledger", "Account", "Order", "Stock", "Report",
                                         "Journal", "Payment", "Supplier", "Budget", "Voucher", "Period", "Batch",
@@ -43,14 +30,8 @@ class TUnit {
 public:
     TUnit(TRandom& r, bool crlf) : R(r), Eol(crlf ? "\r\n" : "\n") {}
     void Line(const std::string& s = "") { Text += s + Eol; }
-    std::string Sentence(int n)
-    {
-        std::string s;
-        for (int i = 0; i < n; ++i)
-            s += (i ? " " : "") + R.Pick(Words);
-        return s;
-    }
-    std::string Name(const std::string& prefix = "") { return prefix + R.Pick(Verbs) + R.Pick(Nouns) + std::to_string(R.Below(100)); }
+    std::string Sentence(int n) { return bench_gen::Sentence(R, Words, n); }
+    std::string Name(const std::string& prefix = "") { return prefix + bench_gen::RoutineName(R, Verbs, Nouns); }
     void Comment(int lines)
     {
         Line("{ " + std::string(74, '='));
@@ -60,9 +41,7 @@ public:
     }
     std::string Params()
     {
-        std::string p;
-        for (int i = 0, n = R.Below(4); i < n; ++i)
-            p += std::string(i ? "; " : "") + (R.Chance(3) ? "const " : "") + "A" + R.Pick(Nouns) + ": " + R.Pick(Types);
+        const std::string p = bench_gen::ParamList(R, Nouns, Types);
         return p.empty() ? "" : "(" + p + ")";
     }
     void Body(const std::string& head)
@@ -124,7 +103,7 @@ int main(int argc, char** argv)
     const std::filesystem::path root = argv[1];
     const int units = std::atoi(argv[2]);
     const size_t perUnit = static_cast<size_t>(std::atof(argv[3]) * 1024 * 1024 / units);
-    TRandom r;
+    TRandom r(0x2545F4914F6CDD1Dull);
     for (int n = 0; n < units; ++n) {
         const std::filesystem::path dir = root / ("pkg" + std::to_string(n % 40)) / ("part" + std::to_string(n % 7));
         std::filesystem::create_directories(dir);

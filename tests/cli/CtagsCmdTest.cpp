@@ -90,6 +90,19 @@ TEST(CtagsCommand, WalksDirectoriesAndWritesPathsRelativeToTheTagsFile)
     EXPECT_EQ(tags, (std::vector<std::string>{"P0\t../src/b.pas\t" + rest, "P1\t../src/a.PAS\t" + rest,
                                               "P2\t../src/sub/c.pp\t" + rest, "P3\t../src/d.inc\t" + rest,
                                               "P4\t../src/e.dpr\t" + rest, "P5\t../src/f.lpr\t" + rest}));
+    // The tags file inside the tree it tags: the names from above it and below it.
+    for (const char* input : {"src", "./src/"}) {
+        InDir here(dir.Path());
+        const Result r = Ctags({"-R", "--exclude=skip.*", "-n", "-f", "src/sub/tags", input});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> entries;
+        for (const auto& l : SplitLines(testing_support::ReadFile(dir.File("src/sub/tags"))))
+            if (l.rfind("!_", 0) != 0)
+                entries.push_back(l.substr(0, l.find(';')));
+        EXPECT_EQ(entries, (std::vector<std::string>{"P0\t../b.pas\t1", "P1\t../a.PAS\t1", "P2\tc.pp\t1",
+                                                     "P3\t../d.inc\t1", "P4\t../e.dpr\t1", "P5\t../f.lpr\t1"}))
+            << input;
+    }
     // -L: the names in a list; --langmap adds what -R takes.
     testing_support::WriteFile(dir.File("list"), "src/b.pas\nsrc/notes.txt\n");
     {
@@ -121,6 +134,16 @@ TEST(CtagsCommand, SortOrders)
     EXPECT_EQ(names({}), (std::vector<std::string>{"A1", "Beta", "Zed", "_b", "a", "ab", "alpha", "b2", "beta"}));
     EXPECT_EQ(names({"--sort=foldcase"}), (std::vector<std::string>{"a", "A1", "ab", "alpha", "b2", "beta", "Beta", "Zed", "_b"}));
     EXPECT_EQ(names({"--sort=no"}), (std::vector<std::string>{"beta", "Beta", "_b", "Zed", "alpha", "a", "ab", "A1", "b2"}));
+    // Long names that agree far into them, and names equal but for case, which fold
+    // to one name and then keep their order in the unit.
+    const std::string n = "TheVeryLongIdentifierNam";
+    unit.clear();
+    for (const std::string& name : {n + "eB", n + "eA", n, n + "eAx", "t" + n.substr(1) + "eA", n + "ea"})
+        unit += "procedure " + name + ";\n";
+    testing_support::WriteFile(dir.File("s.pas"), unit);
+    EXPECT_EQ(names({}), (std::vector<std::string>{n, n + "eA", n + "eAx", n + "eB", n + "ea", "t" + n.substr(1) + "eA"}));
+    EXPECT_EQ(names({"--sort=foldcase"}),
+              (std::vector<std::string>{n, n + "eA", "t" + n.substr(1) + "eA", n + "ea", n + "eAx", n + "eB"}));
     // The header tells the order written.
     for (const auto& [sort, value] : {std::pair<std::string, std::string>{"yes", "1"}, {"no", "0"}, {"foldcase", "2"}}) {
         const Result r = Ctags({"--sort=" + sort, "--extras=+p", "-f", "-", dir.File("s.pas")});

@@ -1,5 +1,6 @@
 // tembra ctags tells the truth: an input it could not read is named, the status is 1
 // and the old tags file stays as it was; what is no regular file is never read.
+#include "tests/faults/ReadFault.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +85,7 @@ TEST_F(CtagsTrust, AReadErrorInTheMiddleOfAUnit)
     while (big.size() < 300 * 1024)
         big += "procedure P" + std::to_string(big.size()) + ";\nbegin\nend;\n";
     testing_support::WriteFile(Dir.File("src/big.pas"), big);
-    const Result r = Shell(Dir.Path(), "-R src",
-                         testing_support::PreloadEnv(TEMBRA_EIO_SHIM) + " TEMBRA_EIO_FILE=" + Dir.File("src/big.pas"));
+    const Result r = Shell(Dir.Path(), "-R src", fault_test::ReadFaultEnv(Dir.File("src/big.pas"), 128 * 1024));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra: src/big.pas: Disk read error\n");
     ExpectOldTagsKept();
@@ -95,7 +95,7 @@ TEST_F(CtagsTrust, RunningOutOfDescriptors)
 {
     for (int i = 0; i < 20; ++i)
         testing_support::WriteFile(Dir.File("src/u" + std::to_string(i) + ".pas"), "procedure P;\n");
-    const Result r = Shell(Dir.Path(), "-j 4 -R src", testing_support::PreloadEnv(TEMBRA_EIO_SHIM) + " TEMBRA_EMFILE_FILE=src/u7.pas");
+    const Result r = Shell(Dir.Path(), "-j 4 -R src", fault_test::OpenFaultEnv("src/u7.pas"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra: src/u7.pas: Too many open files\n");
     ExpectOldTagsKept();

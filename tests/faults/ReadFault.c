@@ -1,6 +1,7 @@
 /* A read() that fails: linked into a test program, or preloaded into a child with
    LD_PRELOAD, it makes reads of one file fail with EIO once a number of its bytes have
-   been read. Without the variables below every read goes through untouched.
+   been read. Without the variables below every read goes through untouched. The one
+   shim of the tests: the fault tests link it, the command's tests preload it.
 
      TEMBRA_READ_FAULT_PATH   the file (any spelling of its path)
      TEMBRA_READ_FAULT_AFTER  the bytes read before the failure (0: the first read)
@@ -58,3 +59,39 @@ __attribute__((visibility("default"))) ssize_t __read_chk(int fd, void* buf, siz
         abort();
     return read(fd, buf, count);
 }
+
+/* And an open() that fails: every open() of the path named by TEMBRA_OPEN_FAULT_PATH
+   (spelled as the program spells it) fails with EMFILE, as when the process has no
+   descriptor left. */
+#include <fcntl.h>
+#include <stdarg.h>
+
+static int OpenRefused(const char* path)
+{
+    const char* name = getenv("TEMBRA_OPEN_FAULT_PATH");
+    return name && *name && path && strcmp(name, path) == 0;
+}
+
+typedef int (*TOpen)(const char*, int, ...);
+
+#define OPEN_FAULT(fn)                                                                 \
+    __attribute__((visibility("default"))) int fn(const char* path, int flags, ...)     \
+    {                                                                                  \
+        static TOpen real;                                                             \
+        if (!real)                                                                     \
+            real = (TOpen)dlsym(RTLD_NEXT, #fn);                                       \
+        if (OpenRefused(path)) {                                                       \
+            errno = EMFILE;                                                            \
+            return -1;                                                                 \
+        }                                                                              \
+        mode_t mode = 0;                                                               \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                           \
+            va_list ap;                                                                \
+            va_start(ap, flags);                                                       \
+            mode = (mode_t)va_arg(ap, int);                                            \
+            va_end(ap);                                                                \
+        }                                                                              \
+        return real(path, flags, mode);                                                \
+    }
+OPEN_FAULT(open)
+OPEN_FAULT(open64)

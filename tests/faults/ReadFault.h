@@ -35,4 +35,11 @@ inline std::string ReadFaultEnv(const std::string& path, long long after)
            "' TEMBRA_READ_FAULT_AFTER=" + std::to_string(after) + " ";
 }
 
+// The environment that makes every open() of path (spelled as the program spells it)
+// in a program started by the shell fail with "Too many open files".
+inline std::string OpenFaultEnv(const std::string& path)
+{
+    return testing_support::PreloadEnv(TEMBRA_READ_FAULT_SHIM) + " TEMBRA_OPEN_FAULT_PATH='" + path + "' ";
+}
+
 } // namespace fault_test

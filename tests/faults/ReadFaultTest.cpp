@@ -124,6 +124,18 @@ TEST(ReaderReadFault, EveryWayOfReadingStopsWithTheErrorAfterTheLinesReadWhole)
         EXPECT_EQ(r.Error, error) << "ReadLineContaining";
         EXPECT_TRUE(r.Lines == wholeWithPaint)
             << "ReadLineContaining gave " << r.Lines.size() << " lines of " << wholeWithPaint.size();
+
+        // Read whole, the text is all there is up to a Ctrl-Z, or the error: never a part.
+        std::string all;
+        try {
+            platform::ReadWholeText(path, all);
+            EXPECT_FALSE(c.fails) << "ReadWholeText gave " << all.size() << " bytes";
+            EXPECT_TRUE(all == bytes.substr(0, bytes.find('\x1a')))
+                << "ReadWholeText gave " << all.size() << " bytes of " << bytes.size();
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), error) << "ReadWholeText";
+            EXPECT_TRUE(all.empty()) << "ReadWholeText kept " << all.size() << " bytes";
+        }
     }
 }
 

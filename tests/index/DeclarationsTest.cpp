@@ -177,6 +177,55 @@ TEST(Declarations, EndLinesSignaturesAndTypes)
     EXPECT_EQ(Find(ds, "DefaultLedger", 164)->Part, TUnitPart::Interface);
 }
 
+// A unit whose variables have initial values over several lines, whose driver entry
+// points stand in the branch after one that only includes a file, and whose colours
+// come from an include file: every declaration once, nothing from the bodies.
+TEST(Declarations, PlotterUnit)
+{
+    const std::vector<std::string> expected = {
+        "Plotter u 5:6",
+        "TPlotColor s 21:3",
+        "Red m 22:5 record:TPlotColor",
+        "Green m 22:10 record:TPlotColor",
+        "Blue m 22:17 record:TPlotColor",
+        "TPlotOption g 25:3",
+        "poFast e 25:18 enum:TPlotOption",
+        "poDraft e 25:26 enum:TPlotOption",
+        "poMirror e 25:35 enum:TPlotOption",
+        "poRotate e 25:45 enum:TPlotOption",
+        "TPlotOptions S 26:3",
+        "TPlotStatus g 29:3",
+        "psFailed e 29:18 enum:TPlotStatus",  // ":= -(1)"
+        "psReady e 29:36 enum:TPlotStatus",
+        "psBusy e 29:45 enum:TPlotStatus",
+        "psPaperOut e 29:53 enum:TPlotStatus",
+        "psPenUp e 29:70 enum:TPlotStatus",
+        "TPlotHandle t 31:3",
+        "LoadPlotDriver f 33:10",
+        "or O 34:10",
+        "and O 35:10",
+        "xor O 36:10",
+        "DefaultPlotOptions v 42:3",           // its value over three lines
+        "DefaultPenWidth v 47:3",
+        "PlotTimeout v 48:3",
+        "LastStatus v 49:3",
+        "plotOpen v 55:3",                     // the branch after the include
+        "plotMoveTo v 56:3",
+        "plotClose v 58:3",
+        "DriverLib v 64:3",
+        "TByteOp P 67:3",
+        "Mix f 70:10 body",
+        "OrOf f 77:10 body",
+        "AndOf f 78:10 body",
+        "XorOf f 79:10 body",
+        "or O 81:10 body",
+        "and O 82:10 body",
+        "xor O 83:10 body",
+        "LoadPlotDriver f 85:10 body",         // its initialised local is no tag
+    };
+    EXPECT_EQ(ShowAll(DeclarationsOfFile(testing_support::SourcePath("tests/index/fixtures/Plotter.pas"))), expected);
+}
+
 // The language server hands over an editor's buffer: its text or its lines give the
 // same declarations as the file, whatever its line ends.
 TEST(Declarations, TextLinesAndFileAgree)
@@ -220,6 +269,18 @@ TEST(Declarations, SmallUnits)
         {"unit U; interface type\n  TList<T: class> = class sealed(TObject) procedure Add(const A: T); end;\n"
          "  TProc = reference to procedure(X: Integer);\n  IDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end;\n",
          {"U u 1:6", "TList c 2:3", "Add p 2:53 class:TList", "TProc P 3:3", "IDisp i 4:3"}},
+        // A branch that only includes a file gives way to the code of the next; once a
+        // branch held code, the others are skipped.
+        {"{$IFDEF STATIC}\n{$i static.inc}\n{$ELSE}\nvar\n  plotOpen: function(d: PChar): Pointer; plotcall;\n"
+         "  plotClose: procedure(h: Pointer); plotcall;\n{$ENDIF}\n"
+         "{$IF A}{$IFDEF B}{$ENDIF}{$ELSEIF C}\nconst X = 1;\n{$ELSE}\nconst Y = 2;\n{$ENDIF}\n",
+         {"plotOpen v 5:3", "plotClose v 6:3", "X k 9:7"}},
+        // An initial value over several lines, with a comment line in it, then more variables.
+        {"var\n  Options: TOptions\n    = [oFast,\n    // mirrored\n    oMirror];\n  Width: Integer = 2;\n  Last: Integer;\n",
+         {"Options v 2:3", "Width v 6:3", "Last v 7:3"}},
+        // Enumeration values given with ":=", one of them in brackets.
+        {"type\n  TS = (sFail := -(1), sReady, sBusy := 8, sUp);\n",
+         {"TS g 2:3", "sFail e 2:9 enum:TS", "sReady e 2:24 enum:TS", "sBusy e 2:32 enum:TS", "sUp e 2:44 enum:TS"}},
         // Malformed code: an unclosed class still ends at the next part of the unit.
         {"unit V; interface type TBroken = class\n procedure A;\nimplementation\nprocedure Later;\nbegin\nend;\nend.\n",
          {"V u 1:6", "TBroken c 1:24", "A p 2:12 class:TBroken", "Later p 4:11 body"}},

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 using namespace tagindex;
 
@@ -73,15 +76,62 @@ bool KindOfElement(const std::string& word, const std::string& name, TDeclKind& 
     return true;
 }
 
-// makeskel names an operator by its meaning ("add(TPeriod,Integer):TPeriod").
+// makeskel names an operator by its meaning ("add(TPeriod,Integer):TPeriod"), the
+// word operators too ("or" is "logicalor").
 std::string OperatorWord(const std::string& name)
 {
     static const std::map<std::string, std::string> words = {
         {"+", "add"}, {"-", "subtract"}, {"*", "multiply"}, {"/", "divide"}, {":=", "assign"},
         {"=", "equal"}, {"<", "lessthan"}, {">", "greaterthan"}, {"<=", "lessthanorequal"},
-        {">=", "greaterthanorequal"}, {"<>", "notequal"}, {"**", "power"}, {"><", "symmetricaldifference"}};
-    const auto w = words.find(name);
+        {">=", "greaterthanorequal"}, {"<>", "notequal"}, {"**", "power"}, {"><", "symmetricaldifference"},
+        {"or", "logicalor"}, {"and", "logicaland"}, {"xor", "logicalxor"}, {"not", "logicalnot"},
+        {"mod", "modulus"}, {"div", "intdivide"}, {"shl", "leftshift"}, {"shr", "rightshift"}};
+    const auto w = words.find(Lower(name));
     return w == words.end() ? name : w->second;
+}
+
+// The files a unit's interface includes ({$I name}, {$INCLUDE name}), and the ones they
+// include: makeskel lists what they declare as the unit's, a tags file tags it in the
+// include file itself. A name is looked up beside the including file, then beside the
+// unit, as written and in small letters, with ".inc" added when it has no extension.
+std::vector<std::string> InterfaceIncludes(const std::string& unit)
+{
+    namespace fs = std::filesystem;
+    const std::regex directive(R"re((?:\{|\(\*)\$(?:i|include)\s+'?([^'}*\s]+))re", std::regex::icase);
+    const std::regex implementation(R"re((^|\n)[ \t]*implementation\b)re", std::regex::icase);
+    const fs::path unitDir = fs::path(unit).parent_path();
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::vector<std::string> pending = {unit};
+    while (!pending.empty()) {
+        const std::string file = pending.back();
+        pending.pop_back();
+        std::string text = testing_support::ReadFile(file);
+        std::smatch end;
+        if (file == unit && std::regex_search(text, end, implementation))
+            text.resize(static_cast<size_t>(end.position(0)));
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), directive); m != std::sregex_iterator(); ++m) {
+            const std::string name = (*m)[1];
+            if (name[0] == '%' || name == "+" || name == "-")
+                continue; // {$I %DATE%}, {$I+}
+            std::vector<std::string> names = {name, Lower(name)};
+            if (!fs::path(name).has_extension())
+                names = {name + ".inc", Lower(name) + ".inc"};
+            for (const fs::path& dir : {fs::path(file).parent_path(), unitDir}) {
+                const auto found = std::find_if(names.begin(), names.end(),
+                                                [&](const std::string& n) { return fs::is_regular_file(dir / n); });
+                if (found == names.end())
+                    continue;
+                const std::string path = (dir / *found).lexically_normal().string();
+                if (seen.insert(path).second) {
+                    out.push_back(path);
+                    pending.push_back(path);
+                }
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 struct TElement {
@@ -109,9 +159,19 @@ TEST(Recall, AgainstFpcsOwnParser)
 {
     if (std::system("command -v makeskel >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "makeskel (fp-utils) is not installed";
-    const std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
-                                            testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
-                                            testing_support::SourcePath("data/samples/Shapes.pas")};
+    std::vector<std::string> units = {testing_support::SourcePath("tests/index/fixtures/Ledger.pas"),
+                                      testing_support::SourcePath("tests/index/fixtures/Drawing.pas"),
+                                      testing_support::SourcePath("tests/index/fixtures/Plotter.pas"),
+                                      testing_support::SourcePath("data/samples/Shapes.pas")};
+    // Other units to measure on, one path a line (real sources, e.g. FPC's own):
+    // TEMBRA_RECALL_UNITS=list.txt build/tests/index_tests --gtest_filter=Recall.*
+    if (const char* list = std::getenv("TEMBRA_RECALL_UNITS")) {
+        units.clear();
+        std::istringstream lines(testing_support::ReadFile(list));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                units.push_back(line);
+    }
     std::map<TDeclKind, std::pair<int, int>> counts; // found, listed
     std::vector<std::string> missed;
     testing_support::TempDir dir;
@@ -123,15 +183,21 @@ TEST(Recall, AgainstFpcsOwnParser)
         const std::string log = testing_support::ReadFile(dir.File("log"));
         ASSERT_EQ(log.find("Error"), std::string::npos) << unit << ": " << log;
         std::set<std::pair<TDeclKind, std::string>> ours;
-        for (const auto& d : DeclarationsOfFile(unit)) {
-            if (d.IsBody || d.Part != TUnitPart::Interface)
-                continue;
+        const auto add = [&](const TDeclaration& d) {
             const std::string name = d.Kind == TDeclKind::Operator ? OperatorWord(d.Name) : d.Name;
             ours.insert({d.Kind, Lower(d.Parent.empty() || d.ParentKind == TDeclKind::Procedure ||
                                                d.ParentKind == TDeclKind::Function
                                            ? name
                                            : d.Parent + "." + name)});
-        }
+        };
+        for (const auto& d : DeclarationsOfFile(unit))
+            if (!d.IsBody && d.Part == TUnitPart::Interface)
+                add(d);
+        // An include file has no interface word of its own: all it declares counts.
+        for (const auto& include : InterfaceIncludes(unit))
+            for (const auto& d : DeclarationsOfFile(include))
+                if (!d.IsBody && d.Part != TUnitPart::Implementation)
+                    add(d);
         const auto listed = Elements(testing_support::ReadFile(xml));
         ASSERT_GT(listed.size(), 20u) << unit;
         for (const auto& e : listed) {
@@ -140,7 +206,7 @@ TEST(Recall, AgainstFpcsOwnParser)
             if (ours.count({e.Kind, e.Name}))
                 ++c.first;
             else
-                missed.push_back(std::string(KindInfo(e.Kind).Name) + " " + e.Name);
+                missed.push_back(std::string(KindInfo(e.Kind).Name) + " " + e.Name + " (" + unit + ")");
         }
     }
     std::cout << "recall against fcl-passrc (makeskel), interface sections of " << units.size() << " units\n";

@@ -108,20 +108,42 @@ TEST(SafeFile, AFailureAtAnyStepLeavesTheTargetAndNoTemporaryFile)
         {TSafeFileStep::Close, ENOSPC, "No space left on device"},
         {TSafeFileStep::Rename, EXDEV, "Invalid cross-device link"},
     };
-    for (const auto& c : cases) {
-        TempDir dir;
-        const std::string unit = dir.File("Unit1.pas");
-        WriteFile(unit, "the user's unit");
-        FaultScope fault([&](TSafeFileStep step) { return step == c.Step ? c.Err : 0; });
-        const std::string error = ErrorOf([&] {
-            TSafeFileWriter writer(unit);
-            writer.Write(std::string(200000, 'x')); // past the buffer: a real write
-            writer.Commit();
-        });
-        EXPECT_EQ(error, c.Text) << static_cast<int>(c.Step);
-        EXPECT_EQ(ReadFile(unit), "the user's unit");
-        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"Unit1.pas"}));
+    // Past the buffer: a real write; and large enough that the disk is asked to take
+    // the first part before the end is written.
+    for (const size_t size : {size_t(200000), size_t(20) << 20}) {
+        for (const auto& c : cases) {
+            TempDir dir;
+            const std::string unit = dir.File("Unit1.pas");
+            WriteFile(unit, "the user's unit");
+            FaultScope fault([&](TSafeFileStep step) { return step == c.Step ? c.Err : 0; });
+            const std::string error = ErrorOf([&] {
+                TSafeFileWriter writer(unit);
+                writer.Write(std::string(size, 'x'));
+                writer.Commit();
+            });
+            EXPECT_EQ(error, c.Text) << static_cast<int>(c.Step) << ", " << size << " bytes";
+            EXPECT_EQ(ReadFile(unit), "the user's unit");
+            EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"Unit1.pas"}));
+        }
     }
+}
+
+TEST(SafeFile, ALargeFileWrittenInPiecesIsWhole)
+{
+    TempDir dir;
+    const std::string tags = dir.File("tags");
+    std::string all;
+    {
+        TSafeFileWriter writer(tags);
+        for (int piece = 0; all.size() < (size_t(30) << 20); ++piece) {
+            const std::string bytes(static_cast<size_t>(1000 + piece * 7919 % 3000000), static_cast<char>('a' + piece % 26));
+            writer.Write(bytes);
+            all += bytes;
+        }
+        writer.Commit();
+    }
+    EXPECT_TRUE(ReadFile(tags) == all);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string> {"tags"}));
 }
 
 TEST(SafeFile, AWriterAbandonedBeforeCommitChangesNothing)

@@ -143,6 +143,14 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), c.message) << c.path;
         }
+        // Reading a file whole refuses the same files with the same causes.
+        std::string bytes = "left from before";
+        try {
+            platform::ReadWholeText(c.path, bytes);
+            ADD_FAILURE() << c.path << " read whole";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
+        }
     }
 }
 

@@ -1,0 +1,262 @@
+#include "index/Inputs.h"
+
+#include "index/ParallelScan.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace tagindex {
+
+namespace {
+
+std::string Reason(int err) { return platform::InOutErrorFromErrno(err).Message(); }
+
+long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+// One directory read: its entries in name order, each looked at through the open
+// directory (which spares the kernel walking the whole path again for each file).
+struct TDirectory {
+    struct TEntry {
+        std::string Name;
+        unsigned char Type = DT_UNKNOWN;
+        int Err = 0;         // of the lstat that a DT_UNKNOWN needs
+        bool Stated = false; // St holds what stat() gives
+        struct stat St {};
+        size_t Child = 0;    // a directory to enter: its place among the directories read
+    };
+    std::string Path;
+    int OpenErr = 0, ReadErr = 0;
+    std::vector<TEntry> Entries;
+};
+
+class TCollector {
+public:
+    TCollector(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors)
+        : FRequest(request), FThreads(threads), FErrors(errors)
+    {
+        if (request.Output != "-" && request.TagRelative) {
+            FCwd = fs::current_path();
+            FOutDir = (FCwd / fs::path(request.Output)).lexically_normal().parent_path();
+        }
+    }
+
+    std::vector<TInput> Collect()
+    {
+        for (const auto& input : FRequest.Inputs)
+            Given(input);
+        return std::move(FFiles);
+    }
+
+private:
+    void Fail(const std::string& name, const std::string& reason) { FErrors.push_back(name + ": " + reason); }
+
+    bool Excluded(const std::string& name, const std::string& path) const
+    {
+        for (const auto& pattern : FRequest.Excludes)
+            if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 || ::fnmatch(pattern.c_str(), path.c_str(), 0) == 0)
+                return true;
+        return false;
+    }
+
+    bool IsUnit(const std::string& name) const
+    {
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            return false;
+        const std::string_view ext = std::string_view(name).substr(dot);
+        for (const auto& e : FRequest.Extensions) {
+            if (e.size() != ext.size())
+                continue;
+            bool same = true;
+            for (size_t i = 0; i < e.size() && same; ++i)
+                same = std::tolower(static_cast<unsigned char>(e[i])) == std::tolower(static_cast<unsigned char>(ext[i]));
+            if (same)
+                return true;
+        }
+        return false;
+    }
+
+    void Given(const std::string& input)
+    {
+        struct stat st;
+        if (::stat(input.c_str(), &st) != 0) {
+            Fail(input, Reason(errno));
+            return;
+        }
+        const std::string base = fs::path(input).filename().string();
+        if (Excluded(base, input))
+            return;
+        if (S_ISDIR(st.st_mode)) {
+            if (FRequest.Recurse)
+                Walk(input);
+            else
+                Fail(input, "Is a directory (use -R)");
+        } else if (S_ISREG(st.st_mode)) {
+            Add(input, st, Shown(input));
+        } else {
+            Fail(input, "Not a regular file");
+        }
+    }
+
+    // A FIFO, device or socket is passed over without being opened, a link to a
+    // directory is not followed (no loops).
+    void Read(TDirectory& dir) const
+    {
+        DIR* d = ::opendir(dir.Path.c_str());
+        if (!d) {
+            dir.OpenErr = errno;
+            return;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(d);
+            if (!e) {
+                dir.ReadErr = errno;
+                break;
+            }
+            const std::string_view name = e->d_name;
+            if (name != "." && name != "..")
+                dir.Entries.push_back({std::string(name), e->d_type});
+        }
+        auto& entries = dir.Entries;
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+        const int fd = ::dirfd(d);
+        for (auto& e : entries) {
+            if (e.Type == DT_DIR || (e.Type != DT_REG && e.Type != DT_LNK && e.Type != DT_UNKNOWN) || !IsUnit(e.Name))
+                continue;
+            if (e.Type == DT_UNKNOWN) {
+                if (::fstatat(fd, e.Name.c_str(), &e.St, AT_SYMLINK_NOFOLLOW) != 0) {
+                    e.Err = errno;
+                    continue;
+                }
+                if (S_ISDIR(e.St.st_mode)) {
+                    e.Type = DT_DIR;
+                    continue;
+                }
+            }
+            e.Stated = ::fstatat(fd, e.Name.c_str(), &e.St, 0) == 0; // a dangling link is no input
+        }
+        ::closedir(d);
+    }
+
+    static std::string Prefix(const std::string& dir) { return dir.ends_with('/') ? dir : dir + "/"; }
+
+    // The tree under root read a level at a time, the directories of a level on every
+    // thread, then taken in order as one reading would take them.
+    void Walk(const std::string& root)
+    {
+        std::vector<TDirectory> dirs(1);
+        dirs[0].Path = root;
+        for (size_t level = 0; level < dirs.size();) {
+            const size_t end = dirs.size();
+            ForEachInParallel(end - level, FThreads, [&](size_t k) { Read(dirs[level + k]); });
+            for (size_t i = level; i < end; ++i) {
+                const std::string prefix = Prefix(dirs[i].Path);
+                for (auto& e : dirs[i].Entries) {
+                    if (e.Type != DT_DIR || Excluded(e.Name, prefix + e.Name))
+                        continue;
+                    e.Child = dirs.size();
+                    dirs.emplace_back().Path = prefix + e.Name;
+                }
+            }
+            level = end;
+        }
+        Take(dirs, 0);
+    }
+
+    void Take(const std::vector<TDirectory>& dirs, size_t index)
+    {
+        const TDirectory& dir = dirs[index];
+        if (dir.OpenErr != 0) {
+            Fail(dir.Path, Reason(dir.OpenErr));
+            return;
+        }
+        if (dir.ReadErr != 0)
+            Fail(dir.Path, Reason(dir.ReadErr));
+        const std::string prefix = Prefix(dir.Path);
+        const TShownPrefix shown = ShownPrefix(prefix);
+        for (const auto& e : dir.Entries) {
+            if (e.Type == DT_DIR) {
+                if (e.Child != 0)
+                    Take(dirs, e.Child);
+                continue;
+            }
+            if (e.Err == 0 && !(e.Stated && S_ISREG(e.St.st_mode)))
+                continue;
+            const std::string path = prefix + e.Name;
+            if (Excluded(e.Name, path))
+                continue;
+            if (e.Err != 0)
+                Fail(path, Reason(e.Err));
+            else
+                Add(path, e.St, shown.Whole ? Shown(path) : shown.Prefix + e.Name);
+        }
+    }
+
+    void Add(const std::string& path, const struct stat& st, std::string shown)
+    {
+        if (path.find_first_of("\t\r\n") != std::string::npos) {
+            Fail(path, "A file name with a TAB or line end cannot be tagged");
+            return;
+        }
+        FFiles.push_back({path, std::move(shown), static_cast<long long>(st.st_size), NsOf(st.st_mtim)});
+    }
+
+    // Editors read a relative name in a tags file as relative to the tags file's own
+    // directory, so names given relative to here are made relative to it.
+    std::string Shown(const std::string& path) const
+    {
+        const fs::path p(path);
+        if (FOutDir.empty() || p.is_absolute())
+            return path;
+        const fs::path full = (FCwd / p).lexically_normal();
+        const fs::path relative = full.lexically_relative(FOutDir);
+        return relative.empty() ? full.string() : relative.string();
+    }
+
+    // A directory's files are shown as the directory is, followed by their names, so
+    // that is worked out once. Only where the tags file's directory lies below this
+    // one could a file's name meet that path; there each name is worked out whole.
+    struct TShownPrefix {
+        std::string Prefix;
+        bool Whole = false;
+    };
+    TShownPrefix ShownPrefix(const std::string& prefix) const
+    {
+        const std::string probe = prefix + "x";
+        if (FOutDir.empty() || fs::path(prefix).is_absolute())
+            return {prefix, false};
+        const fs::path full = (FCwd / fs::path(probe)).lexically_normal().parent_path();
+        const auto [a, b] = std::mismatch(full.begin(), full.end(), FOutDir.begin(), FOutDir.end());
+        if (a == full.end() && b != FOutDir.end())
+            return {std::string(), true};
+        std::string shown = Shown(probe);
+        if (!shown.ends_with('x') || (shown.size() > 1 && shown[shown.size() - 2] != '/'))
+            return {std::string(), true};
+        shown.pop_back();
+        return {std::move(shown), false};
+    }
+
+    const TTagsRequest& FRequest;
+    unsigned FThreads;
+    std::vector<std::string>& FErrors;
+    fs::path FCwd, FOutDir;
+    std::vector<TInput> FFiles;
+};
+
+} // namespace
+
+std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors)
+{
+    return TCollector(request, threads, errors).Collect();
+}
+
+} // namespace tagindex

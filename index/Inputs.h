@@ -1,0 +1,24 @@
+// The inputs of a tags file: the files given and, with -R, the units found in the
+// directories given, in the order a ctags program takes them (a directory's entries
+// in name order), each with the name the tags file shows and its size and time.
+#pragma once
+
+#include "index/TagsFile.h"
+
+#include <string>
+#include <vector>
+
+namespace tagindex {
+
+struct TInput {
+    std::string Path;  // as it is opened
+    std::string Shown; // as the tags file names it
+    long long Size = 0, ModifiedNs = 0;
+};
+
+// The inputs of request, in order. What cannot be looked at is one "NAME: reason" in
+// errors, in the same order. Directories are read on up to threads threads; the result
+// does not depend on their number.
+std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors);
+
+} // namespace tagindex

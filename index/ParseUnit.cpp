@@ -1,0 +1,152 @@
+// The declaration scanner at unit level: the parts of a unit, its sections and fields.
+#include "index/Parser.h"
+#include "index/ScanWords.h"
+
+namespace tagindex::scan {
+
+void TParser::Unit()
+{
+    for (;;) {
+        const TToken& t = Peek();
+        if (t.Type == TTokenType::End)
+            return;
+        if (t.Type != TTokenType::Ident || t.Escaped) {
+            if (IsSymbol(t, "["))
+                SkipGroup();
+            else
+                Take();
+            continue;
+        }
+        if (IsWord(t, "unit") || IsWord(t, "program") || IsWord(t, "library") || IsWord(t, "package")) {
+            const bool program = !IsWord(t, "unit");
+            Take();
+            TToken name = Peek();
+            while (name.Type == TTokenType::Ident && IsSymbol(Peek(1), ".")) {
+                Take();
+                Take();
+                name = Peek();
+            }
+            if (name.Type == TTokenType::Ident) {
+                FPart = program ? TUnitPart::Program : TUnitPart::Interface;
+                Emit(Take(), TDeclKind::Unit, nullptr);
+            }
+            SkipPastSemicolon();
+        } else if (IsWord(t, "interface")) {
+            Take();
+            FPart = TUnitPart::Interface;
+        } else if (IsWord(t, "implementation")) {
+            Take();
+            FPart = TUnitPart::Implementation;
+        } else if (IsWord(t, "type")) {
+            Take();
+            TypeSection(nullptr);
+        } else if (IsWord(t, "const")) {
+            Take();
+            ConstSection(TDeclKind::Constant);
+        } else if (IsWord(t, "resourcestring")) {
+            Take();
+            ConstSection(TDeclKind::ResourceString);
+        } else if (IsWord(t, "var") || IsWord(t, "threadvar")) {
+            Take();
+            VarSection(TDeclKind::Variable);
+        } else if (IsRoutineWord(t) || IsWord(t, "operator")) {
+            Routine(false, nullptr);
+        } else if (IsWord(t, "class") && (IsRoutineWord(Peek(1)) || IsWord(Peek(1), "operator"))) {
+            Take();
+            Routine(true, nullptr);
+        } else if (IsWord(t, "begin")) {
+            SkipBlock();
+        } else if (IsWord(t, "initialization") || IsWord(t, "finalization")) {
+            Take();
+            SkipUnitStatements();
+        } else if (IsWord(t, "uses") || IsWord(t, "label") || IsWord(t, "exports") || IsWord(t, "contains") ||
+                   IsWord(t, "requires")) {
+            SkipPastSemicolon();
+        } else {
+            Take();
+        }
+    }
+}
+
+template <class TDecl> void TParser::Section(TDecl decl)
+{
+    for (;;) {
+        const TToken& t = Peek();
+        if (IsSymbol(t, "["))
+            SkipGroup(); // attributes
+        else if (IsSymbol(t, ";"))
+            Take();
+        else if (t.Type == TTokenType::Ident && !IsReserved(t))
+            decl();
+        else
+            return;
+    }
+}
+
+void TParser::TypeSection(const TScope* scope) { Section([&] { TypeDecl(scope); }); }
+void TParser::ConstSection(TDeclKind kind, const TScope* scope) { Section([&] { ConstDecl(kind, scope); }); }
+void TParser::VarSection(TDeclKind kind) { Section([&] { FieldDecl(kind, nullptr, false); }); }
+
+void TParser::ConstDecl(TDeclKind kind, const TScope* scope)
+{
+    const TToken name = Take();
+    if (!IsSymbol(Peek(), "=") && !IsSymbol(Peek(), ":")) {
+        SkipPastSemicolon();
+        return;
+    }
+    const size_t index = Emit(name, kind, scope);
+    if (IsSymbol(Peek(), ":")) {
+        Take();
+        TDeclaration* d = At(index);
+        SkipType(d ? &d->TypeRef : nullptr);
+    }
+    SkipPastSemicolon();
+    SetEnd(index, FLastLine);
+}
+
+void TParser::FieldDecl(TDeclKind kind, const TScope* scope, bool classMember)
+{
+    std::vector<TToken> names;
+    for (;;) {
+        const TToken& t = Peek();
+        if (t.Type != TTokenType::Ident || IsReserved(t))
+            break;
+        names.push_back(Take());
+        if (IsSymbol(Peek(), ","))
+            Take();
+        else
+            break;
+    }
+    if (names.empty() || !IsSymbol(Peek(), ":")) {
+        if (names.empty() && !AtEnd() && !IsWord(Peek(), "end"))
+            Take();
+        if (!names.empty() && !IsSymbol(Peek(), ")"))
+            SkipPastSemicolon();
+        return;
+    }
+    Take(); // ":"
+    std::vector<size_t> indices;
+    for (const auto& n : names)
+        indices.push_back(Emit(n, kind, scope));
+    // An anonymous record's fields ("F: array[0..1] of record ... end") belong to the field.
+    const TScope inner{(scope && !scope->Name.empty() ? scope->Name + "." : std::string()) +
+                           std::string(names.front().Text),
+                       TDeclKind::Record, TSection::None};
+    std::string type;
+    SkipType(&type, false, names.size() == 1 ? &inner : nullptr);
+    if (IsSymbol(Peek(), "=")) { // an initial value, up to the ";"
+        Take();
+        SkipType();
+    }
+    for (const size_t index : indices) {
+        if (TDeclaration* d = At(index)) {
+            d->TypeRef = type;
+            d->IsClassMember = classMember;
+            d->EndLine = FLastLine;
+        }
+    }
+    if (IsSymbol(Peek(), ";"))
+        Take();
+}
+
+} // namespace tagindex::scan

@@ -1,0 +1,130 @@
+// The declaration scanner's reader: a recursive reading of the unit's structure over
+// the lexer's tokens. It expects nothing: an unexpected token ends the construct being
+// read, never the scan. Its parts are read in ParseUnit (unit level, sections and
+// fields), ParseTypes (types and their members), ParseRoutines (heads and bodies) and
+// ParseSkip (what is passed over).
+#pragma once
+
+#include "index/Declarations.h"
+#include "index/Lexer.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tagindex::scan {
+
+struct TScope {
+    std::string Name; // dotted
+    TDeclKind Kind = TDeclKind::Class;
+    TSection Section = TSection::None;
+};
+
+class TParser {
+public:
+    explicit TParser(std::string_view text) : FLex(text) { FOut.reserve(text.size() / 256 + 16); }
+
+    std::vector<TDeclaration> Run()
+    {
+        Unit();
+        LinkBodies();
+        return std::move(FOut);
+    }
+
+private:
+    // Tokens ------------------------------------------------------------------
+    const TToken& Peek(int k = 0)
+    {
+        while (FAhead <= k)
+            FBuf[(FHead + FAhead++) % Ahead] = FLex.Next();
+        return FBuf[(FHead + k) % Ahead];
+    }
+    TToken Take()
+    {
+        const TToken t = Peek();
+        FHead = (FHead + 1) % Ahead;
+        --FAhead;
+        FLastLine = t.Line;
+        return t;
+    }
+    bool AtEnd() { return Peek().Type == TTokenType::End; }
+
+    // Declarations ------------------------------------------------------------
+    size_t Emit(const TToken& name, TDeclKind kind, const TScope* scope);
+    TDeclaration* At(size_t index) { return index == NoIndex ? nullptr : &FOut[index]; }
+    void SetEnd(size_t index, int line)
+    {
+        if (TDeclaration* d = At(index))
+            d->EndLine = line;
+    }
+
+    // Skipping ----------------------------------------------------------------
+    // Passes a bracketed group "[...]" or "(...)" starting at the current token.
+    void SkipGroup(std::string* text = nullptr);
+    // Passes a type up to the ";", "=", ")" or "]" that ends it (not taken), or up to
+    // a record's "end"; a record or object type inside it is passed whole.
+    void SkipType(std::string* text = nullptr, bool stopAtPropertyWord = false, const TScope* recordOwner = nullptr);
+    // Up to and with the ";" that ends a declaration, brackets and record types passed whole.
+    void SkipPastSemicolon();
+    // A record's or object's members without tags, up to and with its "end".
+    void SkipMembers();
+    // Statements from the current token, which opens a block (begin, asm, try, case),
+    // up to and with the "end" that closes it. Returns that end's line.
+    int SkipBlock();
+    // The statements of initialization and finalization, up to the unit's "end".
+    void SkipUnitStatements();
+    static bool IsPropertyWord(const TToken& t);
+    // "<T, U: class>" after a name.
+    std::string GenericParams();
+
+    // Unit level --------------------------------------------------------------
+    void Unit();
+    // The declarations of a type, const, resourcestring or var section, each read by
+    // decl(), attributes and stray ";" passed over, up to the first word that names none.
+    template <class TDecl> void Section(TDecl decl);
+    void TypeSection(const TScope* scope);
+    void ConstSection(TDeclKind kind, const TScope* scope = nullptr);
+    void VarSection(TDeclKind kind);
+    void ConstDecl(TDeclKind kind, const TScope* scope);
+    // "A, B: T;" (fields, variables). Anything else is passed to its ";".
+    void FieldDecl(TDeclKind kind, const TScope* scope, bool classMember);
+
+    // Types and members -------------------------------------------------------
+    void TypeDecl(const TScope* scope);
+    void EnumValues(const std::string& enumName, size_t enumIndex);
+    // The members of a class, record, object, interface or helper, up to and with
+    // its "end", whose line becomes the type's end line. False when the unit's next
+    // part (or its end) came first.
+    bool Members(TScope& scope, size_t typeIndex);
+    // "case Tag: T of 1: (A: Integer); 2, 3: (B: Word; case ...)" up to the record's
+    // "end" or the ")" of an enclosing variant (neither taken).
+    void VariantPart(const TScope& scope);
+    void FieldList(const TScope& scope);
+    void Property(const TScope& scope, bool classMember);
+
+    // Routines ----------------------------------------------------------------
+    // A routine's head, and its body where one follows. scope: the type whose member it
+    // is (a head without body), or the routine it is nested in (nullptr at unit level).
+    void Routine(bool classMember, const TScope* scope, const std::string* outer = nullptr);
+    // A routine's local declarations (no tags, but nested routines are tagged) and its
+    // block. Returns the line of the block's "end".
+    int Body(const std::string* outer);
+    // A body takes the section of the member it implements.
+    void LinkBodies();
+
+    static constexpr size_t NoIndex = static_cast<size_t>(-1);
+    static constexpr int Ahead = 4;
+    TLexer FLex;
+    TToken FBuf[Ahead];
+    int FHead = 0;
+    int FAhead = 0;
+    int FLastLine = 0; // the line of the last token taken
+    int FSilent = 0;   // inside local declarations: nothing is tagged
+    TUnitPart FPart = TUnitPart::Program;
+    TDeclKind FOuterKind = TDeclKind::Procedure;
+    std::unordered_map<std::string, TDeclKind> FTypeKinds;
+    std::vector<TDeclaration> FOut;
+};
+
+} // namespace tagindex::scan

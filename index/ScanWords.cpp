@@ -1,0 +1,129 @@
+#include "index/ScanWords.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace tagindex::scan {
+
+namespace {
+
+constexpr std::array<std::string_view, 62> Reserved = {
+    "and",       "array",          "as",        "asm",          "begin",          "case",        "class",
+    "const",     "constructor",    "destructor", "dispinterface", "div",          "do",          "downto",
+    "else",      "end",            "except",    "exports",      "file",           "finalization", "finally",
+    "for",       "function",       "goto",      "if",           "implementation", "in",          "inherited",
+    "initialization", "interface", "is",        "label",        "library",        "mod",         "nil",
+    "not",       "object",         "of",        "or",           "packed",         "procedure",   "program",
+    "property",  "raise",          "record",    "repeat",       "resourcestring", "set",         "shl",
+    "shr",       "string",         "then",      "threadvar",    "to",             "try",         "type",
+    "unit",      "until",          "uses",      "var",          "while",          "with"};
+
+// The words a routine head's directives begin with. "public" and the other section
+// words are left out: in a class they start a section.
+constexpr std::array<std::string_view, 52> Directives = {
+    "abstract",  "alias",      "assembler",   "cdecl",       "compilerproc", "cppdecl",     "deprecated",
+    "dispid",    "dynamic",    "enumerator",  "experimental", "export",      "external",    "far",
+    "final",     "forward",    "hardfloat",   "inline",      "internconst",  "internproc",  "interrupt",
+    "iocheck",   "local",      "message",     "ms_abi_cdecl", "ms_abi_default", "mwpascal", "near",
+    "noinline",  "noreturn",   "nostackframe", "oldfpccall", "overload",     "override",    "pascal",
+    "platform",  "register",   "reintroduce", "rtlproc",     "safecall",     "saveregisters", "softfloat",
+    "static",    "stdcall",    "syscall",     "sysv_abi_cdecl", "sysv_abi_default", "unimplemented", "varargs",
+    "vectorcall", "virtual",   "winapi"};
+
+// A list of words looked up by length and first letter: most identifiers are no word
+// of it, and are told so after a look at one short bucket.
+class TWordSet {
+public:
+    template <size_t N> explicit TWordSet(const std::array<std::string_view, N>& words)
+    {
+        for (const auto w : words)
+            FBuckets[Bucket(w.size(), w[0])].push_back(w);
+    }
+    bool Holds(const TToken& t) const
+    {
+        if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() > MaxSize)
+            return false;
+        const auto& bucket = FBuckets[Bucket(t.Text.size(), t.Text[0])];
+        if (bucket.empty())
+            return false;
+        char buf[MaxSize];
+        for (size_t i = 0; i < t.Text.size(); ++i) {
+            const char c = t.Text[i];
+            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+        const std::string_view lower(buf, t.Text.size());
+        return std::find(bucket.begin(), bucket.end(), lower) != bucket.end();
+    }
+
+private:
+    static constexpr size_t MaxSize = 16;
+    static size_t Bucket(size_t size, char first)
+    {
+        const unsigned char c = static_cast<unsigned char>(first | 0x20); // a letter in small
+        return size * 32 + (c & 31);
+    }
+    std::vector<std::string_view> FBuckets[(MaxSize + 1) * 32];
+};
+
+const TWordSet ReservedWords(Reserved);
+const TWordSet DirectiveWords(Directives);
+
+} // namespace
+
+bool IsDirective(const TToken& t) { return DirectiveWords.Holds(t); }
+
+bool IsReserved(const TToken& t) { return ReservedWords.Holds(t); }
+
+bool IsRoutineWord(const TToken& t)
+{
+    return IsWord(t, "procedure") || IsWord(t, "function") || IsWord(t, "constructor") || IsWord(t, "destructor");
+}
+
+TDeclKind RoutineKind(const TToken& t)
+{
+    if (IsWord(t, "function"))
+        return TDeclKind::Function;
+    if (IsWord(t, "constructor"))
+        return TDeclKind::Constructor;
+    if (IsWord(t, "destructor"))
+        return TDeclKind::Destructor;
+    if (IsWord(t, "operator"))
+        return TDeclKind::Operator;
+    return TDeclKind::Procedure;
+}
+
+bool IsSectionWord(const TToken& t)
+{
+    return IsWord(t, "private") || IsWord(t, "protected") || IsWord(t, "public") || IsWord(t, "published") ||
+           IsWord(t, "automated");
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return r;
+}
+
+bool IsWordToken(const TToken& t) { return t.Type == TTokenType::Ident || t.Type == TTokenType::Number; }
+
+void TTextBuilder::Add(const TToken& t)
+{
+    if (!FOut || FOut->size() > Limit)
+        return;
+    const bool word = IsWordToken(t) || t.Type == TTokenType::String;
+    const bool spaced = IsSymbol(t, "=") || IsSymbol(t, ":=");
+    if (!FOut->empty() && (FSpaceNext || spaced || (word && (FLastWord || FLastClose))))
+        *FOut += ' ';
+    if (t.Escaped)
+        *FOut += '&';
+    *FOut += t.Text;
+    FLastWord = word;
+    FLastClose = IsSymbol(t, ")") || IsSymbol(t, "]");
+    FSpaceNext = IsSymbol(t, ",") || IsSymbol(t, ";") || IsSymbol(t, ":") || spaced;
+}
+
+} // namespace tagindex::scan
