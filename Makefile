@@ -58,11 +58,28 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# The whole tree under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder of
+# its own, and every test run on it. Lightly optimised, without the benchmarks, so CI
+# can afford it; a finding of either sanitizer fails its test, leaks included. Only the
+# leaks of the libraries below us are suppressed, each for the reason given in the file.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS = -O1 -g1
+SANITIZE_ENV = \
+	ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+.PHONY: test-sanitize
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DTEMBRA_SANITIZE=ON -DTEMBRA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(SANITIZE_FLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Fuzzing, apart from the main build: a clang build in build-fuzz/, then each target
 # runs FUZZ_SECONDS on its seeds in fuzz/corpus/.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz:
-	fuzz/run build-fuzz $(FUZZ_SECONDS)
+	JOBS=$(JOBS) fuzz/run build-fuzz $(FUZZ_SECONDS)

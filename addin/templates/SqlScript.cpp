@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace addin {
 
@@ -40,8 +41,8 @@ const char* StatementStart(const char* at, const char* end)
             while (at < end && *at != '\n')
                 ++at;
         } else if (end - at >= 2 && at[0] == '/' && at[1] == '*') {
-            const char* close = std::search(at + 2, end, "*/", "*/" + 2);
-            at = close == end ? end : close + 2;
+            const size_t close = std::string_view(at + 2, static_cast<size_t>(end - at - 2)).find("*/");
+            at = close == std::string_view::npos ? end : at + 2 + close + 2;
         } else {
             return at;
         }

@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace app {
 
 namespace {
@@ -24,11 +31,30 @@ Document::Document(PascalEditor* editor, const QString& path) : ScintillaBuffer(
 
 std::string Document::ReadFile() const
 {
-    QFile file(FPath);
     if (QFileInfo(FPath).isDir())
         Fail("Cannot open", FPath, QStringLiteral("Is a directory"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Non-blocking, so a FIFO nobody writes to does not hold the window; it and every
+    // other file that is not regular (a device such as /dev/zero never ends) is refused
+    // before anything is read. A regular file's reads ignore the flag.
+    const int fd = ::open(Native(FPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        Fail("Cannot open", FPath, QString::fromLocal8Bit(std::strerror(err)));
+    }
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    if (!known || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail("Cannot open", FPath,
+            known ? QString::fromStdString(platform::NotRegularFileError().Message())
+                  : QString::fromLocal8Bit(std::strerror(err)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         Fail("Cannot open", FPath, file.errorString());
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Fail("Cannot open", FPath, file.errorString());

@@ -15,7 +15,8 @@ public:
     Document(PascalEditor* editor, const QString& path);
 
     // Reads the file into the buffer. Throws platform::Exception "Cannot open <path>:
-    // <reason>"; the buffer is then left as it was.
+    // <reason>"; the buffer is then left as it was. A FIFO, a device or a socket is
+    // refused at once ("Not a regular file"), never waited on or read.
     void Load();
     // Reads the file again, as one undo step, so the user can go back to what was there.
     void Reload();

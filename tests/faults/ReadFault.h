@@ -2,6 +2,8 @@
 // tests' own program, and preloaded into the programs they run.
 #pragma once
 
+#include "tests/support/Support.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -26,21 +28,18 @@ public:
 };
 
 // The environment that makes a program started by the shell fail reads of path after
-// `after` bytes: the shim preloaded, the two variables set. AddressSanitizer wants to
-// come first among the preloaded libraries; here it must not insist.
+// `after` bytes: the shim preloaded, the two variables set.
 inline std::string ReadFaultEnv(const std::string& path, long long after)
 {
-    return "LD_PRELOAD='" TEMBRA_READ_FAULT_SHIM "' TEMBRA_READ_FAULT_PATH='" + path +
-           "' TEMBRA_READ_FAULT_AFTER=" + std::to_string(after) +
-           " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+    return testing_support::PreloadEnv(TEMBRA_READ_FAULT_SHIM) + " TEMBRA_READ_FAULT_PATH='" + path +
+           "' TEMBRA_READ_FAULT_AFTER=" + std::to_string(after) + " ";
 }
 
 // The environment that makes every open() of path (spelled as the program spells it)
 // in a program started by the shell fail with "Too many open files".
 inline std::string OpenFaultEnv(const std::string& path)
 {
-    return "LD_PRELOAD='" TEMBRA_READ_FAULT_SHIM "' TEMBRA_OPEN_FAULT_PATH='" + path +
-           "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+    return testing_support::PreloadEnv(TEMBRA_READ_FAULT_SHIM) + " TEMBRA_OPEN_FAULT_PATH='" + path + "' ";
 }
 
 } // namespace fault_test

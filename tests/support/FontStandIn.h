@@ -25,13 +25,15 @@ public:
     FontStandIn(const FontStandIn&) = delete;
     FontStandIn& operator=(const FontStandIn&) = delete;
 
-    // Every family of this machine's fonts (not fontconfig's generic names such as
-    // "Serif"): each one could be the font found.
+    // Every family of this machine's fonts that writes Latin letters (not fontconfig's
+    // generic names such as "Serif", nor symbol fonts such as TeX's math fonts, which
+    // are never found for a Latin text): each one could be the font found.
     static QStringList Families()
     {
         QStringList real;
         for (const QString& family : QFontDatabase::families())
-            if (QFontInfo(QFont(family)).family() == family)
+            if (QFontInfo(QFont(family)).family() == family &&
+                QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
                 real << family;
         return real;
     }

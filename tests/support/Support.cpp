@@ -117,6 +117,11 @@ unsigned FileMode(const std::string& path)
 std::string SourcePath(const std::string& relative) { return std::string(TEMBRA_SOURCE_DIR) + "/" + relative; }
 std::string BinDir() { return std::string(TEMBRA_BIN_DIR); }
 
+std::string PreloadEnv(const std::string& shim)
+{
+    return "LD_PRELOAD='" + shim + "' ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0";
+}
+
 std::vector<std::string> Messages()
 {
     std::vector<std::string> out;

@@ -57,6 +57,11 @@ unsigned FileMode(const std::string& path);
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.
 std::string BinDir();
+// The environment words, for a command line the shell runs, that preload shim into
+// the program. A program built with AddressSanitizer wants the sanitizer's runtime
+// first among the preloaded libraries; a shim that only wraps a few calls of the C
+// library works behind it, so the program is told not to insist.
+std::string PreloadEnv(const std::string& shim);
 
 // Message boxes shown since the last ClearMessages, in order, as "plain:<text>" or
 // "error:<text>"; those of a loaded TEMBRA.so included. No box ever blocks a test.

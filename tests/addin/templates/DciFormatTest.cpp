@@ -177,7 +177,7 @@ TEST(DciFormat, FilesThatAreNoDci)
         { "\n\n[a | x]\n$(AttributesStart)\nEnableMakros=true\n", "line 3: the attributes of a have no $(AttributesEnd)" },
     };
     for (const auto& [file, error] : cases)
-        EXPECT_EQ(FormatError([&] { ReadDci(file); }), error) << file;
+        EXPECT_EQ(FormatError([file = file] { ReadDci(file); }), error) << file;
     EXPECT_TRUE(ReadDci("\n  \n").Items.empty());
 }
 

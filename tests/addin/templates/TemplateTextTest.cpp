@@ -130,7 +130,7 @@ TEST(TemplateText, TextThatIsNoTemplateFile)
         { "[a\\]\n", "line 1: \"\\\" is no escape (a backslash is written \"\\\\\")" },
     };
     for (const auto& [text, error] : cases)
-        EXPECT_EQ(FormatError([&] { ReadTemplateText(text); }), error) << text;
+        EXPECT_EQ(FormatError([text = text] { ReadTemplateText(text); }), error) << text;
 }
 
 } // namespace

@@ -246,7 +246,7 @@ TEST(VsCodeSnippets, FilesThatAreNoSnippets)
         { "[1, 2]", "line 1: a snippets file is one JSON object of named snippets" },
     };
     for (const auto& [file, error] : cases)
-        EXPECT_EQ(FormatError([&] { ReadVsCodeSnippets(file); }), error) << file;
+        EXPECT_EQ(FormatError([file = file] { ReadVsCodeSnippets(file); }), error) << file;
 }
 
 TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)

@@ -189,8 +189,10 @@ TEST_F(BufferTest, TheViewsTopLineAndCursorMapBothWays)
     view->GetPos(0, pos);
     EXPECT_EQ(pos, (sdk::TEditPos{3, 300}));
     view->GetPos(1, pos);
-    EXPECT_LE(pos.Line, 300);
-    EXPECT_GT(pos.Line + doc->Editor()->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 300);
+    // A copy: the packed field itself cannot be bound to the comparison's reference.
+    const int top = pos.Line;
+    EXPECT_LE(top, 300);
+    EXPECT_GT(top + doc->Editor()->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 300);
     // Lines beyond the end land on the last one; column 0 on column 1.
     view->SetPos(0, sdk::TEditPos{0, 99999});
     view->GetPos(0, pos);

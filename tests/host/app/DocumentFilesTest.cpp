@@ -13,6 +13,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -265,6 +270,51 @@ TEST_F(FilesTest, MissingFilesOpenOnlyAsNewDocuments)
     EXPECT_EQ(doc->Text(), "unit Later;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
 }
 
+// A FIFO nobody writes to would hold the window for ever and a device such as
+// /dev/zero never ends: both are refused at once, by name, whether opened by path or
+// from the recent files, and no tab is added.
+TEST_F(FilesTest, FifosAndDevicesAreRefusedAtOnceAndNeverRead)
+{
+    StartIde();
+    const std::string fifo = Files.File("Pipe.pas");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        for (const bool orNew : {false, true}) {
+            try {
+                if (orNew)
+                    Window().OpenOrNew(QString::fromStdString(path));
+                else
+                    Window().Open(QString::fromStdString(path));
+                ADD_FAILURE() << "opened a file that is not regular";
+            } catch (const platform::Exception& e) {
+                EXPECT_EQ(e.Message(), "Cannot open " + path + ": Not a regular file");
+            }
+            EXPECT_EQ(Window().DocumentCount(), 0);
+        }
+    }
+
+    // A recent file that has become a FIFO since it was last open.
+    auto unit = OpenUnit("unit A;\n", "A.pas");
+    Window().CloseDocument(*unit);
+    unit.reset();
+    ASSERT_EQ(::unlink(Files.File("A.pas").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Files.File("A.pas").c_str(), 0600), 0);
+    testing_support::ClearMessages();
+    QMenu* reopen = Menu("FileReopenItem");
+    ASSERT_TRUE(reopen);
+    ASSERT_FALSE(reopen->actions().isEmpty());
+    ASSERT_EQ(reopen->actions()[0]->text(), QStringLiteral("&1 ") + QString::fromStdString(Files.File("A.pas")));
+    reopen->actions()[0]->trigger();
+    EXPECT_EQ(testing_support::Messages(),
+        std::vector<std::string>{"error:Cannot open " + Files.File("A.pas") + ": Not a regular file"});
+    EXPECT_EQ(Window().DocumentCount(), 0);
+}
+
+// The cursor's line as a value of its own: the packed field cannot be bound to the
+// reference a comparison takes.
+int CursorLine(const app::Document& doc) { return doc.GetPos(0).Line; }
+
 TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
 {
     StartIde();
@@ -283,16 +333,16 @@ TEST_F(FilesTest, GoToLineFindAndTheStatusBar)
     Action("SearchFindItem")->trigger();
     EXPECT_EQ(doc->GetPos(0), (sdk::TEditPos{17, 21})) << "after TFoo of 'constructor TFoo.Create'";
     Action("SearchFindNextItem")->trigger();
-    EXPECT_EQ(doc->GetPos(0).Line, 25);
+    EXPECT_EQ(CursorLine(*doc), 25);
     Action("SearchFindNextItem")->trigger();
     Action("SearchFindNextItem")->trigger();
-    EXPECT_EQ(doc->GetPos(0).Line, 6) << "the search wraps around";
+    EXPECT_EQ(CursorLine(*doc), 6) << "the search wraps around";
     EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
-    EXPECT_EQ(doc->GetPos(0).Line, 31) << "backwards, from the match before, wrapping";
+    EXPECT_EQ(CursorLine(*doc), 31) << "backwards, from the match before, wrapping";
     EXPECT_TRUE(Window().FindNext(app::FindRequest{QStringLiteral("TFoo"), true, true, true}));
-    EXPECT_EQ(doc->GetPos(0).Line, 25);
+    EXPECT_EQ(CursorLine(*doc), 25);
     EXPECT_FALSE(Window().FindNext(app::FindRequest{QStringLiteral("NoSuchName"), false, false, false}));
-    EXPECT_EQ(doc->GetPos(0).Line, 25) << "nothing found, nothing moved";
+    EXPECT_EQ(CursorLine(*doc), 25) << "nothing found, nothing moved";
 }
 
 TEST_F(FilesTest, DroppedFilesOpenAndCtrlTabWalksTheTabs)

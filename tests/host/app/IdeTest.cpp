@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -262,11 +263,14 @@ TEST_F(AddInTest, TheProgramOpensItsFilesLoadsTheAddInAndReportsWhatFailed)
     for (const char* name : {"tembra-ide", "TEMBRA.so"})
         ASSERT_TRUE(QFile::copy(bin + "/" + name, QString::fromStdString(Files.File(name))));
     testing_support::WriteFile(Files.File("A.pas"), "unit A;\n");
+    // Neither waited on nor read: a FIFO nobody writes to, a device that never ends.
+    ASSERT_EQ(::mkfifo(Files.File("Pipe.pas").c_str(), 0600), 0);
     QProcess ide;
     ide.setProcessChannelMode(QProcess::SeparateChannels);
     ide.start(QString::fromStdString(Files.File("tembra-ide")),
         {"--quit-after-first-paint", "--expert", QString::fromStdString(Files.File("Missing.so")),
-            QString::fromStdString(Files.File("A.pas")), QString::fromStdString(Files.Path())});
+            QString::fromStdString(Files.File("A.pas")), QString::fromStdString(Files.Path()),
+            QString::fromStdString(Files.File("Pipe.pas")), "/dev/zero"});
     ASSERT_TRUE(ide.waitForFinished(30000));
     EXPECT_EQ(ide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ide.exitCode(), 0);
@@ -277,6 +281,9 @@ TEST_F(AddInTest, TheProgramOpensItsFilesLoadsTheAddInAndReportsWhatFailed)
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Cannot open ") + QString::fromStdString(Files.Path()) + ": Is a directory"))
         << err.toStdString();
+    for (const std::string& special : {Files.File("Pipe.pas"), std::string("/dev/zero")})
+        EXPECT_TRUE(err.contains(QString::fromStdString("Cannot open " + special + ": Not a regular file")))
+            << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral(":TEMBRA.DLL: "))) << "the add-in's own box, printed: " << err.toStdString();
 }
 
