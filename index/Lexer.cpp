@@ -13,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32, Symbol = 64;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -22,7 +22,9 @@ struct TCharTable {
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
                                            (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
-                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0));
+                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0) |
+                                           // what always starts a symbol once no comment starts there
+                                           (c != 0 && std::strchr(";,.:=+-*/<>^@()[]", c) ? Symbol : 0));
         }
     }
 };
@@ -272,6 +274,55 @@ TToken TLexer::Next()
     t.Text = std::string_view(s + start, 1);
     FPos = p;
     return t;
+}
+
+TToken TLexer::NextWordSized(size_t minSize, size_t maxSize)
+{
+    const char* const s = FText.data();
+    const size_t size = FText.size();
+    for (;;) {
+        if (FPos < size && Is(s[FPos], TCharTable::Skip))
+            SkipBlank();
+        if (FPos >= size)
+            return TToken();
+        const size_t start = FPos;
+        const char c = s[start];
+        size_t p = start + 1;
+        if (Is(c, TCharTable::IdStart)) {
+            if (FEndsWithLineEnd) {
+                while (Is(s[p], TCharTable::IdChar))
+                    ++p;
+            } else {
+                while (p < size && Is(s[p], TCharTable::IdChar))
+                    ++p;
+            }
+            if (!FSkipping)
+                ++FTokens;
+            FPos = p;
+            if (p - start >= minSize && p - start <= maxSize) {
+                TToken t;
+                t.Type = TTokenType::Ident;
+                t.Text = std::string_view(s + start, p - start);
+                t.Line = FLine;
+                t.Column = static_cast<int>(start - FLineStart) + 1;
+                return t;
+            }
+            continue;
+        }
+        if (Is(c, TCharTable::Symbol)) {
+            // As Next() reads them: ":=", "..", "(." and ".)" are one symbol each.
+            if (p < size) {
+                const char d = s[p];
+                if ((c == ':' && d == '=') || (c == '.' && (d == '.' || d == ')')) || (c == '(' && d == '.'))
+                    ++p;
+            }
+            if (!FSkipping)
+                ++FTokens;
+            FPos = p;
+            continue;
+        }
+        Next(); // a number, a string or an escaped identifier
+    }
 }
 
 } // namespace tagindex
