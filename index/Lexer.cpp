@@ -169,12 +169,21 @@ void TLexer::SkipBlank()
     }
 }
 
+inline void TLexer::PassBlank()
+{
+    // Most often one space, and the next token right after it.
+    if (FText[FPos] == ' ' && FPos + 1 < FText.size() && !Is(FText[FPos + 1], TCharTable::Skip))
+        ++FPos;
+    else
+        SkipBlank();
+}
+
 TToken TLexer::Next()
 {
     // Most tokens follow another at once or after one blank: SkipBlank only where it
     // may have something to pass over.
     if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
-        SkipBlank();
+        PassBlank();
     TToken t;
     const size_t size = FText.size();
     if (FPos >= size)
@@ -282,7 +291,7 @@ TToken TLexer::NextWordSized(size_t minSize, size_t maxSize)
     const size_t size = FText.size();
     for (;;) {
         if (FPos < size && Is(s[FPos], TCharTable::Skip))
-            SkipBlank();
+            PassBlank();
         if (FPos >= size)
             return TToken();
         const size_t start = FPos;

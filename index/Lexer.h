@@ -38,6 +38,7 @@ public:
 
 private:
     void SkipBlank();
+    void PassBlank(); // SkipBlank, with one space passed over at once
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
     // The directive's text once a "{$" or "(*$" comment was passed over.
