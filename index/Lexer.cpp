@@ -169,6 +169,19 @@ void TLexer::SkipBlank()
     }
 }
 
+inline size_t TLexer::WordEnd(size_t p) const
+{
+    const char* const s = FText.data();
+    if (FEndsWithLineEnd) {
+        while (Is(s[p], TCharTable::IdChar))
+            ++p;
+    } else {
+        while (p < FText.size() && Is(s[p], TCharTable::IdChar))
+            ++p;
+    }
+    return p;
+}
+
 inline void TLexer::PassBlank()
 {
     // Most often one space, and the next token right after it.
@@ -201,13 +214,7 @@ TToken TLexer::Next()
             t.Escaped = true;
             ++p;
         }
-        if (FEndsWithLineEnd) {
-            while (Is(s[p], TCharTable::IdChar))
-                ++p;
-        } else {
-            while (p < size && Is(s[p], TCharTable::IdChar))
-                ++p;
-        }
+        p = WordEnd(p);
         t.Type = TTokenType::Ident;
         const size_t from = t.Escaped ? start + 1 : start;
         t.Text = std::string_view(s + from, p - from);
@@ -298,13 +305,7 @@ TToken TLexer::NextWordSized(size_t minSize, size_t maxSize)
         const char c = s[start];
         size_t p = start + 1;
         if (Is(c, TCharTable::IdStart)) {
-            if (FEndsWithLineEnd) {
-                while (Is(s[p], TCharTable::IdChar))
-                    ++p;
-            } else {
-                while (p < size && Is(s[p], TCharTable::IdChar))
-                    ++p;
-            }
+            p = WordEnd(p);
             if (!FSkipping)
                 ++FTokens;
             FPos = p;
