@@ -19,22 +19,26 @@ namespace {
 
 std::string Reason(int err) { return platform::InOutErrorFromErrno(err).Message(); }
 
+constexpr const char* BadName = "A file name with a TAB or line end cannot be tagged";
+
 long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 // One directory read: its entries in name order, each looked at through the open
-// directory (which spares the kernel walking the whole path again for each file).
+// directory (which spares the kernel walking the whole path again for each file),
+// and its inputs made ready on the thread that read it.
 struct TDirectory {
+    enum TWhat : unsigned char { Skipped, Subdirectory, Input, Failed };
     struct TEntry {
         std::string Name;
         unsigned char Type = DT_UNKNOWN;
-        int Err = 0;         // of the lstat that a DT_UNKNOWN needs
-        bool Stated = false; // St holds what stat() gives
-        struct stat St {};
-        size_t Child = 0;    // a directory to enter: its place among the directories read
+        TWhat What = Skipped;
+        size_t Child = 0; // a directory to enter: its place among the directories read
     };
     std::string Path;
     int OpenErr = 0, ReadErr = 0;
     std::vector<TEntry> Entries;
+    std::vector<TInput> Inputs;         // in entry order, one per Input entry
+    std::vector<std::string> Failures;  // in entry order, one per Failed entry
 };
 
 class TCollector {
@@ -129,20 +133,51 @@ private:
         auto& entries = dir.Entries;
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
         const int fd = ::dirfd(d);
+        const std::string prefix = Prefix(dir.Path);
+        TShownPrefix shown;
+        bool shownKnown = false;
         for (auto& e : entries) {
-            if (e.Type == DT_DIR || (e.Type != DT_REG && e.Type != DT_LNK && e.Type != DT_UNKNOWN) || !IsUnit(e.Name))
+            if (e.Type == DT_DIR) {
+                e.What = TDirectory::Subdirectory;
                 continue;
+            }
+            if ((e.Type != DT_REG && e.Type != DT_LNK && e.Type != DT_UNKNOWN) || !IsUnit(e.Name))
+                continue;
+            struct stat st;
+            int err = 0;
             if (e.Type == DT_UNKNOWN) {
-                if (::fstatat(fd, e.Name.c_str(), &e.St, AT_SYMLINK_NOFOLLOW) != 0) {
-                    e.Err = errno;
-                    continue;
-                }
-                if (S_ISDIR(e.St.st_mode)) {
+                if (::fstatat(fd, e.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    err = errno;
+                else if (S_ISDIR(st.st_mode)) {
                     e.Type = DT_DIR;
+                    e.What = TDirectory::Subdirectory;
                     continue;
                 }
             }
-            e.Stated = ::fstatat(fd, e.Name.c_str(), &e.St, 0) == 0; // a dangling link is no input
+            // A dangling link is no input.
+            if (err == 0 && !(::fstatat(fd, e.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)))
+                continue;
+            std::string path = prefix + e.Name;
+            if (Excluded(e.Name, path))
+                continue;
+            if (err != 0) {
+                e.What = TDirectory::Failed;
+                dir.Failures.push_back(path + ": " + Reason(err));
+                continue;
+            }
+            if (path.find_first_of("\t\r\n") != std::string::npos) {
+                e.What = TDirectory::Failed;
+                dir.Failures.push_back(path + ": " + BadName);
+                continue;
+            }
+            if (!shownKnown) {
+                shown = ShownPrefix(prefix);
+                shownKnown = true;
+            }
+            std::string shownName = shown.Whole ? Shown(path) : shown.Prefix + e.Name;
+            e.What = TDirectory::Input;
+            dir.Inputs.push_back({std::move(path), std::move(shownName), static_cast<long long>(st.st_size),
+                                  NsOf(st.st_mtim)});
         }
         ::closedir(d);
     }
@@ -161,7 +196,7 @@ private:
             for (size_t i = level; i < end; ++i) {
                 const std::string prefix = Prefix(dirs[i].Path);
                 for (auto& e : dirs[i].Entries) {
-                    if (e.Type != DT_DIR || Excluded(e.Name, prefix + e.Name))
+                    if (e.What != TDirectory::Subdirectory || Excluded(e.Name, prefix + e.Name))
                         continue;
                     e.Child = dirs.size();
                     dirs.emplace_back().Path = prefix + e.Name;
@@ -169,42 +204,45 @@ private:
             }
             level = end;
         }
+        size_t inputs = FFiles.size();
+        for (const auto& dir : dirs)
+            inputs += dir.Inputs.size();
+        FFiles.reserve(inputs);
         Take(dirs, 0);
     }
 
-    void Take(const std::vector<TDirectory>& dirs, size_t index)
+    void Take(std::vector<TDirectory>& dirs, size_t index)
     {
-        const TDirectory& dir = dirs[index];
+        TDirectory& dir = dirs[index];
         if (dir.OpenErr != 0) {
             Fail(dir.Path, Reason(dir.OpenErr));
             return;
         }
         if (dir.ReadErr != 0)
             Fail(dir.Path, Reason(dir.ReadErr));
-        const std::string prefix = Prefix(dir.Path);
-        const TShownPrefix shown = ShownPrefix(prefix);
+        size_t input = 0, failure = 0;
         for (const auto& e : dir.Entries) {
-            if (e.Type == DT_DIR) {
+            switch (e.What) {
+            case TDirectory::Subdirectory:
                 if (e.Child != 0)
                     Take(dirs, e.Child);
-                continue;
+                break;
+            case TDirectory::Input:
+                FFiles.push_back(std::move(dir.Inputs[input++]));
+                break;
+            case TDirectory::Failed:
+                FErrors.push_back(std::move(dir.Failures[failure++]));
+                break;
+            case TDirectory::Skipped:
+                break;
             }
-            if (e.Err == 0 && !(e.Stated && S_ISREG(e.St.st_mode)))
-                continue;
-            const std::string path = prefix + e.Name;
-            if (Excluded(e.Name, path))
-                continue;
-            if (e.Err != 0)
-                Fail(path, Reason(e.Err));
-            else
-                Add(path, e.St, shown.Whole ? Shown(path) : shown.Prefix + e.Name);
         }
     }
 
     void Add(const std::string& path, const struct stat& st, std::string shown)
     {
         if (path.find_first_of("\t\r\n") != std::string::npos) {
-            Fail(path, "A file name with a TAB or line end cannot be tagged");
+            Fail(path, BadName);
             return;
         }
         FFiles.push_back({path, std::move(shown), static_cast<long long>(st.st_size), NsOf(st.st_mtim)});

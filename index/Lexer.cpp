@@ -13,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32, Symbol = 64;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -22,7 +22,9 @@ struct TCharTable {
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
                                            (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
-                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0));
+                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0) |
+                                           // what always starts a symbol once no comment starts there
+                                           (c != 0 && std::strchr(";,.:=+-*/<>^@()[]", c) ? Symbol : 0));
         }
     }
 };
@@ -167,12 +169,34 @@ void TLexer::SkipBlank()
     }
 }
 
+inline size_t TLexer::WordEnd(size_t p) const
+{
+    const char* const s = FText.data();
+    if (FEndsWithLineEnd) {
+        while (Is(s[p], TCharTable::IdChar))
+            ++p;
+    } else {
+        while (p < FText.size() && Is(s[p], TCharTable::IdChar))
+            ++p;
+    }
+    return p;
+}
+
+inline void TLexer::PassBlank()
+{
+    // Most often one space, and the next token right after it.
+    if (FText[FPos] == ' ' && FPos + 1 < FText.size() && !Is(FText[FPos + 1], TCharTable::Skip))
+        ++FPos;
+    else
+        SkipBlank();
+}
+
 TToken TLexer::Next()
 {
     // Most tokens follow another at once or after one blank: SkipBlank only where it
     // may have something to pass over.
     if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
-        SkipBlank();
+        PassBlank();
     TToken t;
     const size_t size = FText.size();
     if (FPos >= size)
@@ -190,13 +214,7 @@ TToken TLexer::Next()
             t.Escaped = true;
             ++p;
         }
-        if (FEndsWithLineEnd) {
-            while (Is(s[p], TCharTable::IdChar))
-                ++p;
-        } else {
-            while (p < size && Is(s[p], TCharTable::IdChar))
-                ++p;
-        }
+        p = WordEnd(p);
         t.Type = TTokenType::Ident;
         const size_t from = t.Escaped ? start + 1 : start;
         t.Text = std::string_view(s + from, p - from);
@@ -272,6 +290,49 @@ TToken TLexer::Next()
     t.Text = std::string_view(s + start, 1);
     FPos = p;
     return t;
+}
+
+TToken TLexer::NextWordSized(size_t minSize, size_t maxSize)
+{
+    const char* const s = FText.data();
+    const size_t size = FText.size();
+    for (;;) {
+        if (FPos < size && Is(s[FPos], TCharTable::Skip))
+            PassBlank();
+        if (FPos >= size)
+            return TToken();
+        const size_t start = FPos;
+        const char c = s[start];
+        size_t p = start + 1;
+        if (Is(c, TCharTable::IdStart)) {
+            p = WordEnd(p);
+            if (!FSkipping)
+                ++FTokens;
+            FPos = p;
+            if (p - start >= minSize && p - start <= maxSize) {
+                TToken t;
+                t.Type = TTokenType::Ident;
+                t.Text = std::string_view(s + start, p - start);
+                t.Line = FLine;
+                t.Column = static_cast<int>(start - FLineStart) + 1;
+                return t;
+            }
+            continue;
+        }
+        if (Is(c, TCharTable::Symbol)) {
+            // As Next() reads them: ":=", "..", "(." and ".)" are one symbol each.
+            if (p < size) {
+                const char d = s[p];
+                if ((c == ':' && d == '=') || (c == '.' && (d == '.' || d == ')')) || (c == '(' && d == '.'))
+                    ++p;
+            }
+            if (!FSkipping)
+                ++FTokens;
+            FPos = p;
+            continue;
+        }
+        Next(); // a number, a string or an escaped identifier
+    }
 }
 
 } // namespace tagindex

@@ -6,6 +6,7 @@
 // includes a file or sets a switch gives way to the code of the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,9 +31,15 @@ public:
     }
 
     TToken Next();
+    // The next identifier not written with "&" whose length lies in [minSize, maxSize],
+    // or the end: what a loop of Next() dropping every other token gives, at less cost
+    // (the tokens passed over are never made).
+    TToken NextWordSized(size_t minSize, size_t maxSize);
 
 private:
     void SkipBlank();
+    void PassBlank(); // SkipBlank, with one space passed over at once
+    size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
     // The directive's text once a "{$" or "(*$" comment was passed over.

@@ -104,7 +104,7 @@ int TParser::SkipBlock()
         // when none waits, and only a few short words are looked at.
         TToken t;
         if (FAhead == 0) {
-            t = FLex.Next();
+            t = FLex.NextWordSized(3, 5);
             FLastLine = t.Line;
         } else {
             t = Take();

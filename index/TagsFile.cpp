@@ -26,31 +26,37 @@ std::string ReadWhole(const std::string& path, bool headOnly)
     struct stat st;
     std::string text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[1 << 16];
+        // Read straight into the text, in pieces that grow: the head of a large tree's
+        // file is megabytes, and all of it is read only when it is wanted.
+        size_t used = 0, piece = headOnly ? 1 << 18 : static_cast<size_t>(st.st_size) + 1;
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            text.resize(used + piece);
+            const ssize_t n = ::read(fd, text.data() + used, piece);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
-            const size_t from = text.size();
-            text.append(buf, static_cast<size_t>(n));
+            const size_t from = used;
+            used += static_cast<size_t>(n);
+            if (piece < (1 << 24))
+                piece *= 2;
             // The pseudo tags come first: the head ends at the first line that is none.
             if (headOnly) {
-                const size_t lineStart = text.rfind('\n', from == 0 ? 0 : from - 1);
-                const size_t scanFrom = lineStart == std::string::npos ? 0 : lineStart + 1;
+                const std::string_view read(text.data(), used);
+                const size_t lineStart = from == 0 ? std::string::npos : read.rfind('\n', from - 1);
                 bool done = false;
-                for (size_t p = scanFrom; p < text.size() && !done;) {
-                    const size_t e = text.find('\n', p);
+                for (size_t p = lineStart == std::string::npos ? 0 : lineStart + 1; p < used && !done;) {
+                    const size_t e = read.find('\n', p);
                     if (e == std::string::npos)
                         break;
-                    done = !(text.compare(p, 2, "!_") == 0 || text.compare(p, 16, "{\"_type\": \"ptag\"") == 0);
+                    done = !(read.compare(p, 2, "!_") == 0 || read.compare(p, 16, "{\"_type\": \"ptag\"") == 0);
                     p = e + 1;
                 }
                 if (done)
                     break;
             }
         }
+        text.resize(used);
     }
     ::close(fd);
     return text;
@@ -92,25 +98,35 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     std::vector<bool> reused(inputs.size(), false);
     if (request.Update && toFile && !fingerprint.empty() && report.Errors.empty()) {
         // Only the pseudo tags are read first: on an unchanged tree they say all.
-        TOldTags head;
         const std::string headText = ReadWhole(request.Output, true);
-        const bool headOk = ReadOldTags(headText, options, true, head);
-        if (headOk && Unchanged(head, inputs)) {
-            return report;
+        std::vector<TStampView> now;
+        now.reserve(inputs.size());
+        for (const auto& in : inputs)
+            now.push_back({in.Shown, in.Size, in.ModifiedNs});
+        std::optional<bool> same = HeadNamesInputs(headText, options, now);
+        if (!same) {
+            TOldTags head;
+            same = ReadOldTags(headText, options, true, head) && Unchanged(head, inputs);
         }
+        if (*same)
+            return report;
         TOldTags old;
         if (ReadOldTags(ReadWhole(request.Output, false), options, false, old)) {
+            // A name given twice has its entries of both times together in the old file:
+            // such a name is scanned again, as is the second of a name given twice now.
             std::unordered_map<std::string_view, const TInputStamp*> stamps;
             for (const auto& s : old.Stamps)
-                stamps.emplace(s.ShownName, &s);
+                if (!stamps.emplace(s.ShownName, &s).second)
+                    stamps[s.ShownName] = nullptr;
             std::unordered_map<std::string_view, TFileTags*> entries;
             for (auto& [name, tags] : old.Files)
                 entries.emplace(name, &tags);
             for (size_t i = 0; i < inputs.size(); ++i) {
                 const auto s = stamps.find(inputs[i].Shown);
-                if (s == stamps.end() || s->second->Size != inputs[i].Size ||
+                if (s == stamps.end() || !s->second || s->second->Size != inputs[i].Size ||
                     s->second->ModifiedNs != inputs[i].ModifiedNs)
                     continue;
+                s->second = nullptr;
                 const auto e = entries.find(inputs[i].Shown);
                 if (e != entries.end())
                     files[i] = std::move(*e->second);

@@ -186,18 +186,23 @@ std::string JsonStringAt(std::string_view text, size_t at)
 }
 
 // "INDEX SIZE MTIME"
-bool ParseStamp(std::string_view name, std::string_view value, TInputStamp& stamp)
+bool ParseStampNumbers(std::string_view value, long long& index, long long& size, long long& modifiedNs)
 {
-    stamp.ShownName = std::string(name);
     const char* p = value.data();
     const char* const end = p + value.size();
-    for (long long* n : {&stamp.Index, &stamp.Size, &stamp.ModifiedNs}) {
+    for (long long* n : {&index, &size, &modifiedNs}) {
         const auto r = std::from_chars(p, end, *n);
         if (r.ec != std::errc())
             return false;
         p = r.ptr < end && *r.ptr == ' ' ? r.ptr + 1 : r.ptr;
     }
     return p == end;
+}
+
+bool ParseStamp(std::string_view name, std::string_view value, TInputStamp& stamp)
+{
+    stamp.ShownName = std::string(name);
+    return ParseStampNumbers(value, stamp.Index, stamp.Size, stamp.ModifiedNs);
 }
 
 } // namespace
@@ -332,6 +337,76 @@ bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOn
         fileOf(std::string(field)).Add(line, 0, name.size());
     }
     return !old.Fingerprint.empty() && old.Fingerprint == OptionsFingerprint(options);
+}
+
+} // namespace tagindex
+
+namespace tagindex {
+
+std::optional<bool> HeadNamesInputs(std::string_view text, const TTagsOptions& options,
+                                    const std::vector<TStampView>& inputs)
+{
+    // JSON's names may be escaped: only the tab-separated forms are read here.
+    if (options.Format != TOutputFormat::UCtags && options.Format != TOutputFormat::ECtags)
+        return std::nullopt;
+    const size_t count = inputs.size();
+    struct TStamp {
+        std::string_view Name;
+        long long Index, Size, ModifiedNs;
+    };
+    std::vector<TStamp> stamps;
+    stamps.reserve(count);
+    std::string_view fingerprint;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol)
+            eol = end;
+        const std::string_view line(p, static_cast<size_t>(eol - p));
+        p = eol + 1;
+        if (!line.starts_with("!_"))
+            break;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string_view::npos)
+            return false; // no file ReadOldTags takes
+        const std::string_view name = line.substr(0, tab1), field = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        if (name == InputTag) {
+            std::string_view value = line.substr(tab2 + 1);
+            if (value.size() >= 2 && value.front() == '/' && value.back() == '/')
+                value = value.substr(1, value.size() - 2);
+            TStamp stamp{field, 0, 0, 0};
+            if (ParseStampNumbers(value, stamp.Index, stamp.Size, stamp.ModifiedNs))
+                stamps.push_back(stamp);
+        } else if (name == OptionsTag) {
+            fingerprint = field;
+        }
+    }
+    if (fingerprint.empty() || fingerprint != OptionsFingerprint(options))
+        return false;
+    if (stamps.size() != count)
+        return false;
+    // Names in increasing order are all different, as the inputs must be to match one
+    // each; in any other order a tree of names would be needed.
+    for (size_t k = 1; k < stamps.size(); ++k)
+        if (!(stamps[k - 1].Name < stamps[k].Name))
+            return std::nullopt;
+    // Each input must match its own stamp, the one that gives its place: byIndex[i] is
+    // 1 + that stamp's place in stamps.
+    std::vector<uint32_t> byIndex(count, 0);
+    for (size_t k = 0; k < stamps.size(); ++k) {
+        const long long i = stamps[k].Index;
+        if (i < 0 || i >= static_cast<long long>(count) || byIndex[static_cast<size_t>(i)] != 0)
+            return false;
+        byIndex[static_cast<size_t>(i)] = static_cast<uint32_t>(k + 1);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const TStamp& s = stamps[byIndex[i] - 1];
+        if (s.Name != inputs[i].ShownName || s.Size != inputs[i].Size || s.ModifiedNs != inputs[i].ModifiedNs)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tagindex

@@ -1,4 +1,5 @@
 #include "index/Declarations.h"
+#include "index/Lexer.h"
 
 #include "tests/support/Support.h"
 
@@ -300,6 +301,45 @@ TEST(Declarations, EveryLineCutOfAUnit)
     for (size_t n = text.find('\n'); n != std::string::npos; n = text.find('\n', n + 1))
         for (const auto& d : DeclarationsOfText(text.substr(0, n + 1)))
             EXPECT_TRUE(whole.count(d.Name + " " + std::to_string(d.Line))) << "cut at " << n << ": " << Show(d);
+}
+
+// Passing over the tokens between words of a size, as a routine's body is skipped,
+// finds the words Next() finds and leaves the lexer where Next() would: the token after
+// each word is the same, conditionals and comments included.
+TEST(Declarations, WordsOfASizeAreTheTokensNextGives)
+{
+    const std::string texts[] = {
+        testing_support::ReadFile(Ledger),
+        "begin s := 'begin'#13#10'end'; x := 'It''s end'; t := 'open end\n; case 1end of $BEEF: ; &end: try\nend\n",
+        "{ end } (* case *) // try\nbegin a[1..2] := b(.3.); p^.q := @r; x := 1.5e+3 / 2; end\n",
+        "{$IFDEF X} begin {$ELSE} end {$ENDIF} {$IF A}{$I inc.pas}{$ELSE} case {$ENDIF} try %101 &case end",
+        "{$IFDEF X} ; {$ELSE} begin {$ENDIF} end {$IFDEF Y} x {$ELSE} case {$ENDIF} end {$IF Z} 7 {$ELSE} try {$ENDIF}",
+        "asm mov eax, 1 end; (*$IFNDEF Y*) begin (*$ELSE*) begin (*$ENDIF*) end; while x<>y do end",
+        "",
+        "a",
+    };
+    for (const std::string& text : texts) {
+        std::vector<TToken> all;
+        TLexer whole(text);
+        for (TToken t = whole.Next(); t.Type != TTokenType::End; t = whole.Next())
+            all.push_back(t);
+        const auto show = [](const TToken& t) {
+            return std::to_string(static_cast<int>(t.Type)) + " " + std::string(t.Text) + " " + std::to_string(t.Line) +
+                   ":" + std::to_string(t.Column);
+        };
+        const auto at = [&](size_t i) { return i < all.size() ? show(all[i]) : show(TToken()); };
+        TLexer words(text);
+        for (size_t i = 0;;) {
+            while (i < all.size() && !(all[i].Type == TTokenType::Ident && !all[i].Escaped && all[i].Text.size() >= 3 &&
+                                       all[i].Text.size() <= 5))
+                ++i;
+            EXPECT_EQ(show(words.NextWordSized(3, 5)), at(i)) << text;
+            EXPECT_EQ(show(words.Next()), at(i + 1)) << text;
+            if (i + 1 >= all.size())
+                break;
+            i += 2;
+        }
+    }
 }
 
 } // namespace

@@ -229,4 +229,56 @@ TEST(TagsFile, UpdateRescansOnlyWhatChanged)
     EXPECT_EQ(report.Scanned, 400u);
 }
 
+// Whether an update may leave the file alone is told from its pseudo tags: the same
+// inputs in the same order, each unchanged, in every format that keeps stamps.
+TEST(TagsFile, UpdateLeavesAloneOnlyTheSameInputsInTheSameOrder)
+{
+    TempTree tree(3);
+    const std::string a = tree.File("src/d0/e0/u0.pas"), b = tree.File("src/d1/e1/u1.pas"),
+                      c = tree.File("src/d2/e2/u2.pas");
+    struct TCase {
+        TOutputFormat Format;
+        std::vector<std::string> Before, After;
+        bool Rewritten;
+    } cases[] = {
+        {TOutputFormat::UCtags, {a, b, c}, {a, b, c}, false},
+        {TOutputFormat::ECtags, {a, b, c}, {a, b, c}, false},
+        {TOutputFormat::Json, {a, b, c}, {a, b, c}, false},
+        {TOutputFormat::UCtags, {a, b, c}, {b, a, c}, true},  // another order
+        {TOutputFormat::UCtags, {a, b, c}, {a, b}, true},     // one fewer
+        {TOutputFormat::UCtags, {a, b}, {a, b, c}, true},     // one more
+        {TOutputFormat::UCtags, {a, b, a}, {a, b, a}, true},  // a name twice is never taken as unchanged
+        {TOutputFormat::Json, {a, b, c}, {c, b, a}, true},
+    };
+    for (const auto& t : cases) {
+        TTagsRequest r;
+        r.Output = tree.File("tags");
+        r.Options.Format = t.Format;
+        r.Inputs = t.Before;
+        ASSERT_TRUE(MakeTags(r, nullptr).Errors.empty());
+        r.Inputs = t.After;
+        r.Update = true;
+        const TTagsReport report = MakeTags(r, nullptr);
+        EXPECT_EQ(report.Written, t.Rewritten) << static_cast<int>(t.Format) << " " << t.Before.size() << " "
+                                               << t.After.size();
+        const std::string updated = testing_support::ReadFile(r.Output);
+        r.Update = false;
+        MakeAll(r);
+        EXPECT_EQ(testing_support::ReadFile(r.Output), updated) << t.Before.size() << " " << t.After.size();
+    }
+
+    // Stamps out of their written order are no quick answer either way.
+    TTagsOptions o;
+    std::string head;
+    WriteTags({}, {}, {{"b.pas", 0, 1, 2}, {"a.pas", 1, 1, 2}}, OptionsFingerprint(o), o, 1,
+              [&](std::string_view bytes) { head.append(bytes); });
+    const std::vector<TStampView> inputs = {{"b.pas", 1, 2}, {"a.pas", 1, 2}};
+    EXPECT_EQ(HeadNamesInputs(head, o, inputs), true);
+    const size_t at = head.find("!_TAG_TEMBRA_INPUT\ta.pas"), line = head.find('\n', at) + 1;
+    std::string swapped = head.substr(0, at) + head.substr(line, head.find('\n', line) + 1 - line) +
+                          head.substr(at, line - at) + head.substr(head.find('\n', line) + 1);
+    EXPECT_EQ(HeadNamesInputs(swapped, o, inputs), std::nullopt);
+    EXPECT_EQ(HeadNamesInputs(head, o, {{"b.pas", 1, 2}, {"a.pas", 1, 3}}), false);
+}
+
 } // namespace
