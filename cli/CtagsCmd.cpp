@@ -68,14 +68,14 @@ void ApplyLangMap(const std::string& map, std::vector<std::string>& extensions)
     const std::string language = map.substr(0, colon);
     if (colon == std::string::npos || (language != "Pascal" && language != "pascal"))
         throw CLI::ValidationError("--langmap", "only Pascal maps are known ('Pascal:+.pp.inc')");
-    std::string spec = map.substr(colon + 1);
-    if (spec.starts_with("+"))
-        spec.erase(0, 1);
+    std::string extensionList = map.substr(colon + 1);
+    if (extensionList.starts_with("+"))
+        extensionList.erase(0, 1);
     else
         extensions.clear();
-    for (size_t start = spec.find('.'); start != std::string::npos;) {
-        const size_t next = spec.find('.', start + 1);
-        extensions.push_back(spec.substr(start, next == std::string::npos ? std::string::npos : next - start));
+    for (size_t start = extensionList.find('.'); start != std::string::npos;) {
+        const size_t next = extensionList.find('.', start + 1);
+        extensions.push_back(extensionList.substr(start, next == std::string::npos ? std::string::npos : next - start));
         start = next;
     }
 }
@@ -152,11 +152,11 @@ void Settle(TCtagsArgs& a)
         if (o.Format == TOutputFormat::Etags && a.Request.Output == "tags")
             a.Request.Output = "TAGS";
         if (a.FieldsOption->count() > 0 || a.FieldsPascalOption->count() > 0)
-            ApplyFieldsSpec(cli::ValueOf(a.Fields), o.Fields);
+            ApplyFieldsOption(cli::ValueOf(a.Fields), o.Fields);
         if (a.KindsOption->count() > 0)
-            ApplyKindsSpec(cli::ValueOf(a.Kinds), o.Kinds);
+            ApplyKindsOption(cli::ValueOf(a.Kinds), o.Kinds);
         if (a.ExtrasOption->count() > 0)
-            ApplyExtrasSpec(cli::ValueOf(a.Extras), o);
+            ApplyExtrasOption(cli::ValueOf(a.Extras), o);
     } catch (const platform::Exception& e) {
         throw CLI::ValidationError(e.Message());
     }

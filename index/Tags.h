@@ -55,9 +55,9 @@ struct TTagsOptions {
 // The option values of universal-ctags: "+n-a", "nksS", "*", "{line}{end}" and, for the
 // kinds, the letters or "{name}"s of Kinds(). Raise platform::Exception with the reason
 // when a letter or name is unknown.
-void ApplyFieldsSpec(std::string_view spec, uint32_t& fields);
-void ApplyKindsSpec(std::string_view spec, uint32_t& kinds);
-void ApplyExtrasSpec(std::string_view spec, TTagsOptions& options);
+void ApplyFieldsOption(std::string_view value, uint32_t& fields);
+void ApplyKindsOption(std::string_view value, uint32_t& kinds);
+void ApplyExtrasOption(std::string_view value, TTagsOptions& options);
 
 // One input's entries, formatted for the output: Text holds the lines (each ended by
 // LF), Entries where each line and its tag name stand.

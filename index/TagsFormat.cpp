@@ -31,22 +31,22 @@ void AppendNumber(std::string& s, long long n)
     s.append(digits, r.ptr);
 }
 
-// "+a-b", "ab", "*": calls set(letter or {name}, on) for each; a spec without a sign
+// "+a-b", "ab", "*": calls set(letter or {name}, on) for each; a value without a sign
 // first calls reset().
-template <class TSet, class TReset> void ParseFlags(std::string_view spec, TSet set, TReset reset)
+template <class TSet, class TReset> void ParseFlags(std::string_view value, TSet set, TReset reset)
 {
     bool on = true;
-    if (spec.empty() || (spec[0] != '+' && spec[0] != '-'))
+    if (value.empty() || (value[0] != '+' && value[0] != '-'))
         reset();
-    for (size_t i = 0; i < spec.size(); ++i) {
-        const char c = spec[i];
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         if (c == '+' || c == '-') {
             on = c == '+';
         } else if (c == '{') {
-            const size_t close = spec.find('}', i);
+            const size_t close = value.find('}', i);
             if (close == std::string_view::npos)
-                throw platform::Exception("Unbalanced braces in \"" + std::string(spec) + "\"");
-            set(0, spec.substr(i + 1, close - i - 1), on);
+                throw platform::Exception("Unbalanced braces in \"" + std::string(value) + "\"");
+            set(0, value.substr(i + 1, close - i - 1), on);
             i = close;
         } else {
             set(c, std::string_view(), on);
@@ -334,14 +334,14 @@ void TFileTags::Add(std::string_view line, size_t nameOffsetInLine, size_t nameS
                        static_cast<uint32_t>(nameSize)});
 }
 
-void ApplyFieldsSpec(std::string_view spec, uint32_t& fields)
+void ApplyFieldsOption(std::string_view value, uint32_t& fields)
 {
-    if (spec == "*") {
+    if (value == "*") {
         fields = ~0u & ~fdKindLong & ~fdScopeKey & ~fdKindKey;
         return;
     }
     ParseFlags(
-        spec,
+        value,
         [&](char letter, std::string_view name, bool on) {
             if (letter != 0 && FixedFields.find(letter) != std::string_view::npos)
                 return;
@@ -360,14 +360,14 @@ void ApplyFieldsSpec(std::string_view spec, uint32_t& fields)
         [&] { fields = 0; });
 }
 
-void ApplyKindsSpec(std::string_view spec, uint32_t& kinds)
+void ApplyKindsOption(std::string_view value, uint32_t& kinds)
 {
-    if (spec == "*") {
+    if (value == "*") {
         kinds = AllKinds;
         return;
     }
     ParseFlags(
-        spec,
+        value,
         [&](char letter, std::string_view name, bool on) {
             TDeclKind kind;
             if (letter == '*') {
@@ -383,10 +383,10 @@ void ApplyKindsSpec(std::string_view spec, uint32_t& kinds)
         [&] { kinds = 0; });
 }
 
-void ApplyExtrasSpec(std::string_view spec, TTagsOptions& options)
+void ApplyExtrasOption(std::string_view value, TTagsOptions& options)
 {
     ParseFlags(
-        spec,
+        value,
         [&](char letter, std::string_view name, bool on) {
             if (letter == 'q' || name == "qualified")
                 options.Qualified = on;

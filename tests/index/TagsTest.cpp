@@ -77,9 +77,9 @@ TEST(TagsFormat, FieldsKindsAndExtras)
                                         "Paint\tu.pas\t6;\"\tp\tclass:TShape\taccess:public",
                                         "Hidden\tu.pas\t9;\"\tk\tfile:",
                                         "Paint\tu.pas\t10;\"\tp\tclass:TShape\taccess:public\timplementation:body"}));
-    ApplyFieldsSpec("+nKzZSeit-f", o.Fields);
-    ApplyKindsSpec("-{unit}m-k", o.Kinds);
-    ApplyExtrasSpec("+q", o);
+    ApplyFieldsOption("+nKzZSeit-f", o.Fields);
+    ApplyKindsOption("-{unit}m-k", o.Kinds);
+    ApplyExtrasOption("+q", o);
     EXPECT_EQ(Lines(Tags(unit, o)),
               (std::vector<std::string>{
                   "TShape\tu.pas\t2;\"\tkind:class\tline:2\tinherits:TObject,IFoo\tend:7",
@@ -89,10 +89,10 @@ TEST(TagsFormat, FieldsKindsAndExtras)
                   "TShape.Paint\tu.pas\t10;\"\tkind:procedure\tline:10\tscope:class:TShape\taccess:public\timplementation:body\tsignature:(C: TCanvas)\tend:12"}));
     uint32_t fields = 0, kinds = 0;
     for (const char* bad : {"+Q", "{nosuch}", "{line"})
-        EXPECT_THROW(ApplyFieldsSpec(bad, fields), platform::Exception) << bad;
+        EXPECT_THROW(ApplyFieldsOption(bad, fields), platform::Exception) << bad;
     for (const char* bad : {"+j", "{nosuch}"})
-        EXPECT_THROW(ApplyKindsSpec(bad, kinds), platform::Exception) << bad;
-    EXPECT_THROW(ApplyExtrasSpec("+r", o), platform::Exception);
+        EXPECT_THROW(ApplyKindsOption(bad, kinds), platform::Exception) << bad;
+    EXPECT_THROW(ApplyExtrasOption("+r", o), platform::Exception);
 }
 
 TEST(TagsFormat, JsonLinesAndEtags)
