@@ -1,13 +1,13 @@
 // tembra ctags tells the truth: an input it could not read is named, the status is 1
 // and the old tags file stays as it was; what is no regular file is never read.
 #include "tests/faults/ReadFault.h"
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,11 +22,10 @@ struct Result {
 // Runs the program in dir through the shell (prefix: environment or limits).
 Result Shell(const std::string& dir, const std::string& args, const std::string& prefix = "")
 {
-    const std::string command = "cd '" + dir + "' && " + prefix + " timeout 20 " + testing_support::BinDir() +
-                                "/tembra ctags " + args + " >.out 2>.err </dev/null";
-    const int raw = std::system(("sh -c \"" + command + "\"").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadFile(dir + "/.out"),
-            testing_support::ReadFile(dir + "/.err")};
+    const testing_support::TRun run = testing_support::Shell("cd " + testing_support::Quote(dir) + " && " + prefix +
+                                                             " timeout 20 " + testing_support::BinDir() +
+                                                             "/tembra ctags " + args);
+    return {run.Status, run.Out, run.Err};
 }
 
 class CtagsTrust : public ::testing::Test {

@@ -1,11 +1,10 @@
 // The tembra program itself: verbs, exit status and where its messages go.
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace {
 
@@ -16,12 +15,8 @@ struct Result {
 
 Result Tembra(const std::string& args)
 {
-    testing_support::TempDir dir;
-    const std::string command = testing_support::BinDir() + "/tembra " + args + " >" + dir.File("out") + " 2>" +
-                                dir.File("err") + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadFile(dir.File("out")),
-            testing_support::ReadFile(dir.File("err"))};
+    const testing_support::TRun run = testing_support::Shell(testing_support::BinDir() + "/tembra " + args);
+    return {run.Status, run.Out, run.Err};
 }
 
 TEST(TembraCommand, VerbsAndExitStatus)

@@ -3,14 +3,13 @@
 // file, the status says failure, and nothing waits.
 #include "tests/faults/LargeUnit.h"
 #include "tests/faults/ReadFault.h"
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -24,12 +23,9 @@ struct TResult {
 // the status 124 instead of hanging the suite.
 TResult Tembra(const std::string& env, const std::string& args)
 {
-    testing_support::TempDir dir;
-    const std::string command = env + "timeout 10 '" + testing_support::BinDir() + "/tembra' " + args + " >" +
-                                dir.File("out") + " 2>" + dir.File("err") + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadFile(dir.File("out")),
-            testing_support::ReadFile(dir.File("err"))};
+    const testing_support::TRun run =
+        testing_support::Shell(env + "timeout 10 '" + testing_support::BinDir() + "/tembra' " + args);
+    return {run.Status, run.Out, run.Err};
 }
 
 TEST(CommandReadFault, TagsAndRefsReportTheErrorAndFail)
