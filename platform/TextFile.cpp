@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace platform {
 namespace {
 
 constexpr size_t BufferSize = 1 << 17;
+// Bytes after the buffer that the 64-byte window searches may load (and ignore).
+constexpr size_t BufferPadding = 64;
 
 inline bool IsStop(char c) { return c == 10 || c == 13 || c == 26; }
 inline bool IsLineEnd(char c) { return c == 10 || c == 13; }
@@ -140,6 +143,141 @@ const char* FindText(const char* p, const char* end, std::string_view needle)
     return nullptr;
 }
 
+// The bytes of one 64-byte window that matter to FindLineStartingWith, bit i for byte i.
+struct TLineWindow {
+    uint64_t Cr = 0, Lf = 0;
+    uint64_t Low = 0;     // bytes up to 32: blanks, control bytes and the line ends
+    uint64_t Initial = 0; // bytes that are one of the initials
+};
+
+// Up to this many initials are compared sixteen bytes a step; more go byte by byte.
+constexpr size_t VectorInitials = 4;
+
+struct TInitials {
+    explicit TInitials(std::string_view initials) : Text(initials)
+    {
+#ifdef __SSE2__
+        Vector = initials.size() <= VectorInitials;
+        // Fewer initials repeat the first; none compare with a space, which is never
+        // a line's first byte above 32.
+        for (size_t i = 0; Vector && i < VectorInitials; ++i)
+            Splat[i] = _mm_set1_epi8(initials.empty() ? ' ' : initials[i < initials.size() ? i : 0]);
+#endif
+    }
+    bool Holds(char c) const { return Text.find(c) != std::string_view::npos; }
+    std::string_view Text;
+#ifdef __SSE2__
+    bool Vector = false;
+    __m128i Splat[VectorInitials];
+#endif
+};
+
+#ifdef __SSE2__
+inline uint64_t Bits(__m128i m, int shift)
+{
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+}
+
+inline void AddToWindow(TLineWindow& w, const char* p, int shift, const TInitials& initials)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i in = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, initials.Splat[0]), _mm_cmpeq_epi8(v, initials.Splat[1])),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, initials.Splat[2]), _mm_cmpeq_epi8(v, initials.Splat[3])));
+    w.Cr |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), shift);
+    w.Lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)), shift);
+    w.Low |= Bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v), shift);
+    w.Initial |= Bits(in, shift);
+}
+#endif
+
+inline TLineWindow LineWindow(const char* p, const TInitials& initials)
+{
+    TLineWindow w;
+#ifdef __SSE2__
+    if (initials.Vector) {
+        AddToWindow(w, p, 0, initials);
+        AddToWindow(w, p + 16, 16, initials);
+        AddToWindow(w, p + 32, 32, initials);
+        AddToWindow(w, p + 48, 48, initials);
+        return w;
+    }
+#endif
+    for (int i = 0; i < 64; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const uint64_t bit = uint64_t(1) << i;
+        w.Cr |= c == 13 ? bit : 0;
+        w.Lf |= c == 10 ? bit : 0;
+        w.Low |= c <= 32 ? bit : 0;
+        w.Initial |= initials.Holds(static_cast<char>(c)) ? bit : 0;
+    }
+    return w;
+}
+
+// The set bits of m. Without the popcnt instruction in the target, the builtin is a
+// library call; this is as fast and stays inline.
+inline int BitCount(uint64_t m)
+{
+#ifdef __POPCNT__
+    return __builtin_popcountll(m);
+#else
+    m = m - ((m >> 1) & 0x5555555555555555ull);
+    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+    m = (m + (m >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// The first byte in [p, end) that is its line's first byte above 32 and one of the
+// initials, or end. p starts a line and is not the LF of a CR LF; [p, end) holds no
+// Ctrl-Z. ends gets the number of line ends before that byte, counted as CountLineEnds
+// counts them. Loads up to 63 bytes past end.
+//
+// Each window finds its lines' first bytes at once: adding a bit at every line start to
+// the mask of blanks carries it through the blanks that follow, so it lands on the
+// first byte after them.
+const char* FindLineStartingWith(const char* p, const char* end, const TInitials& initials, size_t& ends)
+{
+    uint64_t startIn = 1; // byte 0 of the window starts a line
+    uint64_t blankIn = 0; // the blanks after a line start run on into the window
+    uint64_t crIn = 0;    // the byte before the window is a CR
+    size_t n = 0;
+    for (const char* q = p; q < end; q += 64) {
+        const TLineWindow w = LineWindow(q, initials);
+        const size_t left = static_cast<size_t>(end - q);
+        const uint64_t valid = left >= 64 ? ~uint64_t(0) : (uint64_t(1) << left) - 1;
+        const uint64_t stops = w.Cr | w.Lf;
+        const uint64_t blanks = w.Low & ~stops;
+        const uint64_t starts = (stops << 1) | startIn;
+        unsigned long long sum;
+        // A line start never meets a carry, so at most one of the two overflows.
+        const bool over = __builtin_uaddll_overflow(starts, blanks, &sum) |
+                          __builtin_uaddll_overflow(sum, blankIn, &sum);
+        const uint64_t firsts = sum & ~blanks;
+        const uint64_t lineEnds = (w.Cr | (w.Lf & ~((w.Cr << 1) | crIn))) & valid;
+        const uint64_t hits = firsts & w.Initial & valid;
+        if (hits != 0) {
+            const int at = __builtin_ctzll(hits);
+            ends = n + static_cast<size_t>(BitCount(lineEnds & ((uint64_t(1) << at) - 1)));
+            return q + at;
+        }
+        n += static_cast<size_t>(BitCount(lineEnds));
+        startIn = stops >> 63;
+        blankIn = over ? 1 : 0;
+        crIn = w.Cr >> 63;
+    }
+    ends = n;
+    return end;
+}
+
+// Whether the first byte above 32 of line is one of the initials.
+bool StartsWithOneOf(std::string_view line, const TInitials& initials)
+{
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) > 32)
+            return initials.Holds(c);
+    return false;
+}
+
 } // namespace
 
 inline size_t TTextFileReader::NextStop(size_t from)
@@ -203,7 +341,7 @@ TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     off_t size = 0;
     FFd = OpenRegular(fileName, size);
-    FBuf = new char[BufferSize];
+    FBuf = new char[BufferSize + BufferPadding](); // zeroed, so no load reads unset bytes
 }
 
 TTextFileReader::~TTextFileReader()
@@ -217,7 +355,7 @@ bool TTextFileReader::Fill()
 {
     FPos = 0;
     FLen = 0;
-    FCtrlZKnown = false;
+    FWholeKnown = false;
     FWinValid = false;
     FWatchKnown = false;
     if (FEnd)
@@ -256,7 +394,7 @@ bool TTextFileReader::Eof()
     }
 }
 
-inline bool TTextFileReader::WatchedBefore(size_t start, size_t end)
+size_t TTextFileReader::WatchedFrom(size_t start)
 {
     // The occurrence found last stays good until a line starts after it; the watched
     // text holds no line end, so an occurrence that starts in a line ends in it.
@@ -265,7 +403,20 @@ inline bool TTextFileReader::WatchedBefore(size_t start, size_t end)
         FWatchAt = m ? static_cast<size_t>(m - FBuf) : FLen;
         FWatchKnown = true;
     }
-    return FWatchAt < end;
+    return FWatchAt;
+}
+
+size_t TTextFileReader::WholeLinesEnd()
+{
+    if (!FWholeKnown) {
+        const void* z = std::memchr(FBuf + FPos, 26, FLen - FPos);
+        const char* last = z ? static_cast<const char*>(z) : FBuf + FLen;
+        while (last > FBuf + FPos && !IsLineEnd(last[-1]))
+            --last;
+        FWholeEnd = static_cast<size_t>(last - FBuf);
+        FWholeKnown = true;
+    }
+    return FWholeEnd;
 }
 
 bool TTextFileReader::ReadLine(std::string_view& line)
@@ -314,6 +465,7 @@ bool TTextFileReader::ReadLine(std::string_view& line)
 void TTextFileReader::Watch(std::string_view needle)
 {
     FWatch.clear();
+    FHolds = false;
     for (const char c : needle)
         if (IsStop(c))
             return; // no line can hold it: LineHolds stays false
@@ -347,16 +499,9 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
     for (;;) {
         if (Eof())
             return false;
-        if (!FCtrlZKnown) {
-            const void* z = std::memchr(FBuf + FPos, 26, FLen - FPos);
-            FCtrlZ = z ? static_cast<size_t>(static_cast<const char*>(z) - FBuf) : FLen;
-            FCtrlZKnown = true;
-        }
         // The whole lines ahead in the buffer: up to the last line end before a Ctrl-Z.
         const char* const begin = FBuf + FPos;
-        const char* last = FBuf + FCtrlZ;
-        while (last > begin && !IsLineEnd(last[-1]))
-            --last;
+        const char* const last = FBuf + std::max(WholeLinesEnd(), FPos);
         if (last == begin) {
             // A line that runs past the buffer, or the last line of the file.
             if (!ReadLine(line))
@@ -383,6 +528,54 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         line = std::string_view(start, static_cast<size_t>(stop - start));
         FPos = static_cast<size_t>(stop - FBuf) + 1;
         FSkipLf = *stop == 13;
+        return true;
+    }
+}
+
+bool TTextFileReader::ReadLineStartingWith(std::string_view initialBytes, std::string_view& line, long long& lineCount)
+{
+    const TInitials initials(initialBytes);
+    for (;;) {
+        if (Eof())
+            return false;
+        const char* const begin = FBuf + FPos;
+        const char* const last = FBuf + std::max(WholeLinesEnd(), FPos);
+        if (last == begin) {
+            // A line that runs past the buffer, or the last line of the file.
+            if (!ReadLine(line))
+                return false;
+            ++lineCount;
+            if (FHolds || StartsWithOneOf(line, initials))
+                return true;
+            continue;
+        }
+        // A line holding the watched text is found by the text's own search; the lines
+        // before it by their first bytes.
+        const char* limit = last;
+        if (!FWatch.empty())
+            limit = std::min<const char*>(limit, FBuf + WatchedFrom(FPos));
+        size_t ends = 0;
+        const char* const hit = FindLineStartingWith(begin, limit, initials, ends);
+        if (hit == last) {
+            lineCount += static_cast<long long>(ends);
+            FPos = static_cast<size_t>(last - FBuf);
+            FSkipLf = last[-1] == 13;
+            continue;
+        }
+        // hit is the line's first byte above 32, or the place of the watched text in it.
+        const char* start = hit;
+        while (start > begin && !IsLineEnd(start[-1]))
+            --start;
+        const char* const stop = FindStop(hit, last);
+        lineCount += static_cast<long long>(ends) + 1;
+        line = std::string_view(start, static_cast<size_t>(stop - start));
+        FHolds = !FWatch.empty() && WatchedBefore(static_cast<size_t>(start - FBuf), static_cast<size_t>(stop - FBuf));
+        if (*stop == 13 && stop + 1 < FBuf + FLen && stop[1] == '\n') {
+            FPos = static_cast<size_t>(stop - FBuf) + 2;
+        } else {
+            FPos = static_cast<size_t>(stop - FBuf) + 1;
+            FSkipLf = *stop == 13;
+        }
         return true;
     }
 }

@@ -111,6 +111,10 @@ struct TInitialTable {
 };
 const TInitialTable KeywordInitials;
 
+// The first letters of the words that matter while no declaration is open: procedure,
+// function, property, constructor, destructor, private, public, protected, published.
+constexpr std::string_view ClosedInitials = "pfcd";
+
 } // namespace
 
 std::string_view FirstWord(std::string_view line)
@@ -198,6 +202,12 @@ public:
         FVisibility = VisibilityAfter(w, FVisibility);
     }
 
+    // Whether a declaration is open: then every line counts, since each one ends it or
+    // joins its name.
+    bool Open() const { return FOpen; }
+    // Counts lines that change nothing while no declaration is open.
+    void Pass(long long lines) { FLineNo += lines; }
+
 private:
     const TTagSink& FOnTag;
     const TTagSink& FOnBody;
@@ -215,8 +225,21 @@ void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const 
     reader.Watch("class");
     TScanner scanner(onTag, onBody);
     std::string_view line;
-    while (reader.ReadLine(line))
+    for (;;) {
+        if (scanner.Open()) {
+            if (!reader.ReadLine(line))
+                break;
+        } else {
+            // With no declaration open, only a line that holds "class" or begins with
+            // a word that starts one or sets the visibility can change anything; the
+            // reader passes over the others in bulk.
+            long long read = 0;
+            if (!reader.ReadLineStartingWith(ClosedInitials, line, read))
+                break;
+            scanner.Pass(read - 1);
+        }
         scanner.Line(line, reader.LineHolds());
+    }
     // A tag still open here is dropped.
 }
 
