@@ -13,6 +13,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The line-start search also has an AVX2 form, chosen when the processor has it.
+#define TEMBRA_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -150,82 +155,101 @@ struct TLineWindow {
     uint64_t Initial = 0; // bytes that are one of the initials
 };
 
-// Up to this many initials are compared sixteen bytes a step; more go byte by byte.
+// Up to this many initials are compared a vector at a time; more go byte by byte.
 constexpr size_t VectorInitials = 4;
 
 struct TInitials {
-    explicit TInitials(std::string_view initials) : Text(initials)
+    explicit TInitials(std::string_view initials) : Text(initials), Vector(initials.size() <= VectorInitials)
     {
-#ifdef __SSE2__
-        Vector = initials.size() <= VectorInitials;
         // Fewer initials repeat the first; none compare with a space, which is never
         // a line's first byte above 32.
         for (size_t i = 0; Vector && i < VectorInitials; ++i)
-            Splat[i] = _mm_set1_epi8(initials.empty() ? ' ' : initials[i < initials.size() ? i : 0]);
-#endif
+            Bytes[i] = initials.empty() ? ' ' : initials[i < initials.size() ? i : 0];
     }
     bool Holds(char c) const { return Text.find(c) != std::string_view::npos; }
     std::string_view Text;
-#ifdef __SSE2__
-    bool Vector = false;
-    __m128i Splat[VectorInitials];
-#endif
+    bool Vector;
+    char Bytes[VectorInitials] = {};
+};
+
+// Windows built byte by byte: for many initials, or without vector instructions.
+struct TPlainWindows {
+    const TInitials& Initials;
+    TLineWindow operator()(const char* p) const
+    {
+        TLineWindow w;
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            const uint64_t bit = uint64_t(1) << i;
+            w.Cr |= c == 13 ? bit : 0;
+            w.Lf |= c == 10 ? bit : 0;
+            w.Low |= c <= 32 ? bit : 0;
+            w.Initial |= Initials.Holds(static_cast<char>(c)) ? bit : 0;
+        }
+        return w;
+    }
 };
 
 #ifdef __SSE2__
-inline uint64_t Bits(__m128i m, int shift)
-{
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
-}
-
-inline void AddToWindow(TLineWindow& w, const char* p, int shift, const TInitials& initials)
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i in = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, initials.Splat[0]), _mm_cmpeq_epi8(v, initials.Splat[1])),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, initials.Splat[2]), _mm_cmpeq_epi8(v, initials.Splat[3])));
-    w.Cr |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), shift);
-    w.Lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)), shift);
-    w.Low |= Bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v), shift);
-    w.Initial |= Bits(in, shift);
-}
-#endif
-
-inline TLineWindow LineWindow(const char* p, const TInitials& initials)
-{
-    TLineWindow w;
-#ifdef __SSE2__
-    if (initials.Vector) {
-        AddToWindow(w, p, 0, initials);
-        AddToWindow(w, p + 16, 16, initials);
-        AddToWindow(w, p + 32, 32, initials);
-        AddToWindow(w, p + 48, 48, initials);
+struct TSse2Windows {
+    explicit TSse2Windows(const TInitials& initials)
+    {
+        for (size_t i = 0; i < VectorInitials; ++i)
+            Splat[i] = _mm_set1_epi8(initials.Bytes[i]);
+    }
+    TLineWindow operator()(const char* p) const
+    {
+        TLineWindow w;
+        for (int k = 0; k < 64; k += 16)
+            Add(w, p + k, k);
         return w;
     }
-#endif
-    for (int i = 0; i < 64; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const uint64_t bit = uint64_t(1) << i;
-        w.Cr |= c == 13 ? bit : 0;
-        w.Lf |= c == 10 ? bit : 0;
-        w.Low |= c <= 32 ? bit : 0;
-        w.Initial |= initials.Holds(static_cast<char>(c)) ? bit : 0;
+    void Add(TLineWindow& w, const char* p, int shift) const
+    {
+        auto bits = [shift](__m128i m) {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+        };
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        w.Cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+        w.Lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
+        w.Low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v));
+        w.Initial |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, Splat[0]), _mm_cmpeq_epi8(v, Splat[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, Splat[2]), _mm_cmpeq_epi8(v, Splat[3]))));
     }
-    return w;
-}
-
-// The set bits of m. Without the popcnt instruction in the target, the builtin is a
-// library call; this is as fast and stays inline.
-inline int BitCount(uint64_t m)
-{
-#ifdef __POPCNT__
-    return __builtin_popcountll(m);
-#else
-    m = m - ((m >> 1) & 0x5555555555555555ull);
-    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
-    m = (m + (m >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+    __m128i Splat[VectorInitials];
+};
 #endif
-}
+
+#ifdef TEMBRA_AVX2
+// The same, 32 bytes a step, for processors that have AVX2.
+struct TAvx2Windows {
+    __attribute__((target("avx2"))) explicit TAvx2Windows(const TInitials& initials)
+    {
+        for (size_t i = 0; i < VectorInitials; ++i)
+            Splat[i] = _mm256_set1_epi8(initials.Bytes[i]);
+    }
+    __attribute__((target("avx2"))) TLineWindow operator()(const char* p) const
+    {
+        TLineWindow w;
+        Add(w, p, 0);
+        Add(w, p + 32, 32);
+        return w;
+    }
+    __attribute__((target("avx2"))) void Add(TLineWindow& w, const char* p, int shift) const
+    {
+        auto bits = [shift](__m256i m) __attribute__((target("avx2"))) {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m))) << shift;
+        };
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        w.Cr |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
+        w.Lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
+        w.Low |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(32)), v));
+        w.Initial |= bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, Splat[0]), _mm256_cmpeq_epi8(v, Splat[1])),
+                                          _mm256_or_si256(_mm256_cmpeq_epi8(v, Splat[2]), _mm256_cmpeq_epi8(v, Splat[3]))));
+    }
+    __m256i Splat[VectorInitials];
+};
+#endif
 
 // The first byte in [p, end) that is its line's first byte above 32 and one of the
 // initials, or end. p starts a line and is not the LF of a CR LF; [p, end) holds no
@@ -235,14 +259,15 @@ inline int BitCount(uint64_t m)
 // Each window finds its lines' first bytes at once: adding a bit at every line start to
 // the mask of blanks carries it through the blanks that follow, so it lands on the
 // first byte after them.
-const char* FindLineStartingWith(const char* p, const char* end, const TInitials& initials, size_t& ends)
+template <class TWindows>
+inline const char* FindLineStartingWithIn(const char* p, const char* end, const TWindows& windows, size_t& ends)
 {
     uint64_t startIn = 1; // byte 0 of the window starts a line
     uint64_t blankIn = 0; // the blanks after a line start run on into the window
     uint64_t crIn = 0;    // the byte before the window is a CR
     size_t n = 0;
     for (const char* q = p; q < end; q += 64) {
-        const TLineWindow w = LineWindow(q, initials);
+        const TLineWindow w = windows(q);
         const size_t left = static_cast<size_t>(end - q);
         const uint64_t valid = left >= 64 ? ~uint64_t(0) : (uint64_t(1) << left) - 1;
         const uint64_t stops = w.Cr | w.Lf;
@@ -257,16 +282,42 @@ const char* FindLineStartingWith(const char* p, const char* end, const TInitials
         const uint64_t hits = firsts & w.Initial & valid;
         if (hits != 0) {
             const int at = __builtin_ctzll(hits);
-            ends = n + static_cast<size_t>(BitCount(lineEnds & ((uint64_t(1) << at) - 1)));
+            ends = n + static_cast<size_t>(__builtin_popcountll(lineEnds & ((uint64_t(1) << at) - 1)));
             return q + at;
         }
-        n += static_cast<size_t>(BitCount(lineEnds));
+        n += static_cast<size_t>(__builtin_popcountll(lineEnds));
         startIn = stops >> 63;
         blankIn = over ? 1 : 0;
         crIn = w.Cr >> 63;
     }
     ends = n;
     return end;
+}
+
+#ifdef TEMBRA_AVX2
+// Everything inlined, so that the bit counts are single instructions as well.
+__attribute__((target("avx2,popcnt"), flatten)) const char*
+FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, size_t& ends)
+{
+    const TAvx2Windows windows(initials);
+    return FindLineStartingWithIn(p, end, windows, ends);
+}
+#endif
+
+const char* FindLineStartingWith(const char* p, const char* end, const TInitials& initials, size_t& ends)
+{
+    if (initials.Vector) {
+#ifdef TEMBRA_AVX2
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        if (avx2)
+            return FindLineStartingWithAvx2(p, end, initials, ends);
+#endif
+#ifdef __SSE2__
+        const TSse2Windows windows(initials);
+        return FindLineStartingWithIn(p, end, windows, ends);
+#endif
+    }
+    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, ends);
 }
 
 // Whether the first byte above 32 of line is one of the initials.
