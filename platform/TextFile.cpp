@@ -120,12 +120,44 @@ inline uint64_t StopMask(const char* buf, size_t base, size_t len)
 // The first place of needle (not empty) in [p, end), or nullptr. Sixteen starting
 // places a step are tested on the needle's first and last bytes together; only those
 // that pass both are compared whole. Much faster than memmem for a short word.
+#ifdef TEMBRA_AVX2
+// FindText's steps 32 starting places at a time, for processors that have AVX2, up to
+// last (the last possible start). True with p at the place found; else false with p
+// where shorter steps go on.
+__attribute__((target("avx2"))) bool FindTextAvx2(const char*& p, const char* last, std::string_view needle)
+{
+    const size_t n = needle.size();
+    const __m256i first = _mm256_set1_epi8(needle[0]), final = _mm256_set1_epi8(needle[n - 1]);
+    while (last - p >= 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, final))));
+        while (mask != 0) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0) {
+                p = at;
+                return true;
+            }
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return false;
+}
+#endif
+
 const char* FindText(const char* p, const char* end, std::string_view needle)
 {
     const size_t n = needle.size();
     if (static_cast<size_t>(end - p) < n)
         return nullptr;
     const char* const last = end - n; // the last possible start
+#ifdef TEMBRA_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && FindTextAvx2(p, last, needle))
+        return p;
+#endif
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
     while (last - p >= 16) { // 16 starts, and their last bytes, lie in the range
@@ -251,16 +283,18 @@ struct TAvx2Windows {
 };
 #endif
 
-// The first byte in [p, end) that is its line's first byte above 32 and one of the
-// initials, or end. p starts a line and is not the LF of a CR LF; [p, end) holds no
-// Ctrl-Z. ends gets the number of line ends before that byte, counted as CountLineEnds
-// counts them. Loads up to 63 bytes past end.
+// The first byte in [p, end) that is its line's first byte above 32 and begins one of
+// starts' words, or end. p starts a line and is not the LF of a CR LF; [p, end) holds
+// no Ctrl-Z; a word is compared up to bufferEnd at most. ends gets the number of line
+// ends before that byte, counted as CountLineEnds counts them. Loads up to 63 bytes
+// past end.
 //
 // Each window finds its lines' first bytes at once: adding a bit at every line start to
 // the mask of blanks carries it through the blanks that follow, so it lands on the
 // first byte after them.
 template <class TWindows>
-inline const char* FindLineStartingWithIn(const char* p, const char* end, const TWindows& windows, size_t& ends)
+inline const char* FindLineStartingWithIn(const char* p, const char* end, const TWindows& windows,
+                                          const TLineStarts& starts, const char* bufferEnd, size_t& ends)
 {
     uint64_t startIn = 1; // byte 0 of the window starts a line
     uint64_t blankIn = 0; // the blanks after a line start run on into the window
@@ -272,18 +306,20 @@ inline const char* FindLineStartingWithIn(const char* p, const char* end, const 
         const uint64_t valid = left >= 64 ? ~uint64_t(0) : (uint64_t(1) << left) - 1;
         const uint64_t stops = w.Cr | w.Lf;
         const uint64_t blanks = w.Low & ~stops;
-        const uint64_t starts = (stops << 1) | startIn;
+        const uint64_t begins = (stops << 1) | startIn; // a bit at each line start
         unsigned long long sum;
         // A line start never meets a carry, so at most one of the two overflows.
-        const bool over = __builtin_uaddll_overflow(starts, blanks, &sum) |
+        const bool over = __builtin_uaddll_overflow(begins, blanks, &sum) |
                           __builtin_uaddll_overflow(sum, blankIn, &sum);
         const uint64_t firsts = sum & ~blanks;
         const uint64_t lineEnds = (w.Cr | (w.Lf & ~((w.Cr << 1) | crIn))) & valid;
-        const uint64_t hits = firsts & w.Initial & valid;
-        if (hits != 0) {
+        // A first byte that is an initial, and then the word it may begin.
+        for (uint64_t hits = firsts & w.Initial & valid; hits != 0; hits &= hits - 1) {
             const int at = __builtin_ctzll(hits);
-            ends = n + static_cast<size_t>(__builtin_popcountll(lineEnds & ((uint64_t(1) << at) - 1)));
-            return q + at;
+            if (starts.Begin(std::string_view(q + at, static_cast<size_t>(bufferEnd - (q + at))))) {
+                ends = n + static_cast<size_t>(__builtin_popcountll(lineEnds & ((uint64_t(1) << at) - 1)));
+                return q + at;
+            }
         }
         n += static_cast<size_t>(__builtin_popcountll(lineEnds));
         startIn = stops >> 63;
@@ -297,36 +333,39 @@ inline const char* FindLineStartingWithIn(const char* p, const char* end, const 
 #ifdef TEMBRA_AVX2
 // Everything inlined, so that the bit counts are single instructions as well.
 __attribute__((target("avx2,popcnt"), flatten)) const char*
-FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, size_t& ends)
+FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, const TLineStarts& starts,
+                         const char* bufferEnd, size_t& ends)
 {
     const TAvx2Windows windows(initials);
-    return FindLineStartingWithIn(p, end, windows, ends);
+    return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
 }
 #endif
 
-const char* FindLineStartingWith(const char* p, const char* end, const TInitials& initials, size_t& ends)
+const char* FindLineStartingWith(const char* p, const char* end, const TLineStarts& starts, const char* bufferEnd,
+                                 size_t& ends)
 {
+    const TInitials initials(starts.Initials());
     if (initials.Vector) {
 #ifdef TEMBRA_AVX2
         static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
         if (avx2)
-            return FindLineStartingWithAvx2(p, end, initials, ends);
+            return FindLineStartingWithAvx2(p, end, initials, starts, bufferEnd, ends);
 #endif
 #ifdef __SSE2__
         const TSse2Windows windows(initials);
-        return FindLineStartingWithIn(p, end, windows, ends);
+        return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
 #endif
     }
-    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, ends);
+    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, starts, bufferEnd, ends);
 }
 
-// Whether the first byte above 32 of line is one of the initials.
-bool StartsWithOneOf(std::string_view line, const TInitials& initials)
+// Whether line, after its leading bytes up to 32, begins with one of the words.
+bool StartsWithOneOf(std::string_view line, const TLineStarts& starts)
 {
-    for (const char c : line)
-        if (static_cast<unsigned char>(c) > 32)
-            return initials.Holds(c);
-    return false;
+    size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+        ++i;
+    return starts.Begin(line.substr(i));
 }
 
 } // namespace
@@ -583,9 +622,28 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
     }
 }
 
-bool TTextFileReader::ReadLineStartingWith(std::string_view initialBytes, std::string_view& line, long long& lineCount)
+TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
 {
-    const TInitials initials(initialBytes);
+    for (const std::string_view w : words) {
+        if (w.empty() || static_cast<unsigned char>(w[0]) <= 32 || std::any_of(w.begin(), w.end(), IsStop))
+            continue;
+        FWords.emplace_back(w);
+        if (FInitials.find(w[0]) == std::string::npos)
+            FInitials += w[0];
+    }
+}
+
+bool TLineStarts::Begin(std::string_view text) const
+{
+    for (const std::string& w : FWords)
+        if (!text.empty() && w[0] == text[0] && text.size() >= w.size() &&
+            std::memcmp(text.data() + 1, w.data() + 1, w.size() - 1) == 0)
+            return true;
+    return false;
+}
+
+bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::string_view& line, long long& lineCount)
+{
     for (;;) {
         if (Eof())
             return false;
@@ -596,7 +654,7 @@ bool TTextFileReader::ReadLineStartingWith(std::string_view initialBytes, std::s
             if (!ReadLine(line))
                 return false;
             ++lineCount;
-            if (FHolds || StartsWithOneOf(line, initials))
+            if (FHolds || StartsWithOneOf(line, starts))
                 return true;
             continue;
         }
@@ -606,7 +664,7 @@ bool TTextFileReader::ReadLineStartingWith(std::string_view initialBytes, std::s
         if (!FWatch.empty())
             limit = std::min<const char*>(limit, FBuf + WatchedFrom(FPos));
         size_t ends = 0;
-        const char* const hit = FindLineStartingWith(begin, limit, initials, ends);
+        const char* const hit = FindLineStartingWith(begin, limit, starts, FBuf + FLen, ends);
         if (hit == last) {
             lineCount += static_cast<long long>(ends);
             FPos = static_cast<size_t>(last - FBuf);

@@ -14,8 +14,24 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// The words that ReadLineStartingWith looks for at line starts. A word that is empty,
+// begins with a byte up to 32 or holds a line end or Ctrl-Z begins no line.
+class TLineStarts {
+public:
+    explicit TLineStarts(const std::vector<std::string_view>& words);
+    // Whether text begins with one of the words.
+    bool Begin(std::string_view text) const;
+    // The distinct first bytes of the words.
+    const std::string& Initials() const { return FInitials; }
+
+private:
+    std::vector<std::string> FWords;
+    std::string FInitials;
+};
 
 class TTextFileReader {
 public:
@@ -43,13 +59,13 @@ public:
     // searches the buffer as a whole, so unmatched lines cost no per-line work.
     bool ReadLineContaining(std::string_view needle, std::string_view& line, long long& lineCount);
 
-    // Passes over the lines that neither begin with one of the bytes of initials (after
-    // their leading bytes up to 32: blanks and control bytes) nor hold the watched text,
-    // and reads the next one that does, adding to lineCount as ReadLineContaining does;
+    // Passes over the lines that neither begin with one of starts' words (after their
+    // leading bytes up to 32: blanks and control bytes) nor hold the watched text, and
+    // reads the next one that does, adding to lineCount as ReadLineContaining does;
     // LineHolds then tells whether it holds the watched text. False when no such line
     // is left. Gives the same lines, counts and LineHolds as ReadLine with those tests
     // on each line, but finds the lines in bulk, a few bytes of work per line passed.
-    bool ReadLineStartingWith(std::string_view initials, std::string_view& line, long long& lineCount);
+    bool ReadLineStartingWith(const TLineStarts& starts, std::string_view& line, long long& lineCount);
 
     // True when no further line can be read.
     bool Eof();

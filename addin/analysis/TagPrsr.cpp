@@ -111,10 +111,6 @@ struct TInitialTable {
 };
 const TInitialTable KeywordInitials;
 
-// The first letters of the words that matter while no declaration is open: procedure,
-// function, property, constructor, destructor, private, public, protected, published.
-constexpr std::string_view ClosedInitials = "pfcd";
-
 } // namespace
 
 std::string_view FirstWord(std::string_view line)
@@ -221,6 +217,11 @@ private:
 
 void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody)
 {
+    // While no declaration is open, only a line that holds "class" or begins with a word
+    // that starts one or sets the visibility can change anything; the reader passes over
+    // the others in bulk.
+    static const platform::TLineStarts closedStarts({"procedure", "function", "property", "constructor",
+                                                     "destructor", "private", "public", "protected", "published"});
     platform::TTextFileReader reader(fileName);
     reader.Watch("class");
     TScanner scanner(onTag, onBody);
@@ -230,11 +231,8 @@ void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const 
             if (!reader.ReadLine(line))
                 break;
         } else {
-            // With no declaration open, only a line that holds "class" or begins with
-            // a word that starts one or sets the visibility can change anything; the
-            // reader passes over the others in bulk.
             long long read = 0;
-            if (!reader.ReadLineStartingWith(ClosedInitials, line, read))
+            if (!reader.ReadLineStartingWith(closedStarts, line, read))
                 break;
             scanner.Pass(read - 1);
         }

@@ -222,9 +222,10 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
 }
 
 // The line of the plain split a reader should give next: the first from next on that
-// begins (after its bytes up to 32) with one of initials or holds watched; lines.size()
+// begins (after its bytes up to 32) with one of words or holds watched; lines.size()
 // for none.
-size_t NextStartingWith(const LineList& lines, size_t next, std::string_view initials, std::string_view watched)
+size_t NextStartingWith(const LineList& lines, size_t next, const std::vector<std::string_view>& words,
+                        std::string_view watched)
 {
     for (; next < lines.size(); ++next) {
         const std::string& line = lines[next];
@@ -233,8 +234,9 @@ size_t NextStartingWith(const LineList& lines, size_t next, std::string_view ini
         size_t i = 0;
         while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
             ++i;
-        if (i < line.size() && initials.find(line[i]) != std::string_view::npos)
-            return next;
+        for (const std::string_view w : words)
+            if (!w.empty() && line.compare(i, w.size(), w) == 0)
+                return next;
     }
     return next;
 }
@@ -246,17 +248,18 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
 {
     struct Case {
         const char* what;
-        std::string_view initials;
+        std::vector<std::string_view> words;
         std::string_view watched;
         size_t size;
     } cases[] = {
-        {"few initials and a watched text", "pf", "cl", 3000},
-        {"no initials: the watched lines only", "", "a", 3000},
-        {"no watched text", "pfd", "", 3000},
-        {"more initials than one vector compare takes", "pfcdaxyz", "", 3000},
-        {"across buffer refills", "pf", "cl", (3u << 20) + 17},
-        {"across buffer refills, many initials", "pfcdaxy", "cl", (1u << 20) + 5},
-        {"rare initials: long passes between the lines found", "y", "", 200000},
+        {"words of two bytes and a watched text", {"pf", "fa"}, "cl", 30000},
+        {"no words: the watched lines only", {}, "a", 3000},
+        {"no watched text", {"p", "fx", "d"}, "", 3000},
+        {"words that begin no line: empty, blank-led, with a line end", {"p", "", " a", "\rp", "a\nb", "x\x1a"}, "", 3000},
+        {"more first bytes than one vector compare takes", {"p", "f", "c", "d", "a", "x", "y", "z"}, "", 3000},
+        {"across buffer refills", {"pf", "f"}, "cl", (3u << 20) + 17},
+        {"across buffer refills, many first bytes", {"p", "f", "c", "d", "a", "x", "y"}, "cl", (1u << 20) + 5},
+        {"rare words: long passes between the lines found", {"y"}, "", 200000},
     };
     const char alphabet[] = {'p', 'f', 'c', 'l', 'a', 'x', ' ', ' ', ' ', '\t', '\0', '\x1f', '\r', '\n', '\r', '\n'};
     std::mt19937 random(11);
@@ -265,10 +268,10 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
         std::string bytes;
         while (bytes.size() < c.size) {
             const unsigned pick = random() % 100;
-            if (pick == 0 && random() % 100 == 0 && c.size > 3000)
+            if (pick == 0 && random() % 100 == 0 && c.size > 100000)
                 bytes.append(300000, 'y'); // a line longer than the reader's buffer
             else if (pick < 2)
-                bytes.append(static_cast<size_t>(random() % (c.size > 3000 ? 3000 : 100)), 'y'); // a long line
+                bytes.append(static_cast<size_t>(random() % (c.size > 100000 ? 3000 : 100)), 'y'); // a long line
             else if (pick < 6)
                 bytes.append(static_cast<size_t>(random() % 90), ' '); // a long run of blanks
             else
@@ -292,6 +295,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
         }
         TTextFileReader reader(path);
         reader.Watch(c.watched);
+        const platform::TLineStarts starts(c.words);
         size_t next = 0;
         size_t found = 0;
         for (int turn = 0;; ++turn) {
@@ -307,8 +311,8 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
                 continue;
             }
             long long count = 100;
-            const bool got = reader.ReadLineStartingWith(c.initials, line, count);
-            const size_t expected = NextStartingWith(lines, next, c.initials, c.watched);
+            const bool got = reader.ReadLineStartingWith(starts, line, count);
+            const size_t expected = NextStartingWith(lines, next, c.words, c.watched);
             ASSERT_EQ(got, expected < lines.size());
             if (!got) {
                 EXPECT_EQ(count, 100 + static_cast<long long>(lines.size() - next));
@@ -332,7 +336,7 @@ TEST_F(TextFileTest, ReadLineStartingWithStopsAtCtrlZ)
     struct Case {
         const char* what;
         std::string bytes;
-        LineList lines; // what ReadLineStartingWith("p", ...) gives, in turn
+        LineList lines; // the lines that begin with "p", in turn
         long long count; // the lines counted in all
     } cases[] = {
         {"mid-line", "x\r\n  p1\r\nx\r\np2\x1a more\r\np3\r\n", {"  p1", "p2"}, 4},
@@ -347,7 +351,7 @@ TEST_F(TextFileTest, ReadLineStartingWithStopsAtCtrlZ)
         LineList got;
         std::string_view line;
         long long count = 0;
-        while (reader.ReadLineStartingWith("p", line, count))
+        while (reader.ReadLineStartingWith(platform::TLineStarts({"p"}), line, count))
             got.emplace_back(line);
         EXPECT_EQ(got, c.lines);
         EXPECT_EQ(count, c.count);
