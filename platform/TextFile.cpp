@@ -624,21 +624,35 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
 
 TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
 {
-    for (const std::string_view w : words) {
-        if (w.empty() || static_cast<unsigned char>(w[0]) <= 32 || std::any_of(w.begin(), w.end(), IsStop))
-            continue;
-        FWords.emplace_back(w);
-        if (FInitials.find(w[0]) == std::string::npos)
-            FInitials += w[0];
+    for (const std::string_view w : words)
+        if (!w.empty() && static_cast<unsigned char>(w[0]) > 32 && std::none_of(w.begin(), w.end(), IsStop))
+            FWords.emplace_back(w);
+    std::stable_sort(FWords.begin(), FWords.end(), [](const std::string& a, const std::string& b) {
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    });
+    for (size_t i = 0; i < FWords.size(); ++i) {
+        TRange& r = FByInitial[static_cast<unsigned char>(FWords[i][0])];
+        if (r.Count++ == 0) {
+            r.First = static_cast<uint32_t>(i);
+            FInitials += FWords[i][0];
+        }
     }
 }
 
 bool TLineStarts::Begin(std::string_view text) const
 {
-    for (const std::string& w : FWords)
-        if (!text.empty() && w[0] == text[0] && text.size() >= w.size() &&
-            std::memcmp(text.data() + 1, w.data() + 1, w.size() - 1) == 0)
+    if (text.empty())
+        return false;
+    const TRange r = FByInitial[static_cast<unsigned char>(text[0])];
+    for (size_t k = r.First; k < size_t(r.First) + r.Count; ++k) {
+        const std::string& w = FWords[k];
+        // Most lines differ from a word within a byte or two.
+        size_t i = 1;
+        while (i < w.size() && i < text.size() && text[i] == w[i])
+            ++i;
+        if (i == w.size())
             return true;
+    }
     return false;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,13 @@ public:
     const std::string& Initials() const { return FInitials; }
 
 private:
-    std::vector<std::string> FWords;
+    std::vector<std::string> FWords; // by their first bytes
     std::string FInitials;
+    // For each first byte, where its words begin in FWords and how many there are.
+    struct TRange {
+        uint32_t First = 0, Count = 0;
+    };
+    TRange FByInitial[256];
 };
 
 class TTextFileReader {
