@@ -2,6 +2,7 @@
 
 #include "index/Inputs.h"
 #include "index/ParallelScan.h"
+#include "index/TagsOrder.h"
 #include "index/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
@@ -140,11 +141,16 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         if (!reused[i])
             toScan.push_back(i);
     report.Scanned = toScan.size();
+    // The sort keys are made with each file's entries, while they are in the cache.
+    const bool keyed = options.Format != TOutputFormat::Etags && options.Sort != TSortOrder::Unsorted;
+    std::vector<std::vector<TSortKey>> keys(keyed ? inputs.size() : 0);
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
-        const TInput& in = inputs[toScan[k]];
+        const size_t i = toScan[k];
         thread_local TUnitText unit; // one text per thread, its memory kept from file to file
-        LoadUnitFile(in.Path, unit);
-        files[toScan[k]] = FormatTags(ScanUnitText(unit), unit, in.Shown, options);
+        LoadUnitFile(inputs[i].Path, unit);
+        files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
+        if (keyed)
+            keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
     });
     for (size_t k = 0; k < toScan.size(); ++k)
         if (!errors[k].empty())
@@ -163,10 +169,10 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     }
     if (toFile) {
         platform::TSafeFileWriter writer(request.Output);
-        WriteTags(files, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
+        WriteTags(files, keys, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
         writer.Commit();
     } else {
-        WriteTags(files, shown, stamps, fingerprint, options, threads, standardOutput);
+        WriteTags(files, keys, shown, stamps, fingerprint, options, threads, standardOutput);
     }
     report.Written = true;
     return report;
