@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <unordered_map>
 
 namespace tagindex {
@@ -89,7 +91,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
 {
     TTagsReport report;
     const unsigned threads = request.Threads > 0 ? request.Threads : DefaultThreads();
-    const std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
+    std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
     const bool toFile = request.Output != "-";
     const TTagsOptions& options = request.Options;
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
@@ -170,6 +172,17 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     if (toFile) {
         platform::TSafeFileWriter writer(request.Output);
         WriteTags(files, keys, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
+        // The scan's memory goes back while the disk takes the file, rather than at the
+        // end, when freeing it (and the system taking its pages) would come on top.
+        std::jthread release;
+        if (threads > 1)
+            release = std::jthread([&] {
+                std::vector<TFileTags>().swap(files);
+                std::vector<TInput>().swap(inputs);
+                std::vector<std::string>().swap(shown);
+                std::vector<TInputStamp>().swap(stamps);
+                ::malloc_trim(0);
+            });
         writer.Commit();
     } else {
         WriteTags(files, keys, shown, stamps, fingerprint, options, threads, standardOutput);
