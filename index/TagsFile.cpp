@@ -149,7 +149,11 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const size_t i = toScan[k];
         thread_local TUnitText unit; // one text per thread, its memory kept from file to file
-        LoadUnitFile(inputs[i].Path, unit);
+        platform::TFileStamp stamp;
+        LoadUnitFile(inputs[i].Path, unit, &stamp);
+        // The stamp of what was read, which an update will compare.
+        inputs[i].Size = stamp.Size;
+        inputs[i].ModifiedNs = stamp.ModifiedNs;
         files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
         if (keyed)
             keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
