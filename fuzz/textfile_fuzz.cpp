@@ -88,6 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     };
 
+    // A bulk read must give the next line of the plain split that matches, adding the
+    // lines it read and passed over to the count the caller held (1000). Gives that
+    // line's index, or lines.size() for none.
+    auto bulk = [&](bool got, std::string_view line, long long count, auto&& matches) {
+        size_t j = next;
+        while (j < lines.size() && !matches(lines[j]))
+            ++j;
+        FUZZ_CHECK(got == (j < lines.size()));
+        if (got) {
+            FUZZ_CHECK(line == lines[j]);
+            FUZZ_CHECK(count == 1000 + static_cast<long long>(j - next + 1));
+            next = j + 1;
+            return j;
+        }
+        FUZZ_CHECK(count == 1000 + static_cast<long long>(lines.size() - next));
+        next = lines.size();
+        return next;
+    };
+
     for (int step = 0; step < 10; ++step, ops >>= 3) {
         switch (ops & 7) {
         case 0:
@@ -101,18 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             long long count = 1000; // counts are added to what the caller holds
             std::string_view line;
             const bool got = reader.ReadLineContaining(needle, line, count);
-            size_t j = next;
-            while (j < lines.size() && lines[j].find(needle) == std::string::npos)
-                ++j;
-            FUZZ_CHECK(got == (j < lines.size()));
-            if (got) {
-                FUZZ_CHECK(line == lines[j]);
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(j - next + 1));
-                next = j + 1;
-            } else {
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(lines.size() - next));
-                next = lines.size();
-            }
+            bulk(got, line, count, [&](const std::string& l) { return l.find(needle) != std::string::npos; });
             holdsKnown = false;
             break;
         }
@@ -127,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             long long count = 1000;
             std::string_view line;
             const bool got = reader.ReadLineStartingWith(platform::TLineStarts(words), line, count);
-            auto matches = [&](const std::string& l) {
+            const size_t j = bulk(got, line, count, [&](const std::string& l) {
                 if (watch && !needle.empty() && l.find(needle) != std::string::npos)
                     return true;
                 size_t i = 0;
@@ -137,21 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (!w.empty() && static_cast<unsigned char>(w[0]) > 32 && l.compare(i, w.size(), w) == 0)
                         return true;
                 return false;
-            };
-            size_t j = next;
-            while (j < lines.size() && !matches(lines[j]))
-                ++j;
-            FUZZ_CHECK(got == (j < lines.size()));
-            if (got) {
-                FUZZ_CHECK(line == lines[j]);
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(j - next + 1));
+            });
+            if (j < lines.size())
                 expectHolds(lines[j]);
-                next = j + 1;
-            } else {
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(lines.size() - next));
-                next = lines.size();
+            else
                 holdsKnown = false;
-            }
             break;
         }
         default:

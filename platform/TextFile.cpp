@@ -117,36 +117,77 @@ inline uint64_t StopMask(const char* buf, size_t base, size_t len)
     return mask;
 }
 
-// The first place of needle (not empty) in [p, end), or nullptr. Sixteen starting
-// places a step are tested on the needle's first and last bytes together; only those
-// that pass both are compared whole. Much faster than memmem for a short word.
+// The vector kinds the searches below step with: SSE2, which every x86-64 processor
+// has, and AVX2, 32 bytes a step. The AVX2 kind passes 32-byte vectors between functions
+// that end up inlined into one compiled for AVX2 (they are flattened into it), so no call
+// between differently compiled code is left whose ABI could differ.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#ifdef __SSE2__
+struct TSse2 {
+    using TValue = __m128i;
+    static constexpr int Width = 16;
+    static TValue Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static TValue Splat(char c) { return _mm_set1_epi8(c); }
+    static TValue Equal(TValue a, TValue b) { return _mm_cmpeq_epi8(a, b); }
+    static TValue Min(TValue a, TValue b) { return _mm_min_epu8(a, b); }
+    static TValue Or(TValue a, TValue b) { return _mm_or_si128(a, b); }
+    static TValue And(TValue a, TValue b) { return _mm_and_si128(a, b); }
+    static unsigned Mask(TValue m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+};
+#endif
+
 #ifdef TEMBRA_AVX2
-// FindText's steps 32 starting places at a time, for processors that have AVX2, up to
-// last (the last possible start). True with p at the place found; else false with p
-// where shorter steps go on.
-__attribute__((target("avx2"))) bool FindTextAvx2(const char*& p, const char* last, std::string_view needle)
+struct TAvx2 {
+    using TValue = __m256i;
+    static constexpr int Width = 32;
+#define TEMBRA_AVX2_STEP __attribute__((target("avx2"))) static
+    TEMBRA_AVX2_STEP TValue Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    TEMBRA_AVX2_STEP TValue Splat(char c) { return _mm256_set1_epi8(c); }
+    TEMBRA_AVX2_STEP TValue Equal(TValue a, TValue b) { return _mm256_cmpeq_epi8(a, b); }
+    TEMBRA_AVX2_STEP TValue Min(TValue a, TValue b) { return _mm256_min_epu8(a, b); }
+    TEMBRA_AVX2_STEP TValue Or(TValue a, TValue b) { return _mm256_or_si256(a, b); }
+    TEMBRA_AVX2_STEP TValue And(TValue a, TValue b) { return _mm256_and_si256(a, b); }
+    TEMBRA_AVX2_STEP unsigned Mask(TValue m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
+#undef TEMBRA_AVX2_STEP
+};
+#endif
+
+// needle's first place among the starts [p, last], TVector::Width of them a step, tested
+// on the needle's first and last bytes together; only those that pass both are compared
+// whole. True with p at the place; else false with p where fewer starts are left than
+// a step takes.
+template <class TVector>
+inline bool FindTextSteps(const char*& p, const char* last, std::string_view needle)
 {
+    using TValue = typename TVector::TValue;
     const size_t n = needle.size();
-    const __m256i first = _mm256_set1_epi8(needle[0]), final = _mm256_set1_epi8(needle[n - 1]);
-    while (last - p >= 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, final))));
-        while (mask != 0) {
+    const TValue first = TVector::Splat(needle[0]), final = TVector::Splat(needle[n - 1]);
+    while (last - p >= TVector::Width) { // the starts, and their last bytes, lie in the range
+        const TValue a = TVector::Equal(TVector::Load(p), first);
+        const TValue b = TVector::Equal(TVector::Load(p + n - 1), final);
+        for (unsigned mask = TVector::Mask(TVector::And(a, b)); mask != 0; mask &= mask - 1) {
             const char* at = p + __builtin_ctz(mask);
             if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0) {
                 p = at;
                 return true;
             }
-            mask &= mask - 1;
         }
-        p += 32;
+        p += TVector::Width;
     }
     return false;
 }
+#pragma GCC diagnostic pop
+
+#ifdef TEMBRA_AVX2
+__attribute__((target("avx2"), flatten)) bool FindTextAvx2(const char*& p, const char* last, std::string_view needle)
+{
+    return FindTextSteps<TAvx2>(p, last, needle);
+}
 #endif
 
+// The first place of needle (not empty) in [p, end), or nullptr. Much faster than memmem
+// for a short word.
 const char* FindText(const char* p, const char* end, std::string_view needle)
 {
     const size_t n = needle.size();
@@ -159,20 +200,8 @@ const char* FindText(const char* p, const char* end, std::string_view needle)
         return p;
 #endif
 #ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
-    while (last - p >= 16) { // 16 starts, and their last bytes, lie in the range
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
-        while (mask != 0) {
-            const char* at = p + __builtin_ctz(mask);
-            if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0)
-                return at;
-            mask &= mask - 1;
-        }
-        p += 16;
-    }
+    if (FindTextSteps<TSse2>(p, last, needle))
+        return p;
 #endif
     for (; p <= last; ++p)
         if (*p == needle[0] && std::memcmp(p + 1, needle.data() + 1, n - 1) == 0)
@@ -222,66 +251,36 @@ struct TPlainWindows {
     }
 };
 
-#ifdef __SSE2__
-struct TSse2Windows {
-    explicit TSse2Windows(const TInitials& initials)
+// Windows built a vector at a time, through one of the vector kinds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi" // see the vector kinds
+template <class TVector>
+struct TVectorWindows {
+    using TValue = typename TVector::TValue;
+    explicit TVectorWindows(const TInitials& initials)
     {
         for (size_t i = 0; i < VectorInitials; ++i)
-            Splat[i] = _mm_set1_epi8(initials.Bytes[i]);
+            Splat[i] = TVector::Splat(initials.Bytes[i]);
     }
     TLineWindow operator()(const char* p) const
     {
         TLineWindow w;
-        for (int k = 0; k < 64; k += 16)
-            Add(w, p + k, k);
+#pragma GCC unroll 4
+        for (int k = 0; k < 64; k += TVector::Width) {
+            const TValue v = TVector::Load(p + k);
+            auto bits = [k](unsigned mask) { return static_cast<uint64_t>(mask) << k; };
+            w.Cr |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(13))));
+            w.Lf |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(10))));
+            w.Low |= bits(TVector::Mask(TVector::Equal(TVector::Min(v, TVector::Splat(32)), v)));
+            w.Initial |= bits(TVector::Mask(TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
+                                                        TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])))));
+        }
         return w;
     }
-    void Add(TLineWindow& w, const char* p, int shift) const
-    {
-        auto bits = [shift](__m128i m) {
-            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
-        };
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        w.Cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
-        w.Lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)));
-        w.Low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v));
-        w.Initial |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, Splat[0]), _mm_cmpeq_epi8(v, Splat[1])),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, Splat[2]), _mm_cmpeq_epi8(v, Splat[3]))));
-    }
-    __m128i Splat[VectorInitials];
+    TValue Splat[VectorInitials];
 };
-#endif
+#pragma GCC diagnostic pop
 
-#ifdef TEMBRA_AVX2
-// The same, 32 bytes a step, for processors that have AVX2.
-struct TAvx2Windows {
-    __attribute__((target("avx2"))) explicit TAvx2Windows(const TInitials& initials)
-    {
-        for (size_t i = 0; i < VectorInitials; ++i)
-            Splat[i] = _mm256_set1_epi8(initials.Bytes[i]);
-    }
-    __attribute__((target("avx2"))) TLineWindow operator()(const char* p) const
-    {
-        TLineWindow w;
-        Add(w, p, 0);
-        Add(w, p + 32, 32);
-        return w;
-    }
-    __attribute__((target("avx2"))) void Add(TLineWindow& w, const char* p, int shift) const
-    {
-        auto bits = [shift](__m256i m) __attribute__((target("avx2"))) {
-            return static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m))) << shift;
-        };
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        w.Cr |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)));
-        w.Lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)));
-        w.Low |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(32)), v));
-        w.Initial |= bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, Splat[0]), _mm256_cmpeq_epi8(v, Splat[1])),
-                                          _mm256_or_si256(_mm256_cmpeq_epi8(v, Splat[2]), _mm256_cmpeq_epi8(v, Splat[3]))));
-    }
-    __m256i Splat[VectorInitials];
-};
-#endif
 
 // The first byte in [p, end) that is its line's first byte above 32 and begins one of
 // starts' words, or end. p starts a line and is not the LF of a CR LF; [p, end) holds
@@ -309,8 +308,9 @@ inline const char* FindLineStartingWithIn(const char* p, const char* end, const 
         const uint64_t begins = (stops << 1) | startIn; // a bit at each line start
         unsigned long long sum;
         // A line start never meets a carry, so at most one of the two overflows.
-        const bool over = __builtin_uaddll_overflow(begins, blanks, &sum) |
-                          __builtin_uaddll_overflow(sum, blankIn, &sum);
+        const bool overBlanks = __builtin_uaddll_overflow(begins, blanks, &sum);
+        const bool overCarry = __builtin_uaddll_overflow(sum, blankIn, &sum);
+        const bool over = overBlanks || overCarry;
         const uint64_t firsts = sum & ~blanks;
         const uint64_t lineEnds = (w.Cr | (w.Lf & ~((w.Cr << 1) | crIn))) & valid;
         // A first byte that is an initial, and then the word it may begin.
@@ -336,7 +336,7 @@ __attribute__((target("avx2,popcnt"), flatten)) const char*
 FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, const TLineStarts& starts,
                          const char* bufferEnd, size_t& ends)
 {
-    const TAvx2Windows windows(initials);
+    const TVectorWindows<TAvx2> windows(initials);
     return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
 }
 #endif
@@ -352,7 +352,7 @@ const char* FindLineStartingWith(const char* p, const char* end, const TLineStar
             return FindLineStartingWithAvx2(p, end, initials, starts, bufferEnd, ends);
 #endif
 #ifdef __SSE2__
-        const TSse2Windows windows(initials);
+        const TVectorWindows<TSse2> windows(initials);
         return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
 #endif
     }
@@ -507,6 +507,22 @@ size_t TTextFileReader::WholeLinesEnd()
     return FWholeEnd;
 }
 
+inline void TTextFileReader::PassTo(const char* lineStart)
+{
+    FPos = static_cast<size_t>(lineStart - FBuf);
+    FSkipLf = lineStart[-1] == 13;
+}
+
+inline void TTextFileReader::PassLineEnd(const char* stop)
+{
+    if (*stop == 13 && stop + 1 < FBuf + FLen && stop[1] == '\n') {
+        FPos = static_cast<size_t>(stop - FBuf) + 2; // a CR LF within the buffer: passed at once
+    } else {
+        FPos = static_cast<size_t>(stop - FBuf) + 1;
+        FSkipLf = *stop == 13;
+    }
+}
+
 bool TTextFileReader::ReadLine(std::string_view& line)
 {
     const bool plainStart = FPos < FLen && !FSkipLf && FBuf[FPos] != 26;
@@ -529,14 +545,10 @@ bool TTextFileReader::ReadLine(std::string_view& line)
                 if (!FWatch.empty())
                     FHolds = WatchedBefore(FPos, static_cast<size_t>(p - FBuf));
             }
-            if (stop == 26) {
+            if (stop == 26)
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
-            } else if (stop == 13 && p + 1 < end && p[1] == '\n') {
-                FPos = static_cast<size_t>(p - FBuf) + 2; // a CR LF within the buffer: passed at once
-            } else {
-                FPos = static_cast<size_t>(p - FBuf) + 1;
-                FSkipLf = stop == 13;
-            }
+            else
+                PassLineEnd(p);
             return true;
         }
         FLong.append(begin, end);
@@ -585,28 +597,22 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         return false;
     }
     for (;;) {
-        if (Eof())
+        std::string_view ahead;
+        if (!WholeLinesAhead(ahead, line, lineCount))
             return false;
-        // The whole lines ahead in the buffer: up to the last line end before a Ctrl-Z.
-        const char* const begin = FBuf + FPos;
-        const char* const last = FBuf + std::max(WholeLinesEnd(), FPos);
-        if (last == begin) {
-            // A line that runs past the buffer, or the last line of the file.
-            if (!ReadLine(line))
-                return false;
-            ++lineCount;
+        if (ahead.empty()) {
             if (line.find(needle) != std::string_view::npos)
                 return true;
             continue;
         }
-        const char* const m = FindText(begin, last, needle);
-        if (!m) {
+        const char* const begin = ahead.data();
+        const char* const last = begin + ahead.size();
+        const char* const match = FindText(begin, last, needle);
+        if (!match) {
             lineCount += static_cast<long long>(CountLineEnds(begin, last));
-            FPos = static_cast<size_t>(last - FBuf);
-            FSkipLf = last[-1] == 13;
+            PassTo(last);
             continue;
         }
-        const char* const match = m;
         const char* start = match;
         while (start > begin && !IsLineEnd(start[-1]))
             --start;
@@ -614,10 +620,24 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         const char* stop = FindStop(match + needle.size(), last);
         lineCount += static_cast<long long>(CountLineEnds(begin, start)) + 1;
         line = std::string_view(start, static_cast<size_t>(stop - start));
-        FPos = static_cast<size_t>(stop - FBuf) + 1;
-        FSkipLf = *stop == 13;
+        PassLineEnd(stop);
         return true;
     }
+}
+
+bool TTextFileReader::WholeLinesAhead(std::string_view& ahead, std::string_view& line, long long& lineCount)
+{
+    if (Eof())
+        return false;
+    const size_t end = std::max(WholeLinesEnd(), FPos);
+    ahead = std::string_view(FBuf + FPos, end - FPos);
+    if (!ahead.empty())
+        return true;
+    // A line that runs past the buffer, or the last line of the file.
+    if (!ReadLine(line))
+        return false;
+    ++lineCount;
+    return true;
 }
 
 TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
@@ -657,19 +677,16 @@ bool TLineStarts::Begin(std::string_view text) const
 bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::string_view& line, long long& lineCount)
 {
     for (;;) {
-        if (Eof())
+        std::string_view ahead;
+        if (!WholeLinesAhead(ahead, line, lineCount))
             return false;
-        const char* const begin = FBuf + FPos;
-        const char* const last = FBuf + std::max(WholeLinesEnd(), FPos);
-        if (last == begin) {
-            // A line that runs past the buffer, or the last line of the file.
-            if (!ReadLine(line))
-                return false;
-            ++lineCount;
+        if (ahead.empty()) {
             if (FHolds || StartsWithOneOf(line, starts))
                 return true;
             continue;
         }
+        const char* const begin = ahead.data();
+        const char* const last = begin + ahead.size();
         // A line holding the watched text is found by the text's own search; the lines
         // before it by their first bytes.
         const char* limit = last;
@@ -679,8 +696,7 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
         const char* const hit = FindLineStartingWith(begin, limit, starts, FBuf + FLen, ends);
         if (hit == last) {
             lineCount += static_cast<long long>(ends);
-            FPos = static_cast<size_t>(last - FBuf);
-            FSkipLf = last[-1] == 13;
+            PassTo(last);
             continue;
         }
         // hit is the line's first byte above 32, or the place of the watched text in it.
@@ -691,12 +707,7 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
         lineCount += static_cast<long long>(ends) + 1;
         line = std::string_view(start, static_cast<size_t>(stop - start));
         FHolds = !FWatch.empty() && WatchedBefore(static_cast<size_t>(start - FBuf), static_cast<size_t>(stop - FBuf));
-        if (*stop == 13 && stop + 1 < FBuf + FLen && stop[1] == '\n') {
-            FPos = static_cast<size_t>(stop - FBuf) + 2;
-        } else {
-            FPos = static_cast<size_t>(stop - FBuf) + 1;
-            FSkipLf = *stop == 13;
-        }
+        PassLineEnd(stop);
         return true;
     }
 }

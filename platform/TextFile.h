@@ -89,6 +89,12 @@ private:
     size_t WatchedFrom(size_t start); // the watched text's first place at or after start, or FLen
     bool WatchedBefore(size_t start, size_t end) { return WatchedFrom(start) < end; }
     size_t WholeLinesEnd(); // where the whole lines before any Ctrl-Z in FBuf end, at or after FPos
+    // The whole lines ahead in the buffer, from FPos to WholeLinesEnd. When there are none
+    // (a line that runs past the buffer, or the last line of the file), ahead is empty and
+    // that line is read into line and counted. False when no line is left.
+    bool WholeLinesAhead(std::string_view& ahead, std::string_view& line, long long& lineCount);
+    void PassTo(const char* lineStart);  // goes on at lineStart, a line start in FBuf
+    void PassLineEnd(const char* stop);  // goes on after the line end at stop in FBuf
 
     int FFd = -1;
     char* FBuf = nullptr;
