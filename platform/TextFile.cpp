@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr size_t BufferSize = 1 << 17;
 // Bytes after the buffer that the 64-byte window searches may load (and ignore).
 constexpr size_t BufferPadding = 64;
+constexpr size_t BufferAlignment = 4096;
 
 inline bool IsStop(char c) { return c == 10 || c == 13 || c == 26; }
 inline bool IsLineEnd(char c) { return c == 10 || c == 13; }
@@ -429,14 +431,17 @@ TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     struct stat st;
     FFd = OpenRegular(fileName, st);
-    FBuf = new char[BufferSize + BufferPadding](); // zeroed, so no load reads unset bytes
+    // Page-aligned: read() copies into an aligned buffer several times faster (a buffer
+    // 16 bytes past a page start made the reads of a large unit take four times as long).
+    FBuf = static_cast<char*>(::operator new[](BufferSize + BufferPadding, std::align_val_t(BufferAlignment)));
+    std::memset(FBuf, 0, BufferSize + BufferPadding); // so no load reads unset bytes
 }
 
 TTextFileReader::~TTextFileReader()
 {
     if (FFd >= 0)
         ::close(FFd);
-    delete[] FBuf;
+    ::operator delete[](FBuf, std::align_val_t(BufferAlignment));
 }
 
 bool TTextFileReader::Fill()
