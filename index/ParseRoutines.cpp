@@ -6,7 +6,7 @@
 
 namespace tagindex::scan {
 
-void TParser::Routine(bool classMember, const TScope* scope, const std::string* outer)
+void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine* outer)
 {
     const TToken keyword = Take();
     const TDeclKind kind = RoutineKind(keyword);
@@ -94,24 +94,30 @@ void TParser::Routine(bool classMember, const TScope* scope, const std::string* 
     if (!qualifier.empty()) {
         parent.Name = qualifier;
         const size_t dot = qualifier.rfind('.');
-        const auto known = FTypeKinds.find(Lower(dot == std::string::npos ? qualifier : qualifier.substr(dot + 1)));
+        const auto known = FTypeKinds.find(dot == std::string::npos ? std::string_view(qualifier)
+                                                                    : std::string_view(qualifier).substr(dot + 1));
         parent.Kind = known == FTypeKinds.end() ? TDeclKind::Class : known->second;
         owner = &parent;
     } else if (outer) {
-        parent.Name = *outer;
+        if (!outer->Qualifier.empty()) {
+            parent.Name.reserve(outer->Qualifier.size() + 1 + outer->Name.size());
+            parent.Name.append(outer->Qualifier);
+            parent.Name += '.';
+        }
+        parent.Name.append(outer->Name);
         parent.Kind = FOuterKind;
         owner = &parent;
     }
     const size_t index = Emit(name, kind, owner);
     if (TDeclaration* d = At(index)) {
-        d->Signature = signature;
-        d->TypeRef = result;
+        d->Signature = std::move(signature);
+        d->TypeRef = std::move(result);
         d->IsBody = body;
         d->IsClassMember = classMember;
         d->EndLine = FLastLine;
     }
     if (body) {
-        const std::string full = qualifier.empty() ? std::string(name.Text) : qualifier + "." + std::string(name.Text);
+        const TOuterRoutine full{qualifier, name.Text};
         const TDeclKind saved = FOuterKind;
         FOuterKind = kind;
         const int end = Body(&full);
@@ -120,7 +126,7 @@ void TParser::Routine(bool classMember, const TScope* scope, const std::string* 
     }
 }
 
-int TParser::Body(const std::string* outer)
+int TParser::Body(const TOuterRoutine* outer)
 {
     for (;;) {
         const TToken& t = Peek();
@@ -162,17 +168,64 @@ int TParser::Body(const std::string* outer)
     }
 }
 
+namespace {
+
+// A member as "Parent.Name" without case, looked up without building that text: two
+// keys are equal when the dotted texts are, wherever their dots stand.
+struct TMemberKey {
+    std::string_view Parent, Name;
+    size_t Size() const { return Parent.size() + 1 + Name.size(); }
+    char At(size_t i) const
+    {
+        return i < Parent.size() ? Parent[i] : i == Parent.size() ? '.' : Name[i - Parent.size() - 1];
+    }
+};
+struct TMemberHash {
+    size_t operator()(const TMemberKey& k) const
+    {
+        uint64_t h = 14695981039346656037ull; // FNV-1a over the dotted text
+        const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull; };
+        for (const char c : k.Parent)
+            add(c);
+        add('.');
+        for (const char c : k.Name)
+            add(c);
+        return static_cast<size_t>(h);
+    }
+};
+struct TMemberEqual {
+    bool operator()(const TMemberKey& a, const TMemberKey& b) const
+    {
+        if (a.Parent.size() == b.Parent.size())
+            return TFoldedEqual()(a.Parent, b.Parent) && TFoldedEqual()(a.Name, b.Name);
+        if (a.Size() != b.Size())
+            return false;
+        for (size_t i = 0, n = a.Size(); i < n; ++i)
+            if (FoldCase(a.At(i)) != FoldCase(b.At(i)))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
 void TParser::LinkBodies()
 {
-    std::unordered_map<std::string, TSection> sections;
+    bool bodies = false;
+    for (const auto& d : FOut)
+        bodies = bodies || (d.IsBody && !d.Parent.empty());
+    if (!bodies)
+        return;
+    std::unordered_map<TMemberKey, TSection, TMemberHash, TMemberEqual> sections;
+    sections.reserve(FOut.size());
     for (const auto& d : FOut)
         if (!d.IsBody && !d.Parent.empty() && d.Section != TSection::None)
-            sections.emplace(Lower(d.Parent) + '.' + Lower(d.Name), d.Section);
+            sections.emplace(TMemberKey{d.Parent, d.Name}, d.Section);
     if (sections.empty())
         return;
     for (auto& d : FOut) {
         if (d.IsBody && !d.Parent.empty()) {
-            const auto s = sections.find(Lower(d.Parent) + '.' + Lower(d.Name));
+            const auto s = sections.find(TMemberKey{d.Parent, d.Name});
             if (s != sections.end())
                 d.Section = s->second;
         }

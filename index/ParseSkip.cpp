@@ -39,7 +39,7 @@ void TParser::SkipGroup(std::string* text)
     } while (depth > 0);
 }
 
-void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TScope* recordOwner)
+void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TFieldOwner* recordOwner)
 {
     TTextBuilder b(text);
     int depth = 0;
@@ -57,7 +57,9 @@ void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TScope*
         if (IsWord(t, "record") || (!afterOf && IsWord(t, "object"))) { // not "procedure of object"
             b.Add(Take());
             if (recordOwner) {
-                TScope members = *recordOwner;
+                TScope members{std::string(recordOwner->Field), TDeclKind::Record, TSection::None};
+                if (recordOwner->Scope && !recordOwner->Scope->Name.empty())
+                    members.Name = recordOwner->Scope->Name + "." + members.Name;
                 Members(members, NoIndex);
             } else {
                 SkipMembers();

@@ -57,7 +57,13 @@ template <class TSet, class TReset> void ParseFlags(std::string_view value, TSet
 // A field value as universal-ctags writes it: a backslash and a TAB escaped.
 void AppendEscaped(std::string& s, std::string_view value)
 {
-    for (const char c : value) {
+    // Most values hold none of these: appended at once.
+    size_t plain = 0;
+    while (plain < value.size() && value[plain] != '\\' && value[plain] != '\t' && value[plain] != '\n' &&
+           value[plain] != '\r')
+        ++plain;
+    s.append(value.substr(0, plain));
+    for (const char c : value.substr(plain)) {
         if (c == '\\')
             s += "\\\\";
         else if (c == '\t')

@@ -391,10 +391,10 @@ void ReadWholeText(const std::string& fileName, std::string& text)
 {
     off_t size = 0;
     const int fd = OpenRegular(fileName, size);
-    text.clear();
     try {
         // Sized by the file, plus one byte that finds the end in the same call; a file
-        // that grows meanwhile is read on to its end.
+        // that grows meanwhile is read on to its end. The bytes text held are kept
+        // until read over: only what it grows by is filled first.
         size_t held = 0;
         text.resize(static_cast<size_t>(size) + 1);
         for (;;) {
