@@ -47,16 +47,16 @@ public:
 
 private:
     // Tokens ------------------------------------------------------------------
-    const TToken& Peek(int k = 0)
+    const TToken& Peek(unsigned k = 0)
     {
         while (FAhead <= k)
-            FBuf[(FHead + FAhead++) % Ahead] = FLex.Next();
-        return FBuf[(FHead + k) % Ahead];
+            FBuf[(FHead + FAhead++) & (Ahead - 1)] = FLex.Next();
+        return FBuf[(FHead + k) & (Ahead - 1)];
     }
     TToken Take()
     {
         const TToken t = Peek();
-        FHead = (FHead + 1) % Ahead;
+        FHead = (FHead + 1) & (Ahead - 1);
         --FAhead;
         FLastLine = t.Line;
         return t;
@@ -129,11 +129,11 @@ private:
     void LinkBodies();
 
     static constexpr size_t NoIndex = static_cast<size_t>(-1);
-    static constexpr int Ahead = 4;
+    static constexpr unsigned Ahead = 4; // a power of two
     TLexer FLex;
     TToken FBuf[Ahead];
-    int FHead = 0;
-    int FAhead = 0;
+    unsigned FHead = 0;
+    unsigned FAhead = 0;
     int FLastLine = 0; // the line of the last token taken
     int FSilent = 0;   // inside local declarations: nothing is tagged
     TUnitPart FPart = TUnitPart::Program;

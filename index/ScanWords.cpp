@@ -109,6 +109,10 @@ void TTextBuilder::Add(const TToken& t)
     const bool symbol = t.Type == TTokenType::Symbol;
     const char one = symbol && t.Text.size() == 1 ? t.Text[0] : '\0'; // a one-character symbol
     const bool spaced = one == '=' || (symbol && t.Text == ":=");
+    // A parameter list outgrows the string's own room at once: one allocation for the
+    // usual one, not one for each doubling.
+    if (FOut->capacity() < 64 && FOut->size() + t.Text.size() + 2 > FOut->capacity())
+        FOut->reserve(64);
     if (!FOut->empty() && (FSpaceNext || spaced || (word && (FLastWord || FLastClose))))
         *FOut += ' ';
     if (t.Escaped)

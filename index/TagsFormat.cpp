@@ -159,174 +159,183 @@ public:
     }
 
 private:
+    // Each line is written in place at the end of out.Text: no copy of it is made.
     void Entry(const TDeclaration& d, const std::string& name, TFileTags& out, bool json, bool etags)
     {
-        FLine.clear();
+        FLine = &out.Text;
+        FAt = out.Text.size();
+        size_t nameAt = 0;
         if (etags)
-            EtagsLine(d, name, out);
+            nameAt = EtagsLine(d, name);
         else if (json)
-            JsonLine(d, name, out);
+            nameAt = JsonLine(d, name);
         else
-            TagsLine(d, name, out);
+            TagsLine(d, name);
+        const auto at = static_cast<uint32_t>(FAt);
+        out.Entries.push_back({at, static_cast<uint32_t>(out.Text.size() - FAt), at + static_cast<uint32_t>(nameAt),
+                               static_cast<uint32_t>(name.size())});
+        out.Text += '\n';
     }
 
     void Address(const TDeclaration& d)
     {
         if (FOptions.Excmd != TExcmd::Pattern)
-            AppendNumber(FLine, d.Line);
+            AppendNumber(*FLine, d.Line);
         if (FOptions.Excmd == TExcmd::Combine)
-            FLine += ';';
+            *FLine += ';';
         if (FOptions.Excmd != TExcmd::Number)
-            AppendPattern(FLine, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+            AppendPattern(*FLine, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
     }
 
-    void TagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    void TagsLine(const TDeclaration& d, const std::string& name)
     {
-        FLine += name;
-        FLine += '\t';
-        FLine += FFile;
-        FLine += '\t';
+        *FLine += name;
+        *FLine += '\t';
+        *FLine += FFile;
+        *FLine += '\t';
         Address(d);
         if (FOptions.FileFormat >= 2) {
-            FLine += ";\"";
+            *FLine += ";\"";
             const uint32_t f = FOptions.Fields;
             const TKindInfo& kind = KindInfo(d.Kind);
             if (f & (fdKind | fdKindLong)) {
-                FLine += (f & fdKindKey) ? "\tkind:" : "\t";
+                *FLine += (f & fdKindKey) ? "\tkind:" : "\t";
                 if (f & fdKindLong)
-                    FLine += kind.Name;
+                    *FLine += kind.Name;
                 else
-                    FLine += kind.Letter;
+                    *FLine += kind.Letter;
             }
             if (f & fdLine) {
-                FLine += "\tline:";
-                AppendNumber(FLine, d.Line);
+                *FLine += "\tline:";
+                AppendNumber(*FLine, d.Line);
             }
             if (f & fdLanguage)
-                FLine += "\tlanguage:Pascal";
+                *FLine += "\tlanguage:Pascal";
             if ((f & fdScope) && !d.Parent.empty()) {
-                FLine += (f & fdScopeKey) ? "\tscope:" : "\t";
-                FLine += KindInfo(d.ParentKind).Name;
-                FLine += ':';
-                AppendEscaped(FLine, d.Parent);
+                *FLine += (f & fdScopeKey) ? "\tscope:" : "\t";
+                *FLine += KindInfo(d.ParentKind).Name;
+                *FLine += ':';
+                AppendEscaped(*FLine, d.Parent);
             }
             if ((f & fdTypeRef) && !d.TypeRef.empty()) {
-                FLine += "\ttyperef:typename:";
-                AppendEscaped(FLine, d.TypeRef);
+                *FLine += "\ttyperef:typename:";
+                AppendEscaped(*FLine, d.TypeRef);
             }
             if ((f & fdInherits) && !d.Inherits.empty()) {
-                FLine += "\tinherits:";
-                AppendEscaped(FLine, Inherits(d.Inherits));
+                *FLine += "\tinherits:";
+                AppendEscaped(*FLine, Inherits(d.Inherits));
             }
             if ((f & fdAccess) && d.Section != TSection::None) {
-                FLine += "\taccess:";
-                FLine += SectionName(d.Section);
+                *FLine += "\taccess:";
+                *FLine += SectionName(d.Section);
             }
             if ((f & fdImplementation) && d.IsBody)
-                FLine += "\timplementation:body";
+                *FLine += "\timplementation:body";
             if ((f & fdSignature) && !d.Signature.empty()) {
-                FLine += "\tsignature:";
-                AppendEscaped(FLine, d.Signature);
+                *FLine += "\tsignature:";
+                AppendEscaped(*FLine, d.Signature);
             }
             if ((f & fdEnd) && d.EndLine > 0) {
-                FLine += "\tend:";
-                AppendNumber(FLine, d.EndLine);
+                *FLine += "\tend:";
+                AppendNumber(*FLine, d.EndLine);
             }
             if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
-                FLine += "\tfile:";
+                *FLine += "\tfile:";
         }
-        out.Add(FLine, 0, name.size());
     }
 
-    void JsonLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    size_t JsonLine(const TDeclaration& d, const std::string& name)
     {
         const uint32_t f = FOptions.Fields;
-        FLine += "{\"_type\": \"tag\", \"name\": ";
-        const size_t nameAt = FLine.size() + 1;
-        AppendJsonString(FLine, name);
-        FLine += ", \"path\": ";
-        AppendJsonString(FLine, FFile);
+        *FLine += "{\"_type\": \"tag\", \"name\": ";
+        const size_t nameAt = FLine->size() - FAt + 1;
+        AppendJsonString(*FLine, name);
+        *FLine += ", \"path\": ";
+        AppendJsonString(*FLine, FFile);
         if (FOptions.Excmd == TExcmd::Number) {
-            FLine += ", \"line\": ";
-            AppendNumber(FLine, d.Line);
+            *FLine += ", \"line\": ";
+            AppendNumber(*FLine, d.Line);
         } else {
-            std::string pattern;
+            std::string& pattern = FPattern;
+            pattern.clear();
             AppendPattern(pattern, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
-            FLine += ", \"pattern\": ";
-            AppendJsonString(FLine, pattern);
+            *FLine += ", \"pattern\": ";
+            AppendJsonString(*FLine, pattern);
         }
         if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
-            FLine += ", \"file\": true";
+            *FLine += ", \"file\": true";
         if (f & fdLanguage)
-            FLine += ", \"language\": \"Pascal\"";
+            *FLine += ", \"language\": \"Pascal\"";
         if ((f & fdLine) && FOptions.Excmd != TExcmd::Number) {
-            FLine += ", \"line\": ";
-            AppendNumber(FLine, d.Line);
+            *FLine += ", \"line\": ";
+            AppendNumber(*FLine, d.Line);
         }
         if ((f & fdTypeRef) && !d.TypeRef.empty()) {
-            FLine += ", \"typeref\": ";
-            AppendJsonString(FLine, "typename:" + d.TypeRef);
+            *FLine += ", \"typeref\": ";
+            AppendJsonString(*FLine, "typename:" + d.TypeRef);
         }
         if (f & (fdKind | fdKindLong)) {
-            FLine += ", \"kind\": \"";
-            FLine += KindInfo(d.Kind).Name; // universal-ctags' JSON always names the kind
-            FLine += '"';
+            *FLine += ", \"kind\": \"";
+            *FLine += KindInfo(d.Kind).Name; // universal-ctags' JSON always names the kind
+            *FLine += '"';
         }
         if ((f & fdSignature) && !d.Signature.empty()) {
-            FLine += ", \"signature\": ";
-            AppendJsonString(FLine, d.Signature);
+            *FLine += ", \"signature\": ";
+            AppendJsonString(*FLine, d.Signature);
         }
         if ((f & fdAccess) && d.Section != TSection::None) {
-            FLine += ", \"access\": \"";
-            FLine += SectionName(d.Section);
-            FLine += '"';
+            *FLine += ", \"access\": \"";
+            *FLine += SectionName(d.Section);
+            *FLine += '"';
         }
         if ((f & fdImplementation) && d.IsBody)
-            FLine += ", \"implementation\": \"body\"";
+            *FLine += ", \"implementation\": \"body\"";
         if ((f & fdInherits) && !d.Inherits.empty()) {
-            FLine += ", \"inherits\": ";
-            AppendJsonString(FLine, Inherits(d.Inherits));
+            *FLine += ", \"inherits\": ";
+            AppendJsonString(*FLine, Inherits(d.Inherits));
         }
         if ((f & fdScope) && !d.Parent.empty()) {
-            FLine += ", \"scope\": ";
-            AppendJsonString(FLine, d.Parent);
-            FLine += ", \"scopeKind\": \"";
-            FLine += KindInfo(d.ParentKind).Name;
-            FLine += '"';
+            *FLine += ", \"scope\": ";
+            AppendJsonString(*FLine, d.Parent);
+            *FLine += ", \"scopeKind\": \"";
+            *FLine += KindInfo(d.ParentKind).Name;
+            *FLine += '"';
         }
         if ((f & fdEnd) && d.EndLine > 0) {
-            FLine += ", \"end\": ";
-            AppendNumber(FLine, d.EndLine);
+            *FLine += ", \"end\": ";
+            AppendNumber(*FLine, d.EndLine);
         }
-        FLine += '}';
-        out.Add(FLine, nameAt, name.size());
+        *FLine += '}';
+        return nameAt;
     }
 
     // "text up to the name<DEL>name<SOH>line,offset", the line's offset counting each
     // line end as one character, as Emacs counts a CR LF in its buffer.
-    void EtagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    size_t EtagsLine(const TDeclaration& d, const std::string& name)
     {
         const std::string_view line = FUnit.Line(d.Line);
         size_t upTo = static_cast<size_t>(d.Column - 1) + d.Name.size();
         if (upTo > line.size())
             upTo = line.size();
-        FLine.append(line.substr(0, upTo));
-        FLine += '\x7f';
-        const size_t nameAt = FLine.size();
-        FLine += name;
-        FLine += '\x01';
-        AppendNumber(FLine, d.Line);
-        FLine += ',';
-        AppendNumber(FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
+        FLine->append(line.substr(0, upTo));
+        *FLine += '\x7f';
+        const size_t nameAt = FLine->size() - FAt;
+        *FLine += name;
+        *FLine += '\x01';
+        AppendNumber(*FLine, d.Line);
+        *FLine += ',';
+        AppendNumber(*FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
                                 ? static_cast<long long>(FUnit.LineStart(d.Line))
                                 : 0);
-        out.Add(FLine, nameAt, name.size());
+        return nameAt;
     }
 
     const TUnitText& FUnit;
     const std::string& FFile;
     const TTagsOptions& FOptions;
-    std::string FLine;
+    std::string* FLine = nullptr; // the entries' text, the line being written at its end
+    size_t FAt = 0;               // where that line starts
+    std::string FPattern;
 };
 
 } // namespace
