@@ -2,7 +2,7 @@
 #include "index/Parser.h"
 #include "index/ScanWords.h"
 
-#include <unordered_map>
+#include <vector>
 
 namespace tagindex::scan {
 
@@ -174,34 +174,31 @@ namespace {
 // keys are equal when the dotted texts are, wherever their dots stand.
 struct TMemberKey {
     std::string_view Parent, Name;
+    explicit TMemberKey(const TDeclaration& d) : Parent(d.Parent), Name(d.Name) {}
     size_t Size() const { return Parent.size() + 1 + Name.size(); }
     char At(size_t i) const
     {
         return i < Parent.size() ? Parent[i] : i == Parent.size() ? '.' : Name[i - Parent.size() - 1];
     }
-};
-struct TMemberHash {
-    size_t operator()(const TMemberKey& k) const
+    uint64_t Hash() const
     {
         uint64_t h = 14695981039346656037ull; // FNV-1a over the dotted text
         const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull; };
-        for (const char c : k.Parent)
+        for (const char c : Parent)
             add(c);
         add('.');
-        for (const char c : k.Name)
+        for (const char c : Name)
             add(c);
-        return static_cast<size_t>(h);
+        return h;
     }
-};
-struct TMemberEqual {
-    bool operator()(const TMemberKey& a, const TMemberKey& b) const
+    bool operator==(const TMemberKey& b) const
     {
-        if (a.Parent.size() == b.Parent.size())
-            return TFoldedEqual()(a.Parent, b.Parent) && TFoldedEqual()(a.Name, b.Name);
-        if (a.Size() != b.Size())
+        if (Parent.size() == b.Parent.size())
+            return TFoldedEqual()(Parent, b.Parent) && TFoldedEqual()(Name, b.Name);
+        if (Size() != b.Size())
             return false;
-        for (size_t i = 0, n = a.Size(); i < n; ++i)
-            if (FoldCase(a.At(i)) != FoldCase(b.At(i)))
+        for (size_t i = 0, n = Size(); i < n; ++i)
+            if (FoldCase(At(i)) != FoldCase(b.At(i)))
                 return false;
         return true;
     }
@@ -211,23 +208,44 @@ struct TMemberEqual {
 
 void TParser::LinkBodies()
 {
-    bool bodies = false;
-    for (const auto& d : FOut)
-        bodies = bodies || (d.IsBody && !d.Parent.empty());
-    if (!bodies)
+    const auto isMember = [](const TDeclaration& d) {
+        return !d.IsBody && !d.Parent.empty() && d.Section != TSection::None;
+    };
+    size_t members = 0, bodies = 0;
+    for (const auto& d : FOut) {
+        members += isMember(d);
+        bodies += d.IsBody && !d.Parent.empty();
+    }
+    if (members == 0 || bodies == 0)
         return;
-    std::unordered_map<TMemberKey, TSection, TMemberHash, TMemberEqual> sections;
-    sections.reserve(FOut.size());
-    for (const auto& d : FOut)
-        if (!d.IsBody && !d.Parent.empty() && d.Section != TSection::None)
-            sections.emplace(TMemberKey{d.Parent, d.Name}, d.Section);
-    if (sections.empty())
-        return;
+    // An open-addressed table of the members' indices (plus one; 0 is free), its memory
+    // kept from unit to unit. The first member of a name is the one found.
+    size_t size = 16;
+    while (size < members * 2)
+        size *= 2;
+    thread_local std::vector<uint32_t> slots;
+    slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < FOut.size(); ++i) {
+        if (!isMember(FOut[i]))
+            continue;
+        const TMemberKey key(FOut[i]);
+        size_t at = key.Hash() & mask;
+        while (slots[at] != 0 && !(TMemberKey(FOut[slots[at] - 1]) == key))
+            at = (at + 1) & mask;
+        if (slots[at] == 0)
+            slots[at] = static_cast<uint32_t>(i + 1);
+    }
     for (auto& d : FOut) {
-        if (d.IsBody && !d.Parent.empty()) {
-            const auto s = sections.find(TMemberKey{d.Parent, d.Name});
-            if (s != sections.end())
-                d.Section = s->second;
+        if (!d.IsBody || d.Parent.empty())
+            continue;
+        const TMemberKey key(d);
+        for (size_t at = key.Hash() & mask; slots[at] != 0; at = (at + 1) & mask) {
+            const TDeclaration& member = FOut[slots[at] - 1];
+            if (TMemberKey(member) == key) {
+                d.Section = member.Section;
+                break;
+            }
         }
     }
 }

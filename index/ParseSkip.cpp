@@ -8,7 +8,7 @@ size_t TParser::Emit(const TToken& name, TDeclKind kind, const TScope* scope)
 {
     if (FSilent > 0)
         return NoIndex;
-    TDeclaration d;
+    TDeclaration& d = FOut.emplace_back(); // made in place: five strings not moved
     d.Name.assign(name.Text);
     d.Kind = kind;
     d.Line = name.Line;
@@ -19,7 +19,6 @@ size_t TParser::Emit(const TToken& name, TDeclKind kind, const TScope* scope)
         d.ParentKind = scope->Kind;
         d.Section = scope->Section;
     }
-    FOut.push_back(std::move(d));
     return FOut.size() - 1;
 }
 
