@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace tagindex {
 
@@ -54,25 +55,73 @@ template <class TSet, class TReset> void ParseFlags(std::string_view value, TSet
     }
 }
 
-// A field value as universal-ctags writes it: a backslash and a TAB escaped.
-void AppendEscaped(std::string& s, std::string_view value)
-{
-    // Most values hold none of these: appended at once.
-    size_t plain = 0;
-    while (plain < value.size() && value[plain] != '\\' && value[plain] != '\t' && value[plain] != '\n' &&
-           value[plain] != '\r')
-        ++plain;
-    s.append(value.substr(0, plain));
-    for (const char c : value.substr(plain)) {
-        if (c == '\\')
-            s += "\\\\";
-        else if (c == '\t')
-            s += "\\t";
-        else if (c == '\n' || c == '\r')
-            s += ' ';
-        else
-            s += c;
+// A line written into memory sized for it beforehand: the tags line is the text most
+// written, and a string's append checks its room at every piece.
+class TLineWriter {
+public:
+    explicit TLineWriter(char* at) : FStart(at), FEnd(at) {}
+    void Put(char c) { *FEnd++ = c; }
+    void Put(std::string_view s)
+    {
+        std::memcpy(FEnd, s.data(), s.size());
+        FEnd += s.size();
     }
+    void Number(long long n) { FEnd = std::to_chars(FEnd, FEnd + MaxNumber, n).ptr; }
+    // A field value as universal-ctags writes it: a backslash and a TAB escaped, at most
+    // twice its size.
+    void Escaped(std::string_view value)
+    {
+        for (const char c : value) {
+            if (c == '\\' || c == '\t') {
+                *FEnd++ = '\\';
+                *FEnd++ = c == '\t' ? 't' : '\\';
+            } else {
+                *FEnd++ = c == '\n' || c == '\r' ? ' ' : c;
+            }
+        }
+    }
+    // The search pattern for line, as universal-ctags writes it: "/^...$/", "\" and "/"
+    // escaped, a trailing "$" escaped, cut at the length limit (then without "$"), never
+    // inside a UTF-8 sequence; at most PatternSize(line).
+    void Pattern(std::string_view line, int limit)
+    {
+        bool cut = false;
+        if (limit > 0 && line.size() > static_cast<size_t>(limit)) {
+            size_t n = static_cast<size_t>(limit);
+            while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
+                --n;
+            line = line.substr(0, n);
+            cut = true;
+        }
+        Put("/^");
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\\' || c == '/' || (c == '$' && i + 1 == line.size() && !cut))
+                *FEnd++ = '\\';
+            *FEnd++ = c;
+        }
+        if (!cut)
+            *FEnd++ = '$';
+        *FEnd++ = '/';
+    }
+    static size_t PatternSize(std::string_view line) { return 2 * line.size() + 4; }
+    size_t Size() const { return static_cast<size_t>(FEnd - FStart); }
+
+    static constexpr size_t MaxNumber = 24;
+
+private:
+    char* FStart;
+    char* FEnd;
+};
+
+// Writes at most bound bytes at the end of s with w.
+template <class TWrite> void AppendWritten(std::string& s, size_t bound, TWrite write)
+{
+    const size_t at = s.size();
+    s.resize(at + bound);
+    TLineWriter w(s.data() + at);
+    write(w);
+    s.resize(at + w.Size());
 }
 
 void AppendJsonString(std::string& s, std::string_view value)
@@ -93,31 +142,6 @@ void AppendJsonString(std::string& s, std::string_view value)
         }
     }
     s += '"';
-}
-
-// The search pattern for line, as universal-ctags writes it: "/^...$/", "\" and "/"
-// escaped, a trailing "$" escaped, cut at the length limit (then without "$"), never
-// inside a UTF-8 sequence.
-void AppendPattern(std::string& s, std::string_view line, int limit)
-{
-    bool cut = false;
-    if (limit > 0 && line.size() > static_cast<size_t>(limit)) {
-        size_t n = static_cast<size_t>(limit);
-        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
-            --n;
-        line = line.substr(0, n);
-        cut = true;
-    }
-    s += "/^";
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\\' || c == '/' || (c == '$' && i + 1 == line.size() && !cut))
-            s += '\\';
-        s += c;
-    }
-    if (!cut)
-        s += '$';
-    s += '/';
 }
 
 bool HasTypeParent(const TDeclaration& d)
@@ -177,71 +201,80 @@ private:
         out.Text += '\n';
     }
 
-    void Address(const TDeclaration& d)
+    void Address(const TDeclaration& d, TLineWriter& w)
     {
         if (FOptions.Excmd != TExcmd::Pattern)
-            AppendNumber(*FLine, d.Line);
+            w.Number(d.Line);
         if (FOptions.Excmd == TExcmd::Combine)
-            *FLine += ';';
+            w.Put(';');
         if (FOptions.Excmd != TExcmd::Number)
-            AppendPattern(*FLine, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+            w.Pattern(FUnit.Line(d.Line), FOptions.PatternLengthLimit);
     }
 
     void TagsLine(const TDeclaration& d, const std::string& name)
     {
-        *FLine += name;
-        *FLine += '\t';
-        *FLine += FFile;
-        *FLine += '\t';
-        Address(d);
-        if (FOptions.FileFormat >= 2) {
-            *FLine += ";\"";
+        const std::string_view kindName = KindInfo(d.Kind).Name, parentKind = KindInfo(d.ParentKind).Name,
+                               section = SectionName(d.Section);
+        // Every piece below within its bound: the fixed texts (119 bytes) and three
+        // numbers in the first term, each value escaped at most twice its size.
+        const size_t bound =
+            119 + 3 * TLineWriter::MaxNumber + name.size() + FFile.size() + kindName.size() + parentKind.size() +
+            section.size() + (FOptions.Excmd != TExcmd::Number ? TLineWriter::PatternSize(FUnit.Line(d.Line)) : 0) +
+            2 * (d.Parent.size() + d.TypeRef.size() + d.Inherits.size() + d.Signature.size());
+        AppendWritten(*FLine, bound, [&](TLineWriter& w) {
+            w.Put(name);
+            w.Put('\t');
+            w.Put(FFile);
+            w.Put('\t');
+            Address(d, w);
+            if (FOptions.FileFormat < 2)
+                return;
+            w.Put(";\"");
             const uint32_t f = FOptions.Fields;
-            const TKindInfo& kind = KindInfo(d.Kind);
             if (f & (fdKind | fdKindLong)) {
-                *FLine += (f & fdKindKey) ? "\tkind:" : "\t";
+                w.Put((f & fdKindKey) ? "\tkind:" : "\t");
                 if (f & fdKindLong)
-                    *FLine += kind.Name;
+                    w.Put(kindName);
                 else
-                    *FLine += kind.Letter;
+                    w.Put(KindInfo(d.Kind).Letter);
             }
             if (f & fdLine) {
-                *FLine += "\tline:";
-                AppendNumber(*FLine, d.Line);
+                w.Put("\tline:");
+                w.Number(d.Line);
             }
             if (f & fdLanguage)
-                *FLine += "\tlanguage:Pascal";
+                w.Put("\tlanguage:Pascal");
             if ((f & fdScope) && !d.Parent.empty()) {
-                *FLine += (f & fdScopeKey) ? "\tscope:" : "\t";
-                *FLine += KindInfo(d.ParentKind).Name;
-                *FLine += ':';
-                AppendEscaped(*FLine, d.Parent);
+                w.Put((f & fdScopeKey) ? "\tscope:" : "\t");
+                w.Put(parentKind);
+                w.Put(':');
+                w.Escaped(d.Parent);
             }
             if ((f & fdTypeRef) && !d.TypeRef.empty()) {
-                *FLine += "\ttyperef:typename:";
-                AppendEscaped(*FLine, d.TypeRef);
+                w.Put("\ttyperef:typename:");
+                w.Escaped(d.TypeRef);
             }
             if ((f & fdInherits) && !d.Inherits.empty()) {
-                *FLine += "\tinherits:";
-                AppendEscaped(*FLine, Inherits(d.Inherits));
+                w.Put("\tinherits:");
+                w.Escaped(Inherits(d.Inherits));
             }
             if ((f & fdAccess) && d.Section != TSection::None) {
-                *FLine += "\taccess:";
-                *FLine += SectionName(d.Section);
+                w.Put("\taccess:");
+                w.Put(section);
             }
             if ((f & fdImplementation) && d.IsBody)
-                *FLine += "\timplementation:body";
+                w.Put("\timplementation:body");
             if ((f & fdSignature) && !d.Signature.empty()) {
-                *FLine += "\tsignature:";
-                AppendEscaped(*FLine, d.Signature);
+                w.Put("\tsignature:");
+                w.Escaped(d.Signature);
             }
             if ((f & fdEnd) && d.EndLine > 0) {
-                *FLine += "\tend:";
-                AppendNumber(*FLine, d.EndLine);
+                w.Put("\tend:");
+                w.Number(d.EndLine);
             }
             if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
-                *FLine += "\tfile:";
-        }
+                w.Put("\tfile:");
+        });
     }
 
     size_t JsonLine(const TDeclaration& d, const std::string& name)
@@ -258,7 +291,9 @@ private:
         } else {
             std::string& pattern = FPattern;
             pattern.clear();
-            AppendPattern(pattern, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+            const std::string_view line = FUnit.Line(d.Line);
+            AppendWritten(pattern, TLineWriter::PatternSize(line),
+                          [&](TLineWriter& w) { w.Pattern(line, FOptions.PatternLengthLimit); });
             *FLine += ", \"pattern\": ";
             AppendJsonString(*FLine, pattern);
         }
