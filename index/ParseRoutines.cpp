@@ -180,15 +180,16 @@ struct TMemberKey {
     {
         return i < Parent.size() ? Parent[i] : i == Parent.size() ? '.' : Name[i - Parent.size() - 1];
     }
+    // Of what equal keys share however their dots stand: the dotted text's size and its
+    // last part, with the case of letters ignored (and a little more).
     uint64_t Hash() const
     {
-        uint64_t h = 14695981039346656037ull; // FNV-1a over the dotted text
-        const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull; };
-        for (const char c : Parent)
-            add(c);
-        add('.');
-        for (const char c : Name)
-            add(c);
+        std::string_view last = Name;
+        if (const size_t dot = last.rfind('.'); dot != std::string_view::npos)
+            last.remove_prefix(dot + 1);
+        uint64_t h = 14695981039346656037ull ^ Size(); // FNV-1a
+        for (const char c : last)
+            h = (h ^ static_cast<unsigned char>(c | 0x20)) * 1099511628211ull;
         return h;
     }
     bool operator==(const TMemberKey& b) const
