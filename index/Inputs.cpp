@@ -154,8 +154,10 @@ private:
                     continue;
                 }
             }
-            // A dangling link is no input.
-            if (err == 0 && !(::fstatat(fd, e.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)))
+            // A dangling link is no input. A regular file is looked at only when an
+            // update must compare it now; otherwise its stamp comes with its reading.
+            const bool looked = e.Type != DT_REG || FRequest.Update;
+            if (looked && err == 0 && !(::fstatat(fd, e.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)))
                 continue;
             std::string path = prefix + e.Name;
             if (Excluded(e.Name, path))
@@ -176,8 +178,8 @@ private:
             }
             std::string shownName = shown.Whole ? Shown(path) : shown.Prefix + e.Name;
             e.What = TDirectory::Input;
-            dir.Inputs.push_back({std::move(path), std::move(shownName), static_cast<long long>(st.st_size),
-                                  NsOf(st.st_mtim)});
+            dir.Inputs.push_back({std::move(path), std::move(shownName), looked ? static_cast<long long>(st.st_size) : -1,
+                                  looked ? NsOf(st.st_mtim) : -1});
         }
         ::closedir(d);
     }

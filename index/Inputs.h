@@ -13,6 +13,8 @@ namespace tagindex {
 struct TInput {
     std::string Path;  // as it is opened
     std::string Shown; // as the tags file names it
+    // As the walk saw them for an update, which compares them before reading; else -1
+    // for a file found by -R, whose stamp is taken as it is read.
     long long Size = 0, ModifiedNs = 0;
 };
 

@@ -96,6 +96,12 @@ using TWriteSink = std::function<void(std::string_view bytes)>;
 void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::string>& shownNames,
                const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
                const TTagsOptions& options, unsigned threads, const TWriteSink& sink);
+// The same with the sort keys of files made already (TagsOrder.h), as the scan makes
+// them; they are used up.
+struct TSortKey;
+void WriteTags(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys,
+               const std::vector<std::string>& shownNames, const std::vector<TInputStamp>& stamps,
+               const std::string& fingerprint, const TTagsOptions& options, unsigned threads, const TWriteSink& sink);
 
 // What entries depend on besides the inputs: equal fingerprints, equal entries.
 std::string OptionsFingerprint(const TTagsOptions& options);

@@ -2,6 +2,7 @@
 
 #include "index/Inputs.h"
 #include "index/ParallelScan.h"
+#include "index/TagsOrder.h"
 #include "index/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <unordered_map>
 
 namespace tagindex {
@@ -88,7 +91,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
 {
     TTagsReport report;
     const unsigned threads = request.Threads > 0 ? request.Threads : DefaultThreads();
-    const std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
+    std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
     const bool toFile = request.Output != "-";
     const TTagsOptions& options = request.Options;
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
@@ -140,11 +143,20 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         if (!reused[i])
             toScan.push_back(i);
     report.Scanned = toScan.size();
+    // The sort keys are made with each file's entries, while they are in the cache.
+    const bool keyed = options.Format != TOutputFormat::Etags && options.Sort != TSortOrder::Unsorted;
+    std::vector<std::vector<TSortKey>> keys(keyed ? inputs.size() : 0);
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
-        const TInput& in = inputs[toScan[k]];
+        const size_t i = toScan[k];
         thread_local TUnitText unit; // one text per thread, its memory kept from file to file
-        LoadUnitFile(in.Path, unit);
-        files[toScan[k]] = FormatTags(ScanUnitText(unit), unit, in.Shown, options);
+        platform::TFileStamp stamp;
+        LoadUnitFile(inputs[i].Path, unit, &stamp);
+        // The stamp of what was read, which an update will compare.
+        inputs[i].Size = stamp.Size;
+        inputs[i].ModifiedNs = stamp.ModifiedNs;
+        files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
+        if (keyed)
+            keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
     });
     for (size_t k = 0; k < toScan.size(); ++k)
         if (!errors[k].empty())
@@ -163,10 +175,21 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     }
     if (toFile) {
         platform::TSafeFileWriter writer(request.Output);
-        WriteTags(files, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
+        WriteTags(files, keys, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
+        // The scan's memory goes back while the disk takes the file, rather than at the
+        // end, when freeing it (and the system taking its pages) would come on top.
+        std::jthread release;
+        if (threads > 1)
+            release = std::jthread([&] {
+                std::vector<TFileTags>().swap(files);
+                std::vector<TInput>().swap(inputs);
+                std::vector<std::string>().swap(shown);
+                std::vector<TInputStamp>().swap(stamps);
+                ::malloc_trim(0);
+            });
         writer.Commit();
     } else {
-        WriteTags(files, shown, stamps, fingerprint, options, threads, standardOutput);
+        WriteTags(files, keys, shown, stamps, fingerprint, options, threads, standardOutput);
     }
     report.Written = true;
     return report;

@@ -1,8 +1,18 @@
 #include "index/TagsOrder.h"
 
 #include "index/ParallelScan.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <type_traits>
 
 namespace tagindex {
 
@@ -13,17 +23,6 @@ inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? stati
 class TOrder {
 public:
     explicit TOrder(bool fold) : FFold(fold) {}
-
-    TSortKey Key(const TFileTags& f, const TFileTags::TEntry& e, uint32_t place) const
-    {
-        const std::string_view name = f.Name(e);
-        TSortKey key{{}, static_cast<uint32_t>(name.size()), place, f.Text.data() + e.At, e.Size + 1, e.NameAt - e.At};
-        for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            key.Head[i / 8] |= static_cast<uint64_t>(FFold ? Fold(c) : c) << (8 * (7 - i % 8));
-        }
-        return key;
-    }
 
     bool operator()(const TSortKey& a, const TSortKey& b) const
     {
@@ -52,37 +51,235 @@ private:
     bool FFold;
 };
 
-// A sample sort: keys cut into ranges by splitters drawn from a regular sample, each
-// range gathered and sorted on whichever thread is free, the ranges one after another.
-// The order is total, so the ranges meet exactly.
-void ParallelSort(std::unique_ptr<TSortKey[]>& keys, size_t n, const TOrder& order, unsigned threads)
+// Memory for the many keys, in huge pages where the system gives them: filled from
+// every thread at once, small pages would have them queue in the page fault handler.
+template <class T> class TBigArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    explicit TBigArray(size_t count) : FBytes(count * sizeof(T))
+    {
+        if (count == 0)
+            return;
+        void* p = ::mmap(nullptr, FBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, FBytes, MADV_HUGEPAGE); // only advice: small pages work too
+        FData = static_cast<T*>(p);
+    }
+    ~TBigArray()
+    {
+        if (FData)
+            ::munmap(FData, FBytes);
+    }
+    TBigArray(const TBigArray&) = delete;
+    TBigArray& operator=(const TBigArray&) = delete;
+
+    T* Data() { return FData; }
+    T& operator[](size_t i) { return FData[i]; }
+
+private:
+    size_t FBytes;
+    T* FData = nullptr;
+};
+
+// The lines of keys[from, to) appended to text, those a little ahead asked for early:
+// they lie all over memory.
+void Gather(const TSortKey* keys, size_t from, size_t to, std::string& text)
 {
-    if (threads <= 1 || n < 65536) {
-        std::sort(keys.get(), keys.get() + n, order);
+    size_t bytes = 0;
+    for (size_t i = from; i < to; ++i)
+        bytes += keys[i].LineSize;
+    text.reserve(text.size() + bytes);
+    constexpr size_t Ahead = 16;
+    for (size_t i = from; i < to; ++i) {
+        if (i + Ahead < to)
+            __builtin_prefetch(keys[i + Ahead].Line);
+        text.append(keys[i].Line, keys[i].LineSize);
+    }
+}
+
+// Runs make(r, text) for r = 0, 1, ... count - 1 on the other threads, taken in that
+// order, and hands each text to use(r, text) on this thread in that order, as soon as
+// it and those before it are ready. The texts' memory goes round: freeing and mapping
+// it afresh for each would stop every thread for the page tables' sake.
+template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, TMake make, TUse use)
+{
+    if (threads <= 1 || count <= 1) {
+        std::string text;
+        for (size_t r = 0; r < count; ++r) {
+            text.clear();
+            make(r, text);
+            use(r, text);
+        }
         return;
     }
-    const size_t ranges = static_cast<size_t>(threads) * 4; // more ranges than threads even out their sizes
-    const size_t samples = ranges * 32;
-    std::vector<TSortKey> sample;
-    sample.reserve(samples);
-    for (size_t i = 0; i < samples; ++i)
-        sample.push_back(keys[i * n / samples]);
-    std::sort(sample.begin(), sample.end(), order);
-    std::vector<TSortKey> splitters;
-    for (size_t r = 1; r < ranges; ++r)
-        splitters.push_back(sample[r * samples / ranges]);
-
-    const size_t chunks = ranges; // of the keys as they stand
-    const auto chunkStart = [&](size_t c) { return c * n / chunks; };
-    std::vector<uint32_t> rangeOf(n);
-    std::vector<size_t> counts(chunks * ranges, 0);
-    ForEachInParallel(chunks, threads, [&](size_t c) {
-        for (size_t i = chunkStart(c); i < chunkStart(c + 1); ++i) {
-            const auto r = static_cast<uint32_t>(std::upper_bound(splitters.begin(), splitters.end(), keys[i], order) -
-                                                 splitters.begin());
-            rangeOf[i] = r;
-            ++counts[c * ranges + r];
+    std::vector<std::string> made(count), spare;
+    std::vector<char> ready(count, 0);
+    std::exception_ptr failure;
+    std::atomic<size_t> next{0};
+    bool stop = false;
+    size_t used = 0; // texts handed over so far
+    // Texts wait for their turn in memory: only so many are made ahead of it.
+    const size_t window = 2 * static_cast<size_t>(threads) + 2;
+    std::mutex lock;
+    std::condition_variable changed;
+    auto worker = [&] {
+        for (;;) {
+            const size_t r = next.fetch_add(1);
+            if (r >= count)
+                return;
+            std::string text;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return r < used + window || stop; });
+                if (stop)
+                    return;
+                if (!spare.empty()) {
+                    text = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            std::exception_ptr error;
+            try {
+                text.clear();
+                make(r, text);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            made[r] = std::move(text);
+            ready[r] = 1;
+            if (error && !failure)
+                failure = error;
+            changed.notify_all();
         }
+    };
+    std::vector<std::thread> pool;
+    const unsigned workers = static_cast<unsigned>(std::min<size_t>(threads - 1, count));
+    try {
+        for (unsigned t = 0; t < workers; ++t)
+            pool.emplace_back(worker);
+        std::string text;
+        for (size_t r = 0; r < count; ++r) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                if (r > 0)
+                    spare.push_back(std::move(text)); // the one just written
+                changed.wait(hold, [&] { return ready[r] || failure; });
+                if (failure)
+                    std::rethrow_exception(failure);
+                text = std::move(made[r]);
+                used = r + 1;
+            }
+            changed.notify_all();
+            use(r, text);
+        }
+    } catch (...) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        for (auto& t : pool)
+            t.join();
+        throw;
+    }
+    for (auto& t : pool)
+        t.join();
+}
+
+} // namespace
+
+std::vector<TSortKey> SortKeysOf(const TFileTags& f, bool foldCase)
+{
+    std::vector<TSortKey> keys(f.Entries.size());
+    for (size_t e = 0; e < keys.size(); ++e) {
+        const TFileTags::TEntry& entry = f.Entries[e];
+        const std::string_view name = f.Name(entry);
+        TSortKey& key = keys[e];
+        key = {{}, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(e), f.Text.data() + entry.At,
+               entry.Size + 1, entry.NameAt - entry.At};
+        for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            key.Head[i / 8] |= static_cast<uint64_t>(foldCase ? Fold(c) : c) << (8 * (7 - i % 8));
+        }
+    }
+    return keys;
+}
+
+// A sample sort: splitters drawn from a regular sample cut the keys into ranges, each
+// range is sorted and its lines gathered on whichever thread is free, and the ranges
+// are written one after another as they come. The order is total, so the ranges meet
+// exactly whatever the splitters; the splitters only even out the work.
+void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys, bool foldCase,
+                      unsigned threads, const TWriteSink& sink)
+{
+    const TOrder order(foldCase);
+    keys.resize(files.size());
+    std::vector<size_t> first(files.size() + 1, 0); // where each file's entries start among all
+    for (size_t i = 0; i < files.size(); ++i)
+        first[i + 1] = first[i] + files[i].Entries.size();
+    const size_t n = first.back();
+    if (n == 0)
+        return;
+    const auto own = [&](size_t i) {
+        if (keys[i].size() != files[i].Entries.size())
+            keys[i] = SortKeysOf(files[i], foldCase);
+        for (auto& k : keys[i])
+            k.Place += static_cast<uint32_t>(first[i]);
+    };
+    // What fails on another thread (memory) fails the whole: a part left out would be
+    // a wrong file.
+    const auto run = [&](size_t count, auto&& work) {
+        if (threads <= 1) {
+            for (size_t k = 0; k < count; ++k)
+                work(k);
+            return;
+        }
+        for (const auto& error : ForEachInParallel(count, threads, work))
+            if (!error.empty())
+                throw platform::Exception(error);
+    };
+    run(files.size(), own);
+
+    // Ranges small enough to be sorted within the caches, even on one thread.
+    constexpr size_t RangeKeys = 8192;
+    const size_t ranges = std::clamp<size_t>(n / RangeKeys, 1, 1024);
+    const auto keyAt = [&](size_t place) -> const TSortKey& {
+        const size_t i = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), place) - first.begin()) - 1;
+        return keys[i][place - first[i]];
+    };
+    std::vector<TSortKey> splitters;
+    if (ranges > 1) {
+        const size_t samples = ranges * 32;
+        std::vector<TSortKey> sample;
+        sample.reserve(samples);
+        for (size_t s = 0; s < samples; ++s)
+            sample.push_back(keyAt(s * n / samples));
+        std::sort(sample.begin(), sample.end(), order);
+        for (size_t r = 1; r < ranges; ++r)
+            splitters.push_back(sample[r * samples / ranges]);
+    }
+
+    // Each chunk of files counts its keys per range, then puts them in its own places.
+    const size_t chunks = std::min(files.size(), std::max<size_t>(threads, 1) * 4);
+    std::vector<size_t> chunkFile(chunks + 1, files.size()); // the first file of each chunk
+    for (size_t c = 0, i = 0; c < chunks; ++c) {
+        while (first[i] < c * n / chunks)
+            ++i;
+        chunkFile[c] = i;
+    }
+    TBigArray<uint16_t> rangeOf(n);
+    std::vector<size_t> counts(chunks * ranges, 0);
+    run(chunks, [&](size_t c) {
+        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
+            for (const TSortKey& k : keys[i]) {
+                const auto r = static_cast<uint16_t>(
+                    std::upper_bound(splitters.begin(), splitters.end(), k, order) - splitters.begin());
+                rangeOf[k.Place] = r;
+                ++counts[c * ranges + r];
+            }
     });
     std::vector<size_t> rangeStart(ranges + 1), next(chunks * ranges);
     size_t at = 0;
@@ -94,38 +291,24 @@ void ParallelSort(std::unique_ptr<TSortKey[]>& keys, size_t n, const TOrder& ord
         }
     }
     rangeStart[ranges] = n;
-    std::unique_ptr<TSortKey[]> sorted(new TSortKey[n]);
-    ForEachInParallel(chunks, threads, [&](size_t c) {
-        for (size_t i = chunkStart(c); i < chunkStart(c + 1); ++i)
-            sorted[next[c * ranges + rangeOf[i]]++] = keys[i];
+    TBigArray<TSortKey> sorted(n);
+    run(chunks, [&](size_t c) {
+        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
+        {
+            for (const TSortKey& k : keys[i])
+                sorted[next[c * ranges + rangeOf[k.Place]]++] = k;
+            std::vector<TSortKey>().swap(keys[i]); // no longer wanted: the memory goes back now
+        }
     });
-    ForEachInParallel(ranges, threads, [&](size_t r) {
-        std::sort(sorted.get() + rangeStart[r], sorted.get() + rangeStart[r + 1], order);
-    });
-    keys.swap(sorted);
-}
 
-} // namespace
-
-TSortedLines::TSortedLines(const std::vector<TFileTags>& files, bool foldCase, unsigned threads)
-{
-    const TOrder order(foldCase);
-    std::vector<size_t> first(files.size() + 1, 0); // where each file's keys start
-    for (size_t i = 0; i < files.size(); ++i)
-        first[i + 1] = first[i] + files[i].Entries.size();
-    FCount = first.back();
-    FKeys.reset(new TSortKey[FCount]);
-    const auto fill = [&](size_t i) {
-        const TFileTags& f = files[i];
-        for (size_t e = 0; e < f.Entries.size(); ++e)
-            FKeys[first[i] + e] = order.Key(f, f.Entries[e], static_cast<uint32_t>(first[i] + e));
-    };
-    if (threads > 1)
-        ForEachInParallel(files.size(), threads, fill);
-    else
-        for (size_t i = 0; i < files.size(); ++i)
-            fill(i);
-    ParallelSort(FKeys, FCount, order, threads);
+    InOrder(
+        ranges, threads,
+        [&](size_t r, std::string& text) {
+            TSortKey* const base = sorted.Data();
+            std::sort(base + rangeStart[r], base + rangeStart[r + 1], order);
+            Gather(base, rangeStart[r], rangeStart[r + 1], text);
+        },
+        [&](size_t, const std::string& text) { sink(text); });
 }
 
 } // namespace tagindex

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,24 +19,22 @@ struct TSortKey {
     static constexpr size_t Bytes = 24;
     uint64_t Head[Bytes / 8]; // 8 bytes each, the first the most significant; 0 past the end
     uint32_t Size;
-    uint32_t Place;   // among all entries, in input order
+    uint32_t Place;   // among its file's entries; among all entries once gathered
     const char* Line; // with its LF
     uint32_t LineSize;
     uint32_t NameAt;  // in Line
 };
 
-// The lines of every entry of files (each with its LF), in that order. Sorted on up to
-// threads threads; the order does not depend on their number.
-class TSortedLines {
-public:
-    TSortedLines(const std::vector<TFileTags>& files, bool foldCase, unsigned threads);
+// The keys of one file's entries, in its order. Made where the file was just
+// formatted, its text is still at hand.
+std::vector<TSortKey> SortKeysOf(const TFileTags& file, bool foldCase);
 
-    size_t Count() const { return FCount; }
-    std::string_view operator[](size_t i) const { return {FKeys[i].Line, FKeys[i].LineSize}; }
-
-private:
-    std::unique_ptr<TSortKey[]> FKeys; // left uninitialised until filled: they are many
-    size_t FCount = 0;
-};
+// Hands the lines of every entry of files (each with its LF) to sink in the sorted
+// order, in pieces. keys[i] are SortKeysOf(files[i]), or empty to have them made here;
+// they are used up (keys is left empty).
+// On several threads the keys are cut into ranges that are sorted and gathered while
+// the ranges before them are being written; the bytes do not depend on the number.
+void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys, bool foldCase,
+                      unsigned threads, const TWriteSink& sink);
 
 } // namespace tagindex

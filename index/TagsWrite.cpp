@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 
 
@@ -136,17 +137,26 @@ void AppendPseudo(std::string& line, std::string_view name, std::string_view par
     }
 }
 
-void WritePseudo(const std::vector<TInputStamp>& stamps, const std::string& fingerprint, const TTagsOptions& o,
-                 TChunks& out)
+// The pseudo tags' lines, sorted. A tree's inputs make many: they are made in one
+// text and sorted as views of it.
+std::string PseudoText(const std::vector<TInputStamp>& stamps, const std::string& fingerprint, const TTagsOptions& o)
 {
     const bool json = o.Format == TOutputFormat::Json;
-    std::vector<std::string> lines;
-    for (const auto& p : PseudoTags(fingerprint, o)) {
-        std::string line;
-        AppendPseudo(line, p.Name, p.Parser, p.Value, p.Comment, json);
-        lines.push_back(std::move(line));
-    }
+    std::string all;
+    std::vector<std::pair<size_t, size_t>> spans; // each line's start and end in all
+    const auto line = [&](auto&& append) {
+        const size_t from = all.size();
+        append();
+        spans.emplace_back(from, all.size());
+    };
+    for (const auto& p : PseudoTags(fingerprint, o))
+        line([&] { AppendPseudo(all, p.Name, p.Parser, p.Value, p.Comment, json); });
     if (!fingerprint.empty()) {
+        size_t bytes = 0;
+        for (const auto& s : stamps)
+            bytes += s.ShownName.size() + InputTag.size() + 80;
+        all.reserve(all.size() + bytes);
+        spans.reserve(spans.size() + stamps.size());
         std::string comment;
         for (const auto& s : stamps) {
             comment.clear();
@@ -155,16 +165,21 @@ void WritePseudo(const std::vector<TInputStamp>& stamps, const std::string& fing
             AppendNumber(comment, s.Size);
             comment += ' ';
             AppendNumber(comment, s.ModifiedNs);
-            std::string& line = lines.emplace_back();
-            line.reserve(InputTag.size() + s.ShownName.size() + comment.size() + 80);
-            AppendPseudo(line, InputTag.substr(2), "", s.ShownName, comment, json);
+            line([&] { AppendPseudo(all, InputTag.substr(2), "", s.ShownName, comment, json); });
         }
     }
+    std::vector<std::string_view> lines;
+    lines.reserve(spans.size());
+    for (const auto& [from, to] : spans)
+        lines.emplace_back(all.data() + from, to - from);
     std::sort(lines.begin(), lines.end());
+    std::string text;
     if (json)
-        out.Add("{\"_type\": \"ptag\", \"name\": \"JSON_OUTPUT_VERSION\", \"path\": \"0.0\", \"pattern\": \"in development\"}\n");
-    for (const auto& l : lines)
-        out.Add(l);
+        text = "{\"_type\": \"ptag\", \"name\": \"JSON_OUTPUT_VERSION\", \"path\": \"0.0\", \"pattern\": \"in development\"}\n";
+    text.reserve(text.size() + all.size());
+    for (const auto l : lines)
+        text += l;
+    return text;
 }
 
 // The JSON string starting after its opening quote at text[at], unescaped.
@@ -211,8 +226,16 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
                const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
                const TTagsOptions& options, unsigned threads, const TWriteSink& sink)
 {
-    TChunks out(sink);
+    std::vector<std::vector<TSortKey>> keys;
+    WriteTags(files, keys, shownNames, stamps, fingerprint, options, threads, sink);
+}
+
+void WriteTags(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys,
+               const std::vector<std::string>& shownNames, const std::vector<TInputStamp>& stamps,
+               const std::string& fingerprint, const TTagsOptions& options, unsigned threads, const TWriteSink& sink)
+{
     if (options.Format == TOutputFormat::Etags) {
+        TChunks out(sink);
         for (size_t i = 0; i < files.size(); ++i) {
             std::string head = "\f\n" + shownNames[i] + ",";
             AppendNumber(head, static_cast<long long>(files[i].Text.size()));
@@ -223,46 +246,31 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
         out.Flush();
         return;
     }
-    if (options.Pseudo)
-        WritePseudo(stamps, fingerprint, options, out);
     if (options.Sort == TSortOrder::Unsorted) {
+        TChunks out(sink);
+        if (options.Pseudo)
+            out.Add(PseudoText(stamps, fingerprint, options));
         for (const auto& f : files)
             out.Add(f.Text);
         out.Flush();
         return;
     }
-    const TSortedLines lines(files, options.Sort == TSortOrder::FoldCase, threads);
-    // The lines lie all over memory: gathering them is most of the work, so the ones a
-    // little ahead are asked for early, and with several threads blocks of them are
-    // gathered on every thread, a round of blocks at a time, and given out in order.
-    const auto gather = [&](size_t from, size_t to, auto&& add) {
-        constexpr size_t Ahead = 16;
-        for (size_t i = from; i < to; ++i) {
-            if (i + Ahead < to)
-                __builtin_prefetch(lines[i + Ahead].data());
-            add(lines[i]);
-        }
+    // The pseudo tags, a line for each input, are made while the entries are sorted.
+    std::future<std::string> pseudo;
+    if (options.Pseudo)
+        pseudo = std::async(threads > 1 ? std::launch::async : std::launch::deferred,
+                            [&] { return PseudoText(stamps, fingerprint, options); });
+    bool headWritten = false;
+    const auto writeHead = [&] {
+        if (!headWritten && pseudo.valid())
+            sink(pseudo.get());
+        headWritten = true;
     };
-    if (threads <= 1) {
-        gather(0, lines.Count(), [&](std::string_view l) { out.Add(l); });
-        out.Flush();
-        return;
-    }
-    out.Flush();
-    constexpr size_t BlockSize = 16384;
-    const size_t blocks = (lines.Count() + BlockSize - 1) / BlockSize;
-    std::vector<std::string> gathered(threads);
-    for (size_t round = 0; round < blocks; round += threads) {
-        const size_t count = std::min<size_t>(threads, blocks - round);
-        ForEachInParallel(count, threads, [&](size_t k) {
-            std::string& text = gathered[k];
-            text.clear();
-            const size_t from = (round + k) * BlockSize;
-            gather(from, std::min(lines.Count(), from + BlockSize), [&](std::string_view l) { text.append(l); });
-        });
-        for (size_t k = 0; k < count; ++k)
-            sink(gathered[k]);
-    }
+    WriteSortedLines(files, keys, options.Sort == TSortOrder::FoldCase, threads, [&](std::string_view lines) {
+        writeHead();
+        sink(lines);
+    });
+    writeHead();
 }
 
 bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old)

@@ -97,9 +97,9 @@ TUnitText UnitTextOf(const TLines& lines)
     return unit;
 }
 
-void LoadUnitFile(const std::string& fileName, TUnitText& unit)
+void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp)
 {
-    platform::ReadWholeText(fileName, unit.Text);
+    platform::ReadWholeText(fileName, unit.Text, stamp);
     Normalize(unit.Text, false);
     unit.TextChanged();
 }

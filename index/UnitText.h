@@ -3,6 +3,7 @@
 #pragma once
 
 #include "index/Declarations.h"
+#include "platform/TextFile.h"
 
 #include <cstdint>
 #include <string>
@@ -44,9 +45,9 @@ TUnitText UnitTextOf(const TLines& lines);
 // Reads the whole file through platform::ReadWholeText: its EInOutError when the file
 // cannot be opened or read (never a unit cut short), "Not a regular file" for a FIFO,
 // a device or a socket, which are never waited on. The second form reuses unit's
-// memory, for reading many files one after another.
+// memory, for reading many files one after another, and gives the file's stamp as read.
 TUnitText LoadUnitFile(const std::string& fileName);
-void LoadUnitFile(const std::string& fileName, TUnitText& unit);
+void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp = nullptr);
 
 // The declarations of a unit held this way, in text order.
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit);

@@ -164,7 +164,7 @@ namespace {
 
 // Opens a regular file for reading; what TTextFileReader's constructor promises.
 // Gives the descriptor and the file's size when opened.
-int OpenRegular(const std::string& fileName, off_t& size)
+int OpenRegular(const std::string& fileName, struct stat& st)
 {
     // Non-blocking, so that opening a FIFO nobody writes to returns at once; it is then
     // refused with every other file that is not regular (a device such as /dev/zero
@@ -172,7 +172,6 @@ int OpenRegular(const std::string& fileName, off_t& size)
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw InOutErrorFromErrno(errno);
-    struct stat st;
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int err = errno;
@@ -183,7 +182,6 @@ int OpenRegular(const std::string& fileName, off_t& size)
             throw InOutErrorFromErrno(EISDIR);
         throw NotRegularFileError();
     }
-    size = st.st_size;
     return fd;
 }
 
@@ -201,8 +199,8 @@ ssize_t ReadSome(int fd, char* to, size_t count)
 
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
-    off_t size = 0;
-    FFd = OpenRegular(fileName, size);
+    struct stat st;
+    FFd = OpenRegular(fileName, st);
     FBuf = new char[BufferSize];
 }
 
@@ -387,30 +385,40 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
     }
 }
 
-void ReadWholeText(const std::string& fileName, std::string& text)
+void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp)
 {
-    off_t size = 0;
-    const int fd = OpenRegular(fileName, size);
+    struct stat st;
+    const int fd = OpenRegular(fileName, st);
+    if (stamp)
+        *stamp = {static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    const size_t size = static_cast<size_t>(st.st_size);
     try {
         // Sized by the file, plus one byte that finds the end in the same call; a file
         // that grows meanwhile is read on to its end. The bytes text held are kept
         // until read over: only what it grows by is filled first.
         size_t held = 0;
-        text.resize(static_cast<size_t>(size) + 1);
+        text.resize(size + 1);
         for (;;) {
             if (held == text.size())
                 text.resize(text.size() * 2);
-            const ssize_t n = ReadSome(fd, text.data() + held, text.size() - held);
+            const size_t asked = text.size() - held;
+            const ssize_t n = ReadSome(fd, text.data() + held, asked);
             if (n < 0)
                 throw InOutErrorFromErrno(errno);
             if (n == 0)
                 break;
+            // A regular file that gave all it held when opened, and then less than
+            // asked, has no more: the read that would say so is spared.
+            const bool ended = static_cast<size_t>(n) < asked && held + static_cast<size_t>(n) >= size;
             const void* ctrlZ = std::memchr(text.data() + held, 26, static_cast<size_t>(n));
             held += static_cast<size_t>(n);
             if (ctrlZ) {
                 held = static_cast<size_t>(static_cast<const char*>(ctrlZ) - text.data());
                 break;
             }
+            if (ended)
+                break;
         }
         text.resize(held);
     } catch (...) {

@@ -66,13 +66,16 @@ TEST(ReaderReadFault, EveryWayOfReadingStopsWithTheErrorAfterTheLinesReadWhole)
         std::string tail;               // after the lines: nothing, or from a Ctrl-Z on
         long long after;                // bytes read before the fault
         bool fails;
+        // Read whole: a file that gives all its bytes to the one read sized by it has
+        // ended, and the read that would say so is never made.
+        bool wholeFails = fails;
     } cases[] = {
         {"at the first read", unit, "", 0, true},
         {"right after a whole buffer", unit, "", 128 * KiB, true},
         {"in the middle of a line", unit, "", 200 * KiB + 7, true},
         {"between a CR and its LF", unit, "", static_cast<long long>(fault_test::Joined({unit[0]}).size()) - 1, true},
         {"where the end of the file would be read", unit, "", static_cast<long long>(fault_test::Joined(unit).size()),
-            true},
+            true, false},
         {"in a line longer than the buffer", withLongLine, "", 200 * KiB, true},
         {"behind a Ctrl-Z, which ends the file first", {unit.begin(), unit.begin() + 100}, "\x1a" + std::string(200 * KiB, 'z'),
             150 * KiB, false},
@@ -129,11 +132,12 @@ TEST(ReaderReadFault, EveryWayOfReadingStopsWithTheErrorAfterTheLinesReadWhole)
         std::string all;
         try {
             platform::ReadWholeText(path, all);
-            EXPECT_FALSE(c.fails) << "ReadWholeText gave " << all.size() << " bytes";
+            EXPECT_FALSE(c.wholeFails) << "ReadWholeText gave " << all.size() << " bytes";
             EXPECT_TRUE(all == bytes.substr(0, bytes.find('\x1a')))
                 << "ReadWholeText gave " << all.size() << " bytes of " << bytes.size();
         } catch (const platform::EInOutError& e) {
-            EXPECT_EQ(e.Message(), error) << "ReadWholeText";
+            EXPECT_TRUE(c.wholeFails) << "ReadWholeText";
+            EXPECT_EQ(e.Message(), "Disk read error") << "ReadWholeText";
             EXPECT_TRUE(all.empty()) << "ReadWholeText kept " << all.size() << " bytes";
         }
     }
