@@ -3,6 +3,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -114,14 +115,16 @@ private:
     char* FEnd;
 };
 
-// Writes at most bound bytes at the end of s with w.
+// Appends to s what write writes, at most bound bytes: written first into memory of
+// the thread's, which grows to the longest line and is never filled in advance.
 template <class TWrite> void AppendWritten(std::string& s, size_t bound, TWrite write)
 {
-    const size_t at = s.size();
-    s.resize(at + bound);
-    TLineWriter w(s.data() + at);
+    thread_local std::string room;
+    if (room.size() < bound)
+        room.resize(std::max(bound, 2 * room.size()));
+    TLineWriter w(room.data());
     write(w);
-    s.resize(at + w.Size());
+    s.append(room.data(), w.Size());
 }
 
 void AppendJsonString(std::string& s, std::string_view value)
