@@ -2,11 +2,11 @@
 #include "index/Parser.h"
 #include "index/ScanWords.h"
 
-#include <unordered_map>
+#include <vector>
 
 namespace tagindex::scan {
 
-void TParser::Routine(bool classMember, const TScope* scope, const std::string* outer)
+void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine* outer)
 {
     const TToken keyword = Take();
     const TDeclKind kind = RoutineKind(keyword);
@@ -94,24 +94,30 @@ void TParser::Routine(bool classMember, const TScope* scope, const std::string* 
     if (!qualifier.empty()) {
         parent.Name = qualifier;
         const size_t dot = qualifier.rfind('.');
-        const auto known = FTypeKinds.find(Lower(dot == std::string::npos ? qualifier : qualifier.substr(dot + 1)));
+        const auto known = FTypeKinds.find(dot == std::string::npos ? std::string_view(qualifier)
+                                                                    : std::string_view(qualifier).substr(dot + 1));
         parent.Kind = known == FTypeKinds.end() ? TDeclKind::Class : known->second;
         owner = &parent;
     } else if (outer) {
-        parent.Name = *outer;
+        if (!outer->Qualifier.empty()) {
+            parent.Name.reserve(outer->Qualifier.size() + 1 + outer->Name.size());
+            parent.Name.append(outer->Qualifier);
+            parent.Name += '.';
+        }
+        parent.Name.append(outer->Name);
         parent.Kind = FOuterKind;
         owner = &parent;
     }
     const size_t index = Emit(name, kind, owner);
     if (TDeclaration* d = At(index)) {
-        d->Signature = signature;
-        d->TypeRef = result;
+        d->Signature = std::move(signature);
+        d->TypeRef = std::move(result);
         d->IsBody = body;
         d->IsClassMember = classMember;
         d->EndLine = FLastLine;
     }
     if (body) {
-        const std::string full = qualifier.empty() ? std::string(name.Text) : qualifier + "." + std::string(name.Text);
+        const TOuterRoutine full{qualifier, name.Text};
         const TDeclKind saved = FOuterKind;
         FOuterKind = kind;
         const int end = Body(&full);
@@ -120,7 +126,7 @@ void TParser::Routine(bool classMember, const TScope* scope, const std::string* 
     }
 }
 
-int TParser::Body(const std::string* outer)
+int TParser::Body(const TOuterRoutine* outer)
 {
     for (;;) {
         const TToken& t = Peek();
@@ -162,19 +168,85 @@ int TParser::Body(const std::string* outer)
     }
 }
 
+namespace {
+
+// A member as "Parent.Name" without case, looked up without building that text: two
+// keys are equal when the dotted texts are, wherever their dots stand.
+struct TMemberKey {
+    std::string_view Parent, Name;
+    explicit TMemberKey(const TDeclaration& d) : Parent(d.Parent), Name(d.Name) {}
+    size_t Size() const { return Parent.size() + 1 + Name.size(); }
+    char At(size_t i) const
+    {
+        return i < Parent.size() ? Parent[i] : i == Parent.size() ? '.' : Name[i - Parent.size() - 1];
+    }
+    // Of what equal keys share however their dots stand: the dotted text's size and its
+    // last part, with the case of letters ignored (and a little more).
+    uint64_t Hash() const
+    {
+        std::string_view last = Name;
+        if (const size_t dot = last.rfind('.'); dot != std::string_view::npos)
+            last.remove_prefix(dot + 1);
+        uint64_t h = 14695981039346656037ull ^ Size(); // FNV-1a
+        for (const char c : last)
+            h = (h ^ static_cast<unsigned char>(c | 0x20)) * 1099511628211ull;
+        return h;
+    }
+    bool operator==(const TMemberKey& b) const
+    {
+        if (Parent.size() == b.Parent.size())
+            return TFoldedEqual()(Parent, b.Parent) && TFoldedEqual()(Name, b.Name);
+        if (Size() != b.Size())
+            return false;
+        for (size_t i = 0, n = Size(); i < n; ++i)
+            if (FoldCase(At(i)) != FoldCase(b.At(i)))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
 void TParser::LinkBodies()
 {
-    std::unordered_map<std::string, TSection> sections;
-    for (const auto& d : FOut)
-        if (!d.IsBody && !d.Parent.empty() && d.Section != TSection::None)
-            sections.emplace(Lower(d.Parent) + '.' + Lower(d.Name), d.Section);
-    if (sections.empty())
+    const auto isMember = [](const TDeclaration& d) {
+        return !d.IsBody && !d.Parent.empty() && d.Section != TSection::None;
+    };
+    size_t members = 0, bodies = 0;
+    for (const auto& d : FOut) {
+        members += isMember(d);
+        bodies += d.IsBody && !d.Parent.empty();
+    }
+    if (members == 0 || bodies == 0)
         return;
+    // An open-addressed table of the members' indices (plus one; 0 is free), its memory
+    // kept from unit to unit. The first member of a name is the one found.
+    size_t size = 16;
+    while (size < members * 2)
+        size *= 2;
+    thread_local std::vector<uint32_t> slots;
+    slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < FOut.size(); ++i) {
+        if (!isMember(FOut[i]))
+            continue;
+        const TMemberKey key(FOut[i]);
+        size_t at = key.Hash() & mask;
+        while (slots[at] != 0 && !(TMemberKey(FOut[slots[at] - 1]) == key))
+            at = (at + 1) & mask;
+        if (slots[at] == 0)
+            slots[at] = static_cast<uint32_t>(i + 1);
+    }
     for (auto& d : FOut) {
-        if (d.IsBody && !d.Parent.empty()) {
-            const auto s = sections.find(Lower(d.Parent) + '.' + Lower(d.Name));
-            if (s != sections.end())
-                d.Section = s->second;
+        if (!d.IsBody || d.Parent.empty())
+            continue;
+        const TMemberKey key(d);
+        for (size_t at = key.Hash() & mask; slots[at] != 0; at = (at + 1) & mask) {
+            const TDeclaration& member = FOut[slots[at] - 1];
+            if (TMemberKey(member) == key) {
+                d.Section = member.Section;
+                break;
+            }
         }
     }
 }

@@ -8,7 +8,7 @@ size_t TParser::Emit(const TToken& name, TDeclKind kind, const TScope* scope)
 {
     if (FSilent > 0)
         return NoIndex;
-    TDeclaration d;
+    TDeclaration& d = FOut.emplace_back(); // made in place: five strings not moved
     d.Name.assign(name.Text);
     d.Kind = kind;
     d.Line = name.Line;
@@ -19,7 +19,6 @@ size_t TParser::Emit(const TToken& name, TDeclKind kind, const TScope* scope)
         d.ParentKind = scope->Kind;
         d.Section = scope->Section;
     }
-    FOut.push_back(std::move(d));
     return FOut.size() - 1;
 }
 
@@ -39,7 +38,7 @@ void TParser::SkipGroup(std::string* text)
     } while (depth > 0);
 }
 
-void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TScope* recordOwner)
+void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TFieldOwner* recordOwner)
 {
     TTextBuilder b(text);
     int depth = 0;
@@ -57,7 +56,9 @@ void TParser::SkipType(std::string* text, bool stopAtPropertyWord, const TScope*
         if (IsWord(t, "record") || (!afterOf && IsWord(t, "object"))) { // not "procedure of object"
             b.Add(Take());
             if (recordOwner) {
-                TScope members = *recordOwner;
+                TScope members{std::string(recordOwner->Field), TDeclKind::Record, TSection::None};
+                if (recordOwner->Scope && !recordOwner->Scope->Name.empty())
+                    members.Name = recordOwner->Scope->Name + "." + members.Name;
                 Members(members, NoIndex);
             } else {
                 SkipMembers();

@@ -88,9 +88,9 @@ void TParser::TypeDecl(const TScope* scope)
         d->Signature = generic;
     if (FSilent == 0) {
         if (kind == TDeclKind::Forward)
-            FTypeKinds.emplace(Lower(name.Text), kind);
+            FTypeKinds.emplace(name.Text, kind);
         else
-            FTypeKinds[Lower(name.Text)] = kind;
+            FTypeKinds[name.Text] = kind;
     }
 
     if (kind == TDeclKind::Enum) {

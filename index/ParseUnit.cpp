@@ -106,40 +106,44 @@ void TParser::ConstDecl(TDeclKind kind, const TScope* scope)
 
 void TParser::FieldDecl(TDeclKind kind, const TScope* scope, bool classMember)
 {
-    std::vector<TToken> names;
+    // The names are read before anything nested is: FNames is free again once they are tagged.
+    FNames.clear();
     for (;;) {
         const TToken& t = Peek();
         if (t.Type != TTokenType::Ident || IsReserved(t))
             break;
-        names.push_back(Take());
+        FNames.push_back(Take());
         if (IsSymbol(Peek(), ","))
             Take();
         else
             break;
     }
-    if (names.empty() || !IsSymbol(Peek(), ":")) {
-        if (names.empty() && !AtEnd() && !IsWord(Peek(), "end"))
+    if (FNames.empty() || !IsSymbol(Peek(), ":")) {
+        if (FNames.empty() && !AtEnd() && !IsWord(Peek(), "end"))
             Take();
-        if (!names.empty() && !IsSymbol(Peek(), ")"))
+        if (!FNames.empty() && !IsSymbol(Peek(), ")"))
             SkipPastSemicolon();
         return;
     }
     Take(); // ":"
-    std::vector<size_t> indices;
-    for (const auto& n : names)
-        indices.push_back(Emit(n, kind, scope));
+    // Emit gives consecutive indices, or none at all when nothing is tagged.
+    const size_t count = FNames.size();
+    size_t first = NoIndex;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t index = Emit(FNames[i], kind, scope);
+        if (i == 0)
+            first = index;
+    }
     // An anonymous record's fields ("F: array[0..1] of record ... end") belong to the field.
-    const TScope inner{(scope && !scope->Name.empty() ? scope->Name + "." : std::string()) +
-                           std::string(names.front().Text),
-                       TDeclKind::Record, TSection::None};
+    const TFieldOwner inner{scope, FNames.front().Text};
     std::string type;
-    SkipType(&type, false, names.size() == 1 ? &inner : nullptr);
+    SkipType(&type, false, count == 1 ? &inner : nullptr);
     if (IsSymbol(Peek(), "=")) { // an initial value, up to the ";"
         Take();
         SkipType();
     }
-    for (const size_t index : indices) {
-        if (TDeclaration* d = At(index)) {
+    for (size_t i = 0; first != NoIndex && i < count; ++i) {
+        if (TDeclaration* d = At(first + i)) {
             d->TypeRef = type;
             d->IsClassMember = classMember;
             d->EndLine = FLastLine;

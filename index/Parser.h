@@ -7,6 +7,7 @@
 
 #include "index/Declarations.h"
 #include "index/Lexer.h"
+#include "index/ScanWords.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,18 @@ struct TScope {
     std::string Name; // dotted
     TDeclKind Kind = TDeclKind::Class;
     TSection Section = TSection::None;
+};
+
+// A field and the type it stands in, for the members of an anonymous record as its type.
+struct TFieldOwner {
+    const TScope* Scope;    // nullptr at unit level
+    std::string_view Field;
+};
+
+// A routine whose body holds nested routines: they are tagged under Qualifier.Name.
+struct TOuterRoutine {
+    std::string_view Qualifier; // "" when unqualified
+    std::string_view Name;
 };
 
 class TParser {
@@ -34,16 +47,16 @@ public:
 
 private:
     // Tokens ------------------------------------------------------------------
-    const TToken& Peek(int k = 0)
+    const TToken& Peek(unsigned k = 0)
     {
         while (FAhead <= k)
-            FBuf[(FHead + FAhead++) % Ahead] = FLex.Next();
-        return FBuf[(FHead + k) % Ahead];
+            FBuf[(FHead + FAhead++) & (Ahead - 1)] = FLex.Next();
+        return FBuf[(FHead + k) & (Ahead - 1)];
     }
     TToken Take()
     {
         const TToken t = Peek();
-        FHead = (FHead + 1) % Ahead;
+        FHead = (FHead + 1) & (Ahead - 1);
         --FAhead;
         FLastLine = t.Line;
         return t;
@@ -64,7 +77,9 @@ private:
     void SkipGroup(std::string* text = nullptr);
     // Passes a type up to the ";", "=", ")" or "]" that ends it (not taken), or up to
     // a record's "end"; a record or object type inside it is passed whole.
-    void SkipType(std::string* text = nullptr, bool stopAtPropertyWord = false, const TScope* recordOwner = nullptr);
+    // recordOwner: a record type met is the anonymous type of that field, whose
+    // members are tagged under it.
+    void SkipType(std::string* text = nullptr, bool stopAtPropertyWord = false, const TFieldOwner* recordOwner = nullptr);
     // Up to and with the ";" that ends a declaration, brackets and record types passed whole.
     void SkipPastSemicolon();
     // A record's or object's members without tags, up to and with its "end".
@@ -106,24 +121,26 @@ private:
     // Routines ----------------------------------------------------------------
     // A routine's head, and its body where one follows. scope: the type whose member it
     // is (a head without body), or the routine it is nested in (nullptr at unit level).
-    void Routine(bool classMember, const TScope* scope, const std::string* outer = nullptr);
+    void Routine(bool classMember, const TScope* scope, const TOuterRoutine* outer = nullptr);
     // A routine's local declarations (no tags, but nested routines are tagged) and its
     // block. Returns the line of the block's "end".
-    int Body(const std::string* outer);
+    int Body(const TOuterRoutine* outer);
     // A body takes the section of the member it implements.
     void LinkBodies();
 
     static constexpr size_t NoIndex = static_cast<size_t>(-1);
-    static constexpr int Ahead = 4;
+    static constexpr unsigned Ahead = 4; // a power of two
     TLexer FLex;
     TToken FBuf[Ahead];
-    int FHead = 0;
-    int FAhead = 0;
+    unsigned FHead = 0;
+    unsigned FAhead = 0;
     int FLastLine = 0; // the line of the last token taken
     int FSilent = 0;   // inside local declarations: nothing is tagged
     TUnitPart FPart = TUnitPart::Program;
     TDeclKind FOuterKind = TDeclKind::Procedure;
-    std::unordered_map<std::string, TDeclKind> FTypeKinds;
+    // Views into the unit's text, compared without case.
+    std::unordered_map<std::string_view, TDeclKind, TFoldedHash, TFoldedEqual> FTypeKinds;
+    std::vector<TToken> FNames; // the names of the field declaration being read
     std::vector<TDeclaration> FOut;
 };
 

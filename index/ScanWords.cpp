@@ -99,15 +99,6 @@ bool IsSectionWord(const TToken& t)
            IsWord(t, "automated");
 }
 
-std::string Lower(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return r;
-}
-
 bool IsWordToken(const TToken& t) { return t.Type == TTokenType::Ident || t.Type == TTokenType::Number; }
 
 void TTextBuilder::Add(const TToken& t)
@@ -115,15 +106,21 @@ void TTextBuilder::Add(const TToken& t)
     if (!FOut || FOut->size() > Limit)
         return;
     const bool word = IsWordToken(t) || t.Type == TTokenType::String;
-    const bool spaced = IsSymbol(t, "=") || IsSymbol(t, ":=");
+    const bool symbol = t.Type == TTokenType::Symbol;
+    const char one = symbol && t.Text.size() == 1 ? t.Text[0] : '\0'; // a one-character symbol
+    const bool spaced = one == '=' || (symbol && t.Text == ":=");
+    // A parameter list outgrows the string's own room at once: one allocation for the
+    // usual one, not one for each doubling.
+    if (FOut->capacity() < 64 && FOut->size() + t.Text.size() + 2 > FOut->capacity())
+        FOut->reserve(64);
     if (!FOut->empty() && (FSpaceNext || spaced || (word && (FLastWord || FLastClose))))
         *FOut += ' ';
     if (t.Escaped)
         *FOut += '&';
     *FOut += t.Text;
     FLastWord = word;
-    FLastClose = IsSymbol(t, ")") || IsSymbol(t, "]");
-    FSpaceNext = IsSymbol(t, ",") || IsSymbol(t, ";") || IsSymbol(t, ":") || spaced;
+    FLastClose = one == ')' || one == ']';
+    FSpaceNext = one == ',' || one == ';' || one == ':' || spaced;
 }
 
 } // namespace tagindex::scan

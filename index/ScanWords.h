@@ -5,6 +5,7 @@
 #include "index/Declarations.h"
 #include "index/Lexer.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,29 @@ bool IsDirective(const TToken& t);
 bool IsRoutineWord(const TToken& t); // procedure, function, constructor, destructor
 TDeclKind RoutineKind(const TToken& t);
 bool IsSectionWord(const TToken& t);
-std::string Lower(std::string_view s);
+// Identifiers as equal without case (ASCII letters only: the compiler's rule), for
+// maps keyed by views into the unit's text: no lowered copy is made to look one up.
+inline char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+struct TFoldedHash {
+    size_t operator()(std::string_view s) const
+    {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (const char c : s)
+            h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+struct TFoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (FoldCase(a[i]) != FoldCase(b[i]))
+                return false;
+        return true;
+    }
+};
 bool IsWordToken(const TToken& t);
 
 // Tokens joined as a programmer writes them: a blank after ",", ";" and ":", around

@@ -177,16 +177,15 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         platform::TSafeFileWriter writer(request.Output);
         WriteTags(files, keys, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
         // The scan's memory goes back while the disk takes the file, rather than at the
-        // end, when freeing it (and the system taking its pages) would come on top.
-        std::jthread release;
-        if (threads > 1)
-            release = std::jthread([&] {
-                std::vector<TFileTags>().swap(files);
-                std::vector<TInput>().swap(inputs);
-                std::vector<std::string>().swap(shown);
-                std::vector<TInputStamp>().swap(stamps);
-                ::malloc_trim(0);
-            });
+        // end, when freeing it (and the system taking its pages) would come on top. On
+        // one core too: this thread only waits meanwhile.
+        std::jthread release([&] {
+            std::vector<TFileTags>().swap(files);
+            std::vector<TInput>().swap(inputs);
+            std::vector<std::string>().swap(shown);
+            std::vector<TInputStamp>().swap(stamps);
+            ::malloc_trim(0);
+        });
         writer.Commit();
     } else {
         WriteTags(files, keys, shown, stamps, fingerprint, options, threads, standardOutput);

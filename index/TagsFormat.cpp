@@ -3,7 +3,9 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tagindex {
 
@@ -54,19 +56,75 @@ template <class TSet, class TReset> void ParseFlags(std::string_view value, TSet
     }
 }
 
-// A field value as universal-ctags writes it: a backslash and a TAB escaped.
-void AppendEscaped(std::string& s, std::string_view value)
-{
-    for (const char c : value) {
-        if (c == '\\')
-            s += "\\\\";
-        else if (c == '\t')
-            s += "\\t";
-        else if (c == '\n' || c == '\r')
-            s += ' ';
-        else
-            s += c;
+// A line written into memory sized for it beforehand: the tags line is the text most
+// written, and a string's append checks its room at every piece.
+class TLineWriter {
+public:
+    explicit TLineWriter(char* at) : FStart(at), FEnd(at) {}
+    void Put(char c) { *FEnd++ = c; }
+    void Put(std::string_view s)
+    {
+        std::memcpy(FEnd, s.data(), s.size());
+        FEnd += s.size();
     }
+    void Number(long long n) { FEnd = std::to_chars(FEnd, FEnd + MaxNumber, n).ptr; }
+    // A field value as universal-ctags writes it: a backslash and a TAB escaped, at most
+    // twice its size.
+    void Escaped(std::string_view value)
+    {
+        for (const char c : value) {
+            if (c == '\\' || c == '\t') {
+                *FEnd++ = '\\';
+                *FEnd++ = c == '\t' ? 't' : '\\';
+            } else {
+                *FEnd++ = c == '\n' || c == '\r' ? ' ' : c;
+            }
+        }
+    }
+    // The search pattern for line, as universal-ctags writes it: "/^...$/", "\" and "/"
+    // escaped, a trailing "$" escaped, cut at the length limit (then without "$"), never
+    // inside a UTF-8 sequence; at most PatternSize(line).
+    void Pattern(std::string_view line, int limit)
+    {
+        bool cut = false;
+        if (limit > 0 && line.size() > static_cast<size_t>(limit)) {
+            size_t n = static_cast<size_t>(limit);
+            while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
+                --n;
+            line = line.substr(0, n);
+            cut = true;
+        }
+        Put("/^");
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\\' || c == '/' || (c == '$' && i + 1 == line.size() && !cut))
+                *FEnd++ = '\\';
+            *FEnd++ = c;
+        }
+        if (!cut)
+            *FEnd++ = '$';
+        *FEnd++ = '/';
+    }
+    static size_t PatternSize(std::string_view line) { return 2 * line.size() + 4; }
+    size_t Size() const { return static_cast<size_t>(FEnd - FStart); }
+
+    static constexpr size_t MaxNumber = 24;
+
+private:
+    char* FStart;
+    char* FEnd;
+};
+
+// Appends to s what write writes, at most bound bytes: written first into memory of
+// the thread's, which grows to the longest line and is never filled in advance.
+template <class TWrite> void AppendWritten(std::string& s, size_t bound, TWrite write)
+{
+    thread_local std::string room;
+    if (room.size() < bound)
+        room.resize(std::max(bound, 2 * room.size()));
+    TLineWriter w(room.data());
+    write(w);
+    s.append(room.data(), w.Size());
 }
 
 void AppendJsonString(std::string& s, std::string_view value)
@@ -87,31 +145,6 @@ void AppendJsonString(std::string& s, std::string_view value)
         }
     }
     s += '"';
-}
-
-// The search pattern for line, as universal-ctags writes it: "/^...$/", "\" and "/"
-// escaped, a trailing "$" escaped, cut at the length limit (then without "$"), never
-// inside a UTF-8 sequence.
-void AppendPattern(std::string& s, std::string_view line, int limit)
-{
-    bool cut = false;
-    if (limit > 0 && line.size() > static_cast<size_t>(limit)) {
-        size_t n = static_cast<size_t>(limit);
-        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
-            --n;
-        line = line.substr(0, n);
-        cut = true;
-    }
-    s += "/^";
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\\' || c == '/' || (c == '$' && i + 1 == line.size() && !cut))
-            s += '\\';
-        s += c;
-    }
-    if (!cut)
-        s += '$';
-    s += '/';
 }
 
 bool HasTypeParent(const TDeclaration& d)
@@ -153,174 +186,194 @@ public:
     }
 
 private:
+    // Each line is written in place at the end of out.Text: no copy of it is made.
     void Entry(const TDeclaration& d, const std::string& name, TFileTags& out, bool json, bool etags)
     {
-        FLine.clear();
+        FLine = &out.Text;
+        FAt = out.Text.size();
+        size_t nameAt = 0;
         if (etags)
-            EtagsLine(d, name, out);
+            nameAt = EtagsLine(d, name);
         else if (json)
-            JsonLine(d, name, out);
+            nameAt = JsonLine(d, name);
         else
-            TagsLine(d, name, out);
+            TagsLine(d, name);
+        const auto at = static_cast<uint32_t>(FAt);
+        out.Entries.push_back({at, static_cast<uint32_t>(out.Text.size() - FAt), at + static_cast<uint32_t>(nameAt),
+                               static_cast<uint32_t>(name.size())});
+        out.Text += '\n';
     }
 
-    void Address(const TDeclaration& d)
+    void Address(const TDeclaration& d, TLineWriter& w)
     {
         if (FOptions.Excmd != TExcmd::Pattern)
-            AppendNumber(FLine, d.Line);
+            w.Number(d.Line);
         if (FOptions.Excmd == TExcmd::Combine)
-            FLine += ';';
+            w.Put(';');
         if (FOptions.Excmd != TExcmd::Number)
-            AppendPattern(FLine, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
+            w.Pattern(FUnit.Line(d.Line), FOptions.PatternLengthLimit);
     }
 
-    void TagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    void TagsLine(const TDeclaration& d, const std::string& name)
     {
-        FLine += name;
-        FLine += '\t';
-        FLine += FFile;
-        FLine += '\t';
-        Address(d);
-        if (FOptions.FileFormat >= 2) {
-            FLine += ";\"";
+        const std::string_view kindName = KindInfo(d.Kind).Name, parentKind = KindInfo(d.ParentKind).Name,
+                               section = SectionName(d.Section);
+        // Every piece below within its bound: the fixed texts (119 bytes) and three
+        // numbers in the first term, each value escaped at most twice its size.
+        const size_t bound =
+            119 + 3 * TLineWriter::MaxNumber + name.size() + FFile.size() + kindName.size() + parentKind.size() +
+            section.size() + (FOptions.Excmd != TExcmd::Number ? TLineWriter::PatternSize(FUnit.Line(d.Line)) : 0) +
+            2 * (d.Parent.size() + d.TypeRef.size() + d.Inherits.size() + d.Signature.size());
+        AppendWritten(*FLine, bound, [&](TLineWriter& w) {
+            w.Put(name);
+            w.Put('\t');
+            w.Put(FFile);
+            w.Put('\t');
+            Address(d, w);
+            if (FOptions.FileFormat < 2)
+                return;
+            w.Put(";\"");
             const uint32_t f = FOptions.Fields;
-            const TKindInfo& kind = KindInfo(d.Kind);
             if (f & (fdKind | fdKindLong)) {
-                FLine += (f & fdKindKey) ? "\tkind:" : "\t";
+                w.Put((f & fdKindKey) ? "\tkind:" : "\t");
                 if (f & fdKindLong)
-                    FLine += kind.Name;
+                    w.Put(kindName);
                 else
-                    FLine += kind.Letter;
+                    w.Put(KindInfo(d.Kind).Letter);
             }
             if (f & fdLine) {
-                FLine += "\tline:";
-                AppendNumber(FLine, d.Line);
+                w.Put("\tline:");
+                w.Number(d.Line);
             }
             if (f & fdLanguage)
-                FLine += "\tlanguage:Pascal";
+                w.Put("\tlanguage:Pascal");
             if ((f & fdScope) && !d.Parent.empty()) {
-                FLine += (f & fdScopeKey) ? "\tscope:" : "\t";
-                FLine += KindInfo(d.ParentKind).Name;
-                FLine += ':';
-                AppendEscaped(FLine, d.Parent);
+                w.Put((f & fdScopeKey) ? "\tscope:" : "\t");
+                w.Put(parentKind);
+                w.Put(':');
+                w.Escaped(d.Parent);
             }
             if ((f & fdTypeRef) && !d.TypeRef.empty()) {
-                FLine += "\ttyperef:typename:";
-                AppendEscaped(FLine, d.TypeRef);
+                w.Put("\ttyperef:typename:");
+                w.Escaped(d.TypeRef);
             }
             if ((f & fdInherits) && !d.Inherits.empty()) {
-                FLine += "\tinherits:";
-                AppendEscaped(FLine, Inherits(d.Inherits));
+                w.Put("\tinherits:");
+                w.Escaped(Inherits(d.Inherits));
             }
             if ((f & fdAccess) && d.Section != TSection::None) {
-                FLine += "\taccess:";
-                FLine += SectionName(d.Section);
+                w.Put("\taccess:");
+                w.Put(section);
             }
             if ((f & fdImplementation) && d.IsBody)
-                FLine += "\timplementation:body";
+                w.Put("\timplementation:body");
             if ((f & fdSignature) && !d.Signature.empty()) {
-                FLine += "\tsignature:";
-                AppendEscaped(FLine, d.Signature);
+                w.Put("\tsignature:");
+                w.Escaped(d.Signature);
             }
             if ((f & fdEnd) && d.EndLine > 0) {
-                FLine += "\tend:";
-                AppendNumber(FLine, d.EndLine);
+                w.Put("\tend:");
+                w.Number(d.EndLine);
             }
             if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
-                FLine += "\tfile:";
-        }
-        out.Add(FLine, 0, name.size());
+                w.Put("\tfile:");
+        });
     }
 
-    void JsonLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    size_t JsonLine(const TDeclaration& d, const std::string& name)
     {
         const uint32_t f = FOptions.Fields;
-        FLine += "{\"_type\": \"tag\", \"name\": ";
-        const size_t nameAt = FLine.size() + 1;
-        AppendJsonString(FLine, name);
-        FLine += ", \"path\": ";
-        AppendJsonString(FLine, FFile);
+        *FLine += "{\"_type\": \"tag\", \"name\": ";
+        const size_t nameAt = FLine->size() - FAt + 1;
+        AppendJsonString(*FLine, name);
+        *FLine += ", \"path\": ";
+        AppendJsonString(*FLine, FFile);
         if (FOptions.Excmd == TExcmd::Number) {
-            FLine += ", \"line\": ";
-            AppendNumber(FLine, d.Line);
+            *FLine += ", \"line\": ";
+            AppendNumber(*FLine, d.Line);
         } else {
-            std::string pattern;
-            AppendPattern(pattern, FUnit.Line(d.Line), FOptions.PatternLengthLimit);
-            FLine += ", \"pattern\": ";
-            AppendJsonString(FLine, pattern);
+            std::string& pattern = FPattern;
+            pattern.clear();
+            const std::string_view line = FUnit.Line(d.Line);
+            AppendWritten(pattern, TLineWriter::PatternSize(line),
+                          [&](TLineWriter& w) { w.Pattern(line, FOptions.PatternLengthLimit); });
+            *FLine += ", \"pattern\": ";
+            AppendJsonString(*FLine, pattern);
         }
         if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
-            FLine += ", \"file\": true";
+            *FLine += ", \"file\": true";
         if (f & fdLanguage)
-            FLine += ", \"language\": \"Pascal\"";
+            *FLine += ", \"language\": \"Pascal\"";
         if ((f & fdLine) && FOptions.Excmd != TExcmd::Number) {
-            FLine += ", \"line\": ";
-            AppendNumber(FLine, d.Line);
+            *FLine += ", \"line\": ";
+            AppendNumber(*FLine, d.Line);
         }
         if ((f & fdTypeRef) && !d.TypeRef.empty()) {
-            FLine += ", \"typeref\": ";
-            AppendJsonString(FLine, "typename:" + d.TypeRef);
+            *FLine += ", \"typeref\": ";
+            AppendJsonString(*FLine, "typename:" + d.TypeRef);
         }
         if (f & (fdKind | fdKindLong)) {
-            FLine += ", \"kind\": \"";
-            FLine += KindInfo(d.Kind).Name; // universal-ctags' JSON always names the kind
-            FLine += '"';
+            *FLine += ", \"kind\": \"";
+            *FLine += KindInfo(d.Kind).Name; // universal-ctags' JSON always names the kind
+            *FLine += '"';
         }
         if ((f & fdSignature) && !d.Signature.empty()) {
-            FLine += ", \"signature\": ";
-            AppendJsonString(FLine, d.Signature);
+            *FLine += ", \"signature\": ";
+            AppendJsonString(*FLine, d.Signature);
         }
         if ((f & fdAccess) && d.Section != TSection::None) {
-            FLine += ", \"access\": \"";
-            FLine += SectionName(d.Section);
-            FLine += '"';
+            *FLine += ", \"access\": \"";
+            *FLine += SectionName(d.Section);
+            *FLine += '"';
         }
         if ((f & fdImplementation) && d.IsBody)
-            FLine += ", \"implementation\": \"body\"";
+            *FLine += ", \"implementation\": \"body\"";
         if ((f & fdInherits) && !d.Inherits.empty()) {
-            FLine += ", \"inherits\": ";
-            AppendJsonString(FLine, Inherits(d.Inherits));
+            *FLine += ", \"inherits\": ";
+            AppendJsonString(*FLine, Inherits(d.Inherits));
         }
         if ((f & fdScope) && !d.Parent.empty()) {
-            FLine += ", \"scope\": ";
-            AppendJsonString(FLine, d.Parent);
-            FLine += ", \"scopeKind\": \"";
-            FLine += KindInfo(d.ParentKind).Name;
-            FLine += '"';
+            *FLine += ", \"scope\": ";
+            AppendJsonString(*FLine, d.Parent);
+            *FLine += ", \"scopeKind\": \"";
+            *FLine += KindInfo(d.ParentKind).Name;
+            *FLine += '"';
         }
         if ((f & fdEnd) && d.EndLine > 0) {
-            FLine += ", \"end\": ";
-            AppendNumber(FLine, d.EndLine);
+            *FLine += ", \"end\": ";
+            AppendNumber(*FLine, d.EndLine);
         }
-        FLine += '}';
-        out.Add(FLine, nameAt, name.size());
+        *FLine += '}';
+        return nameAt;
     }
 
     // "text up to the name<DEL>name<SOH>line,offset", the line's offset counting each
     // line end as one character, as Emacs counts a CR LF in its buffer.
-    void EtagsLine(const TDeclaration& d, const std::string& name, TFileTags& out)
+    size_t EtagsLine(const TDeclaration& d, const std::string& name)
     {
         const std::string_view line = FUnit.Line(d.Line);
         size_t upTo = static_cast<size_t>(d.Column - 1) + d.Name.size();
         if (upTo > line.size())
             upTo = line.size();
-        FLine.append(line.substr(0, upTo));
-        FLine += '\x7f';
-        const size_t nameAt = FLine.size();
-        FLine += name;
-        FLine += '\x01';
-        AppendNumber(FLine, d.Line);
-        FLine += ',';
-        AppendNumber(FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
+        FLine->append(line.substr(0, upTo));
+        *FLine += '\x7f';
+        const size_t nameAt = FLine->size() - FAt;
+        *FLine += name;
+        *FLine += '\x01';
+        AppendNumber(*FLine, d.Line);
+        *FLine += ',';
+        AppendNumber(*FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
                                 ? static_cast<long long>(FUnit.LineStart(d.Line))
                                 : 0);
-        out.Add(FLine, nameAt, name.size());
+        return nameAt;
     }
 
     const TUnitText& FUnit;
     const std::string& FFile;
     const TTagsOptions& FOptions;
-    std::string FLine;
+    std::string* FLine = nullptr; // the entries' text, the line being written at its end
+    size_t FAt = 0;               // where that line starts
+    std::string FPattern;
 };
 
 } // namespace

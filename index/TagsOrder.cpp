@@ -270,13 +270,27 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
             ++i;
         chunkFile[c] = i;
     }
+    // A key's range is the number of splitters not above it. Its first two bytes tell
+    // it at once unless a splitter begins with them too: the splitters from below[p] up
+    // to below[p + 1] are those that begin with p.
+    constexpr int PrefixBits = 16;
+    std::vector<uint16_t> below((size_t(1) << PrefixBits) + 1);
+    for (size_t p = 0, r = 0; p < below.size(); ++p) {
+        while (r < splitters.size() && (splitters[r].Head[0] >> (64 - PrefixBits)) < p)
+            ++r;
+        below[p] = static_cast<uint16_t>(r);
+    }
+    const auto rangeOfKey = [&](const TSortKey& k) {
+        const size_t p = k.Head[0] >> (64 - PrefixBits);
+        const auto from = splitters.begin() + below[p], to = splitters.begin() + below[p + 1];
+        return static_cast<uint16_t>((from == to ? from : std::upper_bound(from, to, k, order)) - splitters.begin());
+    };
     TBigArray<uint16_t> rangeOf(n);
     std::vector<size_t> counts(chunks * ranges, 0);
     run(chunks, [&](size_t c) {
         for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
             for (const TSortKey& k : keys[i]) {
-                const auto r = static_cast<uint16_t>(
-                    std::upper_bound(splitters.begin(), splitters.end(), k, order) - splitters.begin());
+                const uint16_t r = rangeOfKey(k);
                 rangeOf[k.Place] = r;
                 ++counts[c * ranges + r];
             }

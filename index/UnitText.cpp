@@ -11,10 +11,11 @@ namespace {
 
 // Turns the text in place into lines ended by LF: a CR LF or a lone CR becomes one LF,
 // a Ctrl-Z ends the text, and a last line without a line end gets one. Most units
-// have no CR at all, and the rest are moved a line at a time.
-void Normalize(std::string& t)
+// have no CR at all, and the rest are moved a line at a time. mayHoldCtrlZ: false for
+// what ReadWholeText gave, which already ends before one.
+void Normalize(std::string& t, bool mayHoldCtrlZ = true)
 {
-    if (const void* z = std::memchr(t.data(), '\x1a', t.size()))
+    if (const void* z = mayHoldCtrlZ ? std::memchr(t.data(), '\x1a', t.size()) : nullptr)
         t.resize(static_cast<size_t>(static_cast<const char*>(z) - t.data()));
     char* const s = t.data();
     const size_t size = t.size();
@@ -99,7 +100,7 @@ TUnitText UnitTextOf(const TLines& lines)
 void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp)
 {
     platform::ReadWholeText(fileName, unit.Text, stamp);
-    Normalize(unit.Text);
+    Normalize(unit.Text, false);
     unit.TextChanged();
 }
 

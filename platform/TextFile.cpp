@@ -725,10 +725,10 @@ void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* s
         *stamp = {static_cast<long long>(st.st_size),
                   static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
     const size_t size = static_cast<size_t>(st.st_size);
-    text.clear();
     try {
         // Sized by the file, plus one byte that finds the end in the same call; a file
-        // that grows meanwhile is read on to its end.
+        // that grows meanwhile is read on to its end. The bytes text held are kept
+        // until read over: only what it grows by is filled first.
         size_t held = 0;
         text.resize(size + 1);
         for (;;) {

@@ -290,6 +290,39 @@ TEST(Declarations, SmallUnits)
         EXPECT_EQ(ShowAll(DeclarationsOfText(c.text)), c.expected) << c.text;
 }
 
+// A body takes the section of the member it implements, found without case and by the
+// whole dotted name, the first of two members of one name winning; with enough members
+// that the lookup has to pass over others to find some.
+TEST(Declarations, BodiesTakeTheirMembersSections)
+{
+    const char* sections[] = {"private", "protected", "public", "published", "strict private"};
+    const TSection expected[] = {TSection::Private, TSection::Protected, TSection::Public, TSection::Published,
+                                 TSection::StrictPrivate};
+    std::string text = "unit U; interface type\n  TShape = class\n";
+    const int members = 40;
+    for (int i = 0; i < members; ++i)
+        text += std::string("  ") + sections[i % 5] + "\n    procedure Draw" + std::to_string(i) + ";\n";
+    text += "  public\n    procedure Paint; overload;\n  private\n    procedure paint(X: Integer); overload;\n"
+            "  public type\n    TInner = class\n    protected\n      procedure Go;\n    end;\n  end;\n"
+            "implementation\n";
+    for (int i = members - 1; i >= 0; --i)
+        text += "procedure tshape.DRAW" + std::to_string(i) + ";\nbegin\nend;\n";
+    text += "procedure TShape.PAINT;\nbegin\nend;\nprocedure TShape.TInner.go;\nbegin\nend;\n"
+            "procedure TShape.Missing;\nbegin\nend;\nprocedure TShape.TInner.Draw1;\nbegin\nend;\nend.\n";
+    std::vector<std::string> bodies;
+    for (const auto& d : DeclarationsOfText(text))
+        if (d.IsBody)
+            bodies.push_back(d.Name + " " + d.Parent + " " + SectionName(d.Section));
+    std::vector<std::string> want;
+    for (int i = members - 1; i >= 0; --i)
+        want.push_back("DRAW" + std::to_string(i) + " tshape " + SectionName(expected[i % 5]));
+    want.push_back("PAINT TShape public");
+    want.push_back("go TShape.TInner protected");
+    want.push_back("Missing TShape ");
+    want.push_back("Draw1 TShape.TInner ");
+    EXPECT_EQ(bodies, want);
+}
+
 // A unit cut after any line (an editor's buffer while it is typed) is read to its end
 // without a hang, and each declaration of the cut stands where the whole unit has one.
 TEST(Declarations, EveryLineCutOfAUnit)
