@@ -26,21 +26,11 @@ void AppendNumber(std::string& s, long long n)
     s.append(digits, r.ptr);
 }
 
-// n in decimal at p; where it ends.
+// n in decimal at p; where it ends. The digits come two at a time from a table, since
+// every entry of a large unit prints three numbers.
 char* PutNumber(char* p, long long n)
 {
-    char digits[20];
-    int count = 0;
-    unsigned long long u = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do {
-        digits[count++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0 && count < 20);
-    if (n < 0)
-        *p++ = '-';
-    while (count > 0)
-        *p++ = digits[--count];
-    return p;
+    return std::to_chars(p, p + 20, n).ptr;
 }
 
 // "tag" or "body", LineNo, Kind, Visibility, Name. A large unit has millions of

@@ -2,7 +2,8 @@
 //
 // Input: [name length][name][file bytes]; the name is what the reference finder looks
 // for. Every entry must point at a line the file has, in ascending order, with a kind
-// and visibility the tag record defines, at a line that can start it; the reference
+// and visibility the tag record defines, at a line that can start it, and the same
+// entries as the scan of the file's lines held in memory; the reference
 // finder must report exactly the lines that mention the name, each with its entry text.
 #include "fuzz/FuzzSupport.h"
 
@@ -109,6 +110,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Same(streamedTags[static_cast<size_t>(i)], tags[i]));
     for (int i = 0; i < bodies.Count(); ++i)
         FUZZ_CHECK(Same(streamedBodies[static_cast<size_t>(i)], bodies[i]));
+
+    // The file's scan passes over lines in bulk; the same lines held in memory are judged
+    // one by one, and give the same entries.
+    TTagList lineTags, lineBodies;
+    analysis::ScanDeclarationLines(
+        [&, i = size_t(0)](std::string_view& line) mutable {
+            if (i == lines.size())
+                return false;
+            line = lines[i++];
+            return true;
+        },
+        [&](const RTagItem& t) { analysis::AddTag(lineTags, t); },
+        [&](const RTagItem& t) { analysis::AddTag(lineBodies, t); });
+    FUZZ_CHECK(lineTags.Count() == tags.Count());
+    FUZZ_CHECK(lineBodies.Count() == bodies.Count());
+    for (int i = 0; i < tags.Count(); ++i)
+        FUZZ_CHECK(Same(lineTags[i], tags[i]));
+    for (int i = 0; i < bodies.Count(); ++i)
+        FUZZ_CHECK(Same(lineBodies[i], bodies[i]));
 
     TTagList refs;
     analysis::FindReferences(path, name, refs);

@@ -1,6 +1,6 @@
 // The text-file line reader against the plain line split, through every way of reading:
-// whole lines, views, lines holding a text (with their counts), Eof, and the watched
-// text's LineHolds, mixed in any order.
+// whole lines, views, lines holding a text or starting with one of some bytes (with
+// their counts), Eof, and the watched text's LineHolds, mixed in any order.
 //
 // Input: [shape][back][needle length][needle][4 bytes of operations][file bytes].
 // With bit 16 of the shape a filler goes in front of the file bytes, ending just before
@@ -88,31 +88,68 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     };
 
-    for (int step = 0; step < 16; ++step, ops >>= 2) {
-        switch (ops & 3) {
+    // A bulk read must give the next line of the plain split that matches, adding the
+    // lines it read and passed over to the count the caller held (1000). Gives that
+    // line's index, or lines.size() for none.
+    auto bulk = [&](bool got, std::string_view line, long long count, auto&& matches) {
+        size_t j = next;
+        while (j < lines.size() && !matches(lines[j]))
+            ++j;
+        FUZZ_CHECK(got == (j < lines.size()));
+        if (got) {
+            FUZZ_CHECK(line == lines[j]);
+            FUZZ_CHECK(count == 1000 + static_cast<long long>(j - next + 1));
+            next = j + 1;
+            return j;
+        }
+        FUZZ_CHECK(count == 1000 + static_cast<long long>(lines.size() - next));
+        next = lines.size();
+        return next;
+    };
+
+    for (int step = 0; step < 10; ++step, ops >>= 3) {
+        switch (ops & 7) {
         case 0:
             readLine(std::string());
             break;
         case 1:
+        case 5:
             readLine(std::string_view());
             break;
         case 2: {
             long long count = 1000; // counts are added to what the caller holds
             std::string_view line;
             const bool got = reader.ReadLineContaining(needle, line, count);
-            size_t j = next;
-            while (j < lines.size() && lines[j].find(needle) == std::string::npos)
-                ++j;
-            FUZZ_CHECK(got == (j < lines.size()));
-            if (got) {
-                FUZZ_CHECK(line == lines[j]);
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(j - next + 1));
-                next = j + 1;
-            } else {
-                FUZZ_CHECK(count == 1000 + static_cast<long long>(lines.size() - next));
-                next = lines.size();
-            }
+            bulk(got, line, count, [&](const std::string& l) { return l.find(needle) != std::string::npos; });
             holdsKnown = false;
+            break;
+        }
+        case 3:
+        case 4: {
+            // Words cut from the needle: the next line whose first bytes above 32 begin
+            // one of them, or that holds the watched needle.
+            auto part = [&](size_t at, size_t n) {
+                return at < needle.size() ? std::string_view(needle).substr(at, n) : std::string_view();
+            };
+            const std::vector<std::string_view> words = {part(0, 2), part(2, 1), part(3, 1), part(4, 1), part(5, 8)};
+            long long count = 1000;
+            std::string_view line;
+            const bool got = reader.ReadLineStartingWith(platform::TLineStarts(words), line, count);
+            const size_t j = bulk(got, line, count, [&](const std::string& l) {
+                if (watch && !needle.empty() && l.find(needle) != std::string::npos)
+                    return true;
+                size_t i = 0;
+                while (i < l.size() && static_cast<unsigned char>(l[i]) <= 32)
+                    ++i;
+                for (const std::string_view w : words)
+                    if (!w.empty() && static_cast<unsigned char>(w[0]) > 32 && l.compare(i, w.size(), w) == 0)
+                        return true;
+                return false;
+            });
+            if (j < lines.size())
+                expectHolds(lines[j]);
+            else
+                holdsKnown = false;
             break;
         }
         default:

@@ -2,9 +2,11 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +14,20 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The line-start search also has an AVX2 form, chosen when the processor has it.
+#define TEMBRA_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
 namespace {
 
 constexpr size_t BufferSize = 1 << 17;
+// Bytes after the buffer that the 64-byte window searches may load (and ignore).
+constexpr size_t BufferPadding = 64;
+constexpr size_t BufferAlignment = 4096;
 
 inline bool IsStop(char c) { return c == 10 || c == 13 || c == 26; }
 inline bool IsLineEnd(char c) { return c == 10 || c == 13; }
@@ -109,35 +119,255 @@ inline uint64_t StopMask(const char* buf, size_t base, size_t len)
     return mask;
 }
 
-// The first place of needle (not empty) in [p, end), or nullptr. Sixteen starting
-// places a step are tested on the needle's first and last bytes together; only those
-// that pass both are compared whole. Much faster than memmem for a short word.
+// The vector kinds the searches below step with: SSE2, which every x86-64 processor
+// has, and AVX2, 32 bytes a step. The AVX2 kind passes 32-byte vectors between functions
+// that end up inlined into one compiled for AVX2 (they are flattened into it), so no call
+// between differently compiled code is left whose ABI could differ.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#ifdef __SSE2__
+struct TSse2 {
+    using TValue = __m128i;
+    static constexpr int Width = 16;
+    static TValue Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static TValue Splat(char c) { return _mm_set1_epi8(c); }
+    static TValue Equal(TValue a, TValue b) { return _mm_cmpeq_epi8(a, b); }
+    static TValue Min(TValue a, TValue b) { return _mm_min_epu8(a, b); }
+    static TValue Or(TValue a, TValue b) { return _mm_or_si128(a, b); }
+    static TValue And(TValue a, TValue b) { return _mm_and_si128(a, b); }
+    static unsigned Mask(TValue m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+};
+#endif
+
+#ifdef TEMBRA_AVX2
+struct TAvx2 {
+    using TValue = __m256i;
+    static constexpr int Width = 32;
+#define TEMBRA_AVX2_STEP __attribute__((target("avx2"))) static
+    TEMBRA_AVX2_STEP TValue Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    TEMBRA_AVX2_STEP TValue Splat(char c) { return _mm256_set1_epi8(c); }
+    TEMBRA_AVX2_STEP TValue Equal(TValue a, TValue b) { return _mm256_cmpeq_epi8(a, b); }
+    TEMBRA_AVX2_STEP TValue Min(TValue a, TValue b) { return _mm256_min_epu8(a, b); }
+    TEMBRA_AVX2_STEP TValue Or(TValue a, TValue b) { return _mm256_or_si256(a, b); }
+    TEMBRA_AVX2_STEP TValue And(TValue a, TValue b) { return _mm256_and_si256(a, b); }
+    TEMBRA_AVX2_STEP unsigned Mask(TValue m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
+#undef TEMBRA_AVX2_STEP
+};
+#endif
+
+// needle's first place among the starts [p, last], TVector::Width of them a step, tested
+// on the needle's first and last bytes together; only those that pass both are compared
+// whole. True with p at the place; else false with p where fewer starts are left than
+// a step takes.
+template <class TVector>
+inline bool FindTextSteps(const char*& p, const char* last, std::string_view needle)
+{
+    using TValue = typename TVector::TValue;
+    const size_t n = needle.size();
+    const TValue first = TVector::Splat(needle[0]), final = TVector::Splat(needle[n - 1]);
+    while (last - p >= TVector::Width) { // the starts, and their last bytes, lie in the range
+        const TValue a = TVector::Equal(TVector::Load(p), first);
+        const TValue b = TVector::Equal(TVector::Load(p + n - 1), final);
+        for (unsigned mask = TVector::Mask(TVector::And(a, b)); mask != 0; mask &= mask - 1) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0) {
+                p = at;
+                return true;
+            }
+        }
+        p += TVector::Width;
+    }
+    return false;
+}
+#pragma GCC diagnostic pop
+
+#ifdef TEMBRA_AVX2
+__attribute__((target("avx2"), flatten)) bool FindTextAvx2(const char*& p, const char* last, std::string_view needle)
+{
+    return FindTextSteps<TAvx2>(p, last, needle);
+}
+#endif
+
+// The first place of needle (not empty) in [p, end), or nullptr. Much faster than memmem
+// for a short word.
 const char* FindText(const char* p, const char* end, std::string_view needle)
 {
     const size_t n = needle.size();
     if (static_cast<size_t>(end - p) < n)
         return nullptr;
     const char* const last = end - n; // the last possible start
+#ifdef TEMBRA_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && FindTextAvx2(p, last, needle))
+        return p;
+#endif
 #ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
-    while (last - p >= 16) { // 16 starts, and their last bytes, lie in the range
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
-        while (mask != 0) {
-            const char* at = p + __builtin_ctz(mask);
-            if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0)
-                return at;
-            mask &= mask - 1;
-        }
-        p += 16;
-    }
+    if (FindTextSteps<TSse2>(p, last, needle))
+        return p;
 #endif
     for (; p <= last; ++p)
         if (*p == needle[0] && std::memcmp(p + 1, needle.data() + 1, n - 1) == 0)
             return p;
     return nullptr;
+}
+
+// The bytes of one 64-byte window that matter to FindLineStartingWith, bit i for byte i.
+struct TLineWindow {
+    uint64_t Cr = 0, Lf = 0;
+    uint64_t Low = 0;     // bytes up to 32: blanks, control bytes and the line ends
+    uint64_t Initial = 0; // bytes that are one of the initials
+};
+
+// Up to this many initials are compared a vector at a time; more go byte by byte.
+constexpr size_t VectorInitials = 4;
+
+struct TInitials {
+    explicit TInitials(std::string_view initials) : Text(initials), Vector(initials.size() <= VectorInitials)
+    {
+        // Fewer initials repeat the first; none compare with a space, which is never
+        // a line's first byte above 32.
+        for (size_t i = 0; Vector && i < VectorInitials; ++i)
+            Bytes[i] = initials.empty() ? ' ' : initials[i < initials.size() ? i : 0];
+    }
+    bool Holds(char c) const { return Text.find(c) != std::string_view::npos; }
+    std::string_view Text;
+    bool Vector;
+    char Bytes[VectorInitials] = {};
+};
+
+// Windows built byte by byte: for many initials, or without vector instructions.
+struct TPlainWindows {
+    const TInitials& Initials;
+    TLineWindow operator()(const char* p) const
+    {
+        TLineWindow w;
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            const uint64_t bit = uint64_t(1) << i;
+            w.Cr |= c == 13 ? bit : 0;
+            w.Lf |= c == 10 ? bit : 0;
+            w.Low |= c <= 32 ? bit : 0;
+            w.Initial |= Initials.Holds(static_cast<char>(c)) ? bit : 0;
+        }
+        return w;
+    }
+};
+
+// Windows built a vector at a time, through one of the vector kinds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi" // see the vector kinds
+template <class TVector>
+struct TVectorWindows {
+    using TValue = typename TVector::TValue;
+    explicit TVectorWindows(const TInitials& initials)
+    {
+        for (size_t i = 0; i < VectorInitials; ++i)
+            Splat[i] = TVector::Splat(initials.Bytes[i]);
+    }
+    TLineWindow operator()(const char* p) const
+    {
+        TLineWindow w;
+#pragma GCC unroll 4
+        for (int k = 0; k < 64; k += TVector::Width) {
+            const TValue v = TVector::Load(p + k);
+            auto bits = [k](unsigned mask) { return static_cast<uint64_t>(mask) << k; };
+            w.Cr |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(13))));
+            w.Lf |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(10))));
+            w.Low |= bits(TVector::Mask(TVector::Equal(TVector::Min(v, TVector::Splat(32)), v)));
+            w.Initial |= bits(TVector::Mask(TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
+                                                        TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])))));
+        }
+        return w;
+    }
+    TValue Splat[VectorInitials];
+};
+#pragma GCC diagnostic pop
+
+
+// The first byte in [p, end) that is its line's first byte above 32 and begins one of
+// starts' words, or end. p starts a line and is not the LF of a CR LF; [p, end) holds
+// no Ctrl-Z; a word is compared up to bufferEnd at most. ends gets the number of line
+// ends before that byte, counted as CountLineEnds counts them. Loads up to 63 bytes
+// past end.
+//
+// Each window finds its lines' first bytes at once: adding a bit at every line start to
+// the mask of blanks carries it through the blanks that follow, so it lands on the
+// first byte after them.
+template <class TWindows>
+inline const char* FindLineStartingWithIn(const char* p, const char* end, const TWindows& windows,
+                                          const TLineStarts& starts, const char* bufferEnd, size_t& ends)
+{
+    uint64_t startIn = 1; // byte 0 of the window starts a line
+    uint64_t blankIn = 0; // the blanks after a line start run on into the window
+    uint64_t crIn = 0;    // the byte before the window is a CR
+    size_t n = 0;
+    for (const char* q = p; q < end; q += 64) {
+        const TLineWindow w = windows(q);
+        const size_t left = static_cast<size_t>(end - q);
+        const uint64_t valid = left >= 64 ? ~uint64_t(0) : (uint64_t(1) << left) - 1;
+        const uint64_t stops = w.Cr | w.Lf;
+        const uint64_t blanks = w.Low & ~stops;
+        const uint64_t begins = (stops << 1) | startIn; // a bit at each line start
+        unsigned long long sum;
+        // A line start never meets a carry, so at most one of the two overflows.
+        const bool overBlanks = __builtin_uaddll_overflow(begins, blanks, &sum);
+        const bool overCarry = __builtin_uaddll_overflow(sum, blankIn, &sum);
+        const bool over = overBlanks || overCarry;
+        const uint64_t firsts = sum & ~blanks;
+        const uint64_t lineEnds = (w.Cr | (w.Lf & ~((w.Cr << 1) | crIn))) & valid;
+        // A first byte that is an initial, and then the word it may begin.
+        for (uint64_t hits = firsts & w.Initial & valid; hits != 0; hits &= hits - 1) {
+            const int at = __builtin_ctzll(hits);
+            if (starts.Begin(std::string_view(q + at, static_cast<size_t>(bufferEnd - (q + at))))) {
+                ends = n + static_cast<size_t>(__builtin_popcountll(lineEnds & ((uint64_t(1) << at) - 1)));
+                return q + at;
+            }
+        }
+        n += static_cast<size_t>(__builtin_popcountll(lineEnds));
+        startIn = stops >> 63;
+        blankIn = over ? 1 : 0;
+        crIn = w.Cr >> 63;
+    }
+    ends = n;
+    return end;
+}
+
+#ifdef TEMBRA_AVX2
+// Everything inlined, so that the bit counts are single instructions as well.
+__attribute__((target("avx2,popcnt"), flatten)) const char*
+FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, const TLineStarts& starts,
+                         const char* bufferEnd, size_t& ends)
+{
+    const TVectorWindows<TAvx2> windows(initials);
+    return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
+}
+#endif
+
+const char* FindLineStartingWith(const char* p, const char* end, const TLineStarts& starts, const char* bufferEnd,
+                                 size_t& ends)
+{
+    const TInitials initials(starts.Initials());
+    if (initials.Vector) {
+#ifdef TEMBRA_AVX2
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        if (avx2)
+            return FindLineStartingWithAvx2(p, end, initials, starts, bufferEnd, ends);
+#endif
+#ifdef __SSE2__
+        const TVectorWindows<TSse2> windows(initials);
+        return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
+#endif
+    }
+    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, starts, bufferEnd, ends);
+}
+
+// Whether line, after its leading bytes up to 32, begins with one of the words.
+bool StartsWithOneOf(std::string_view line, const TLineStarts& starts)
+{
+    size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+        ++i;
+    return starts.Begin(line.substr(i));
 }
 
 } // namespace
@@ -201,21 +431,24 @@ TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     struct stat st;
     FFd = OpenRegular(fileName, st);
-    FBuf = new char[BufferSize];
+    // Page-aligned: read() copies into an aligned buffer several times faster (a buffer
+    // 16 bytes past a page start made the reads of a large unit take four times as long).
+    FBuf = static_cast<char*>(::operator new[](BufferSize + BufferPadding, std::align_val_t(BufferAlignment)));
+    std::memset(FBuf, 0, BufferSize + BufferPadding); // so no load reads unset bytes
 }
 
 TTextFileReader::~TTextFileReader()
 {
     if (FFd >= 0)
         ::close(FFd);
-    delete[] FBuf;
+    ::operator delete[](FBuf, std::align_val_t(BufferAlignment));
 }
 
 bool TTextFileReader::Fill()
 {
     FPos = 0;
     FLen = 0;
-    FCtrlZKnown = false;
+    FWholeKnown = false;
     FWinValid = false;
     FWatchKnown = false;
     if (FEnd)
@@ -254,7 +487,7 @@ bool TTextFileReader::Eof()
     }
 }
 
-inline bool TTextFileReader::WatchedBefore(size_t start, size_t end)
+size_t TTextFileReader::WatchedFrom(size_t start)
 {
     // The occurrence found last stays good until a line starts after it; the watched
     // text holds no line end, so an occurrence that starts in a line ends in it.
@@ -263,7 +496,36 @@ inline bool TTextFileReader::WatchedBefore(size_t start, size_t end)
         FWatchAt = m ? static_cast<size_t>(m - FBuf) : FLen;
         FWatchKnown = true;
     }
-    return FWatchAt < end;
+    return FWatchAt;
+}
+
+size_t TTextFileReader::WholeLinesEnd()
+{
+    if (!FWholeKnown) {
+        const void* z = std::memchr(FBuf + FPos, 26, FLen - FPos);
+        const char* last = z ? static_cast<const char*>(z) : FBuf + FLen;
+        while (last > FBuf + FPos && !IsLineEnd(last[-1]))
+            --last;
+        FWholeEnd = static_cast<size_t>(last - FBuf);
+        FWholeKnown = true;
+    }
+    return FWholeEnd;
+}
+
+inline void TTextFileReader::PassTo(const char* lineStart)
+{
+    FPos = static_cast<size_t>(lineStart - FBuf);
+    FSkipLf = lineStart[-1] == 13;
+}
+
+inline void TTextFileReader::PassLineEnd(const char* stop)
+{
+    if (*stop == 13 && stop + 1 < FBuf + FLen && stop[1] == '\n') {
+        FPos = static_cast<size_t>(stop - FBuf) + 2; // a CR LF within the buffer: passed at once
+    } else {
+        FPos = static_cast<size_t>(stop - FBuf) + 1;
+        FSkipLf = *stop == 13;
+    }
 }
 
 bool TTextFileReader::ReadLine(std::string_view& line)
@@ -288,14 +550,10 @@ bool TTextFileReader::ReadLine(std::string_view& line)
                 if (!FWatch.empty())
                     FHolds = WatchedBefore(FPos, static_cast<size_t>(p - FBuf));
             }
-            if (stop == 26) {
+            if (stop == 26)
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
-            } else if (stop == 13 && p + 1 < end && p[1] == '\n') {
-                FPos = static_cast<size_t>(p - FBuf) + 2; // a CR LF within the buffer: passed at once
-            } else {
-                FPos = static_cast<size_t>(p - FBuf) + 1;
-                FSkipLf = stop == 13;
-            }
+            else
+                PassLineEnd(p);
             return true;
         }
         FLong.append(begin, end);
@@ -312,6 +570,7 @@ bool TTextFileReader::ReadLine(std::string_view& line)
 void TTextFileReader::Watch(std::string_view needle)
 {
     FWatch.clear();
+    FHolds = false;
     for (const char c : needle)
         if (IsStop(c))
             return; // no line can hold it: LineHolds stays false
@@ -343,35 +602,22 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         return false;
     }
     for (;;) {
-        if (Eof())
+        std::string_view ahead;
+        if (!WholeLinesAhead(ahead, line, lineCount))
             return false;
-        if (!FCtrlZKnown) {
-            const void* z = std::memchr(FBuf + FPos, 26, FLen - FPos);
-            FCtrlZ = z ? static_cast<size_t>(static_cast<const char*>(z) - FBuf) : FLen;
-            FCtrlZKnown = true;
-        }
-        // The whole lines ahead in the buffer: up to the last line end before a Ctrl-Z.
-        const char* const begin = FBuf + FPos;
-        const char* last = FBuf + FCtrlZ;
-        while (last > begin && !IsLineEnd(last[-1]))
-            --last;
-        if (last == begin) {
-            // A line that runs past the buffer, or the last line of the file.
-            if (!ReadLine(line))
-                return false;
-            ++lineCount;
+        if (ahead.empty()) {
             if (line.find(needle) != std::string_view::npos)
                 return true;
             continue;
         }
-        const char* const m = FindText(begin, last, needle);
-        if (!m) {
+        const char* const begin = ahead.data();
+        const char* const last = begin + ahead.size();
+        const char* const match = FindText(begin, last, needle);
+        if (!match) {
             lineCount += static_cast<long long>(CountLineEnds(begin, last));
-            FPos = static_cast<size_t>(last - FBuf);
-            FSkipLf = last[-1] == 13;
+            PassTo(last);
             continue;
         }
-        const char* const match = m;
         const char* start = match;
         while (start > begin && !IsLineEnd(start[-1]))
             --start;
@@ -379,8 +625,94 @@ bool TTextFileReader::ReadLineContaining(std::string_view needle, std::string_vi
         const char* stop = FindStop(match + needle.size(), last);
         lineCount += static_cast<long long>(CountLineEnds(begin, start)) + 1;
         line = std::string_view(start, static_cast<size_t>(stop - start));
-        FPos = static_cast<size_t>(stop - FBuf) + 1;
-        FSkipLf = *stop == 13;
+        PassLineEnd(stop);
+        return true;
+    }
+}
+
+bool TTextFileReader::WholeLinesAhead(std::string_view& ahead, std::string_view& line, long long& lineCount)
+{
+    if (Eof())
+        return false;
+    const size_t end = std::max(WholeLinesEnd(), FPos);
+    ahead = std::string_view(FBuf + FPos, end - FPos);
+    if (!ahead.empty())
+        return true;
+    // A line that runs past the buffer, or the last line of the file.
+    if (!ReadLine(line))
+        return false;
+    ++lineCount;
+    return true;
+}
+
+TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
+{
+    for (const std::string_view w : words)
+        if (!w.empty() && static_cast<unsigned char>(w[0]) > 32 && std::none_of(w.begin(), w.end(), IsStop))
+            FWords.emplace_back(w);
+    std::stable_sort(FWords.begin(), FWords.end(), [](const std::string& a, const std::string& b) {
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    });
+    for (size_t i = 0; i < FWords.size(); ++i) {
+        TRange& r = FByInitial[static_cast<unsigned char>(FWords[i][0])];
+        if (r.Count++ == 0) {
+            r.First = static_cast<uint32_t>(i);
+            FInitials += FWords[i][0];
+        }
+    }
+}
+
+bool TLineStarts::Begin(std::string_view text) const
+{
+    if (text.empty())
+        return false;
+    const TRange r = FByInitial[static_cast<unsigned char>(text[0])];
+    for (size_t k = r.First; k < size_t(r.First) + r.Count; ++k) {
+        const std::string& w = FWords[k];
+        // Most lines differ from a word within a byte or two.
+        size_t i = 1;
+        while (i < w.size() && i < text.size() && text[i] == w[i])
+            ++i;
+        if (i == w.size())
+            return true;
+    }
+    return false;
+}
+
+bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::string_view& line, long long& lineCount)
+{
+    for (;;) {
+        std::string_view ahead;
+        if (!WholeLinesAhead(ahead, line, lineCount))
+            return false;
+        if (ahead.empty()) {
+            if (FHolds || StartsWithOneOf(line, starts))
+                return true;
+            continue;
+        }
+        const char* const begin = ahead.data();
+        const char* const last = begin + ahead.size();
+        // A line holding the watched text is found by the text's own search; the lines
+        // before it by their first bytes.
+        const char* limit = last;
+        if (!FWatch.empty())
+            limit = std::min<const char*>(limit, FBuf + WatchedFrom(FPos));
+        size_t ends = 0;
+        const char* const hit = FindLineStartingWith(begin, limit, starts, FBuf + FLen, ends);
+        if (hit == last) {
+            lineCount += static_cast<long long>(ends);
+            PassTo(last);
+            continue;
+        }
+        // hit is the line's first byte above 32, or the place of the watched text in it.
+        const char* start = hit;
+        while (start > begin && !IsLineEnd(start[-1]))
+            --start;
+        const char* const stop = FindStop(hit, last);
+        lineCount += static_cast<long long>(ends) + 1;
+        line = std::string_view(start, static_cast<size_t>(stop - start));
+        FHolds = !FWatch.empty() && WatchedBefore(static_cast<size_t>(start - FBuf), static_cast<size_t>(stop - FBuf));
+        PassLineEnd(stop);
         return true;
     }
 }

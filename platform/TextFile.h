@@ -12,10 +12,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// The words that ReadLineStartingWith looks for at line starts. A word that is empty,
+// begins with a byte up to 32 or holds a line end or Ctrl-Z begins no line.
+class TLineStarts {
+public:
+    explicit TLineStarts(const std::vector<std::string_view>& words);
+    // Whether text begins with one of the words.
+    bool Begin(std::string_view text) const;
+    // The distinct first bytes of the words.
+    const std::string& Initials() const { return FInitials; }
+
+private:
+    std::vector<std::string> FWords; // by their first bytes
+    std::string FInitials;
+    // For each first byte, where its words begin in FWords and how many there are.
+    struct TRange {
+        uint32_t First = 0, Count = 0;
+    };
+    TRange FByInitial[256];
+};
 
 class TTextFileReader {
 public:
@@ -43,6 +65,14 @@ public:
     // searches the buffer as a whole, so unmatched lines cost no per-line work.
     bool ReadLineContaining(std::string_view needle, std::string_view& line, long long& lineCount);
 
+    // Passes over the lines that neither begin with one of starts' words (after their
+    // leading bytes up to 32: blanks and control bytes) nor hold the watched text, and
+    // reads the next one that does, adding to lineCount as ReadLineContaining does;
+    // LineHolds then tells whether it holds the watched text. False when no such line
+    // is left. Gives the same lines, counts and LineHolds as ReadLine with those tests
+    // on each line, but finds the lines in bulk, a few bytes of work per line passed.
+    bool ReadLineStartingWith(const TLineStarts& starts, std::string_view& line, long long& lineCount);
+
     // True when no further line can be read.
     bool Eof();
 
@@ -56,7 +86,15 @@ public:
 private:
     bool Fill();
     size_t NextStop(size_t from); // the next byte at or after from that ends a line, or FLen
-    bool WatchedBefore(size_t start, size_t end); // the watched text starts in [start, end)
+    size_t WatchedFrom(size_t start); // the watched text's first place at or after start, or FLen
+    bool WatchedBefore(size_t start, size_t end) { return WatchedFrom(start) < end; }
+    size_t WholeLinesEnd(); // where the whole lines before any Ctrl-Z in FBuf end, at or after FPos
+    // The whole lines ahead in the buffer, from FPos to WholeLinesEnd. When there are none
+    // (a line that runs past the buffer, or the last line of the file), ahead is empty and
+    // that line is read into line and counted. False when no line is left.
+    bool WholeLinesAhead(std::string_view& ahead, std::string_view& line, long long& lineCount);
+    void PassTo(const char* lineStart);  // goes on at lineStart, a line start in FBuf
+    void PassLineEnd(const char* stop);  // goes on after the line end at stop in FBuf
 
     int FFd = -1;
     char* FBuf = nullptr;
@@ -64,8 +102,8 @@ private:
     size_t FLen = 0;   // bytes held in FBuf
     bool FEnd = false; // end of file, Ctrl-Z or read error reached
     bool FSkipLf = false; // the last line ended with CR: a following LF belongs to it
-    size_t FCtrlZ = 0;    // first Ctrl-Z in FBuf at or after FPos, or FLen
-    bool FCtrlZKnown = false; // FCtrlZ is valid for the current buffer
+    size_t FWholeEnd = 0; // just after the last line end in FBuf before its first Ctrl-Z; FPos if none
+    bool FWholeKnown = false; // FWholeEnd is valid for the current buffer
     size_t FWinBase = 0;      // start of the 64-byte window FWinMask describes
     unsigned long long FWinMask = 0; // its bytes that end a line or the file
     bool FWinValid = false;

@@ -198,6 +198,12 @@ public:
         FVisibility = VisibilityAfter(w, FVisibility);
     }
 
+    // Whether a declaration is open: then every line counts, since each one ends it or
+    // joins its name.
+    bool Open() const { return FOpen; }
+    // Counts lines that change nothing while no declaration is open.
+    void Pass(long long lines) { FLineNo += lines; }
+
 private:
     const TTagSink& FOnTag;
     const TTagSink& FOnBody;
@@ -211,12 +217,27 @@ private:
 
 void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const TTagSink& onBody)
 {
+    // While no declaration is open, only a line that holds "class" or begins with a word
+    // that starts one or sets the visibility can change anything; the reader passes over
+    // the others in bulk.
+    static const platform::TLineStarts closedStarts({"procedure", "function", "property", "constructor",
+                                                     "destructor", "private", "public", "protected", "published"});
     platform::TTextFileReader reader(fileName);
     reader.Watch("class");
     TScanner scanner(onTag, onBody);
     std::string_view line;
-    while (reader.ReadLine(line))
+    for (;;) {
+        if (scanner.Open()) {
+            if (!reader.ReadLine(line))
+                break;
+        } else {
+            long long read = 0;
+            if (!reader.ReadLineStartingWith(closedStarts, line, read))
+                break;
+            scanner.Pass(read - 1);
+        }
         scanner.Line(line, reader.LineHolds());
+    }
     // A tag still open here is dropped.
 }
 

@@ -221,6 +221,144 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
     }
 }
 
+// The line of the plain split a reader should give next: the first from next on that
+// begins (after its bytes up to 32) with one of words or holds watched; lines.size()
+// for none.
+size_t NextStartingWith(const LineList& lines, size_t next, const std::vector<std::string_view>& words,
+                        std::string_view watched)
+{
+    for (; next < lines.size(); ++next) {
+        const std::string& line = lines[next];
+        if (!watched.empty() && line.find(watched) != std::string::npos)
+            return next;
+        size_t i = 0;
+        while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+            ++i;
+        for (const std::string_view w : words)
+            if (!w.empty() && line.compare(i, w.size(), w) == 0)
+                return next;
+    }
+    return next;
+}
+
+// The bulk line-start search against the plain split, taking turns with ReadLine as the
+// declaration scanner does, where blanks before a line's first byte, CR LF pairs and the
+// lines themselves cross the 64-byte steps and the reader's buffer edges.
+TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> words;
+        std::string_view watched;
+        size_t size;
+    } cases[] = {
+        {"words of two bytes and a watched text", {"pf", "fa"}, "cl", 30000},
+        {"no words: the watched lines only", {}, "a", 3000},
+        {"no watched text", {"p", "fx", "d"}, "", 3000},
+        {"words that begin no line: empty, blank-led, with a line end", {"p", "", " a", "\rp", "a\nb", "x\x1a"}, "", 3000},
+        {"more first bytes than one vector compare takes", {"p", "f", "c", "d", "a", "x", "y", "z"}, "", 3000},
+        {"across buffer refills", {"pf", "f"}, "cl", (3u << 20) + 17},
+        {"across buffer refills, many first bytes", {"p", "f", "c", "d", "a", "x", "y"}, "cl", (1u << 20) + 5},
+        {"rare words: long passes between the lines found", {"y"}, "", 200000},
+    };
+    const char alphabet[] = {'p', 'f', 'c', 'l', 'a', 'x', ' ', ' ', ' ', '\t', '\0', '\x1f', '\r', '\n', '\r', '\n'};
+    std::mt19937 random(11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        while (bytes.size() < c.size) {
+            const unsigned pick = random() % 100;
+            if (pick == 0 && random() % 100 == 0 && c.size > 100000)
+                bytes.append(300000, 'y'); // a line longer than the reader's buffer
+            else if (pick < 2)
+                bytes.append(static_cast<size_t>(random() % (c.size > 100000 ? 3000 : 100)), 'y'); // a long line
+            else if (pick < 6)
+                bytes.append(static_cast<size_t>(random() % 90), ' '); // a long run of blanks
+            else
+                bytes += alphabet[random() % sizeof alphabet];
+        }
+        // At the reader's buffer edges (a power of two of at most a megabyte): a CR
+        // whose LF is in the next buffer, then blanks that cross the next edge before
+        // an initial.
+        if (c.size > (1u << 20) + 2) {
+            bytes.replace((1u << 20) - 1, 2, "\r\n");
+            bytes.replace((1u << 19) - 1, 6, "\r  \t p");
+            bytes.replace((1u << 18) - 2, 4, "\n\r\np");
+        }
+        const std::string path = Write(bytes);
+        LineList lines;
+        {
+            TTextFileReader reader(path);
+            std::string line;
+            while (reader.ReadLine(line))
+                lines.push_back(line);
+        }
+        TTextFileReader reader(path);
+        reader.Watch(c.watched);
+        const platform::TLineStarts starts(c.words);
+        size_t next = 0;
+        size_t found = 0;
+        for (int turn = 0;; ++turn) {
+            SCOPED_TRACE(turn);
+            std::string_view line;
+            if (turn % 3 == 2) {
+                // The scanner reads every line while a declaration is open.
+                if (!reader.ReadLine(line))
+                    break;
+                ASSERT_LT(next, lines.size());
+                EXPECT_EQ(line, lines[next]);
+                ++next;
+                continue;
+            }
+            long long count = 100;
+            const bool got = reader.ReadLineStartingWith(starts, line, count);
+            const size_t expected = NextStartingWith(lines, next, c.words, c.watched);
+            ASSERT_EQ(got, expected < lines.size());
+            if (!got) {
+                EXPECT_EQ(count, 100 + static_cast<long long>(lines.size() - next));
+                break;
+            }
+            ASSERT_EQ(count, 100 + static_cast<long long>(expected - next + 1));
+            ASSERT_EQ(line, lines[expected]);
+            EXPECT_EQ(reader.LineHolds(), !c.watched.empty() && line.find(c.watched) != std::string_view::npos);
+            next = expected + 1;
+            ++found;
+        }
+        EXPECT_TRUE(reader.Eof());
+        EXPECT_GT(found, 10u);
+    }
+}
+
+TEST_F(TextFileTest, ReadLineStartingWithStopsAtCtrlZ)
+{
+    // Ctrl-Z ends the text wherever it falls: in a line, before its LF, among the blanks
+    // before an initial; the last line may have no line end.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        LineList lines; // the lines that begin with "p", in turn
+        long long count; // the lines counted in all
+    } cases[] = {
+        {"mid-line", "x\r\n  p1\r\nx\r\np2\x1a more\r\np3\r\n", {"  p1", "p2"}, 4},
+        {"after a CR", "p1\r\x1a\np2", {"p1"}, 1},
+        {"among blanks", "x\r\n \x1a p1\r\n", {}, 2},
+        {"last line without an end", "x\ny\n\t p9", {"\t p9"}, 3},
+        {"nothing matches", "x\r\ny\r\n\r\n", {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTextFileReader reader(Write(c.bytes));
+        LineList got;
+        std::string_view line;
+        long long count = 0;
+        while (reader.ReadLineStartingWith(platform::TLineStarts({"p"}), line, count))
+            got.emplace_back(line);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(count, c.count);
+        EXPECT_TRUE(reader.Eof());
+    }
+}
+
 TEST_F(TextFileTest, ReadLineContainingCountsEveryLine)
 {
     const std::string path = Write("a\r\nGo\r\nb\rc\nd\r\n");

@@ -2,9 +2,13 @@
 
 #include "Scan.h"
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 using namespace analysis;
 using analysis_test::Row;
@@ -130,6 +134,11 @@ TEST_F(TagPrsrTest, ScannerEdges)
          {"private", "end;", "procedure A;", "end.", "begin"},
          {},
          {{"A; end.", 2, 5, 3}}},
+        {"control bytes lead like blanks; lines between entries still count",
+         {"unit U;", "// notes", "\x01\t procedure A;", "  // a comment joins the name", "\t begin", "  x := 1;",
+          "    end;", "Result := 'a class (x) = y';", "  for I := 0 to 9 do", "\x1f public", "  procedure B;", "end;"},
+         {{"Result := 'a class (x) = y'; for I := 0 to 9 do", 1, 0, 8}, {"B;", 2, 8, 11}},
+         {{"A; // a comment joins the name", 2, 0, 3}}},
         {"only short lines", {"", "ab", " ;", "\t"}, {}, {}},
         {"an empty file", {}, {}, {}},
     };
@@ -149,6 +158,47 @@ TEST_F(TagPrsrTest, ScannerEdges)
         EXPECT_EQ(Rows(tags), c.tags);
         EXPECT_EQ(Rows(bodies), c.bodies);
     }
+}
+
+// A file is scanned with the lines that cannot matter passed over in bulk; lines held in
+// memory are judged one by one. Both must give the same entries, also where lines and
+// their leading blanks cross the file reader's buffer edges.
+TEST_F(TagPrsrTest, AFileGivesWhatItsLinesGive)
+{
+    const std::vector<std::string> pieces = {
+        "procedure A;", "function B: Integer;", "property P: Integer read FP;", "constructor Create;",
+        "destructor Destroy; override;", "private", "public", "protected", "published", "begin", "end;", "var",
+        "var I: Integer;", "TFoo = class(TBar)", "x := (a = b); // class", "for I := 0 to 9 do", "case X of",
+        "default", "R: record", "{ a comment }", "Result := F(x);", "p", "pr", "classic", "end."};
+    const std::string lead[] = {"", "", "  ", "\t", "    ", "\x01 ", std::string(70, ' ')};
+    const char* const eols[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::mt19937 random(3);
+    std::string bytes;
+    while (bytes.size() < (1u << 19)) {
+        std::string line = lead[random() % std::size(lead)] + pieces[random() % pieces.size()];
+        if (random() % 50 == 0)
+            line += std::string(random() % 5000, 'y'); // a long line
+        bytes += line + eols[random() % std::size(eols)];
+    }
+    const std::string path = Write(bytes);
+
+    std::vector<std::string> lines;
+    {
+        platform::TTextFileReader reader(path);
+        std::string line;
+        while (reader.ReadLine(line))
+            lines.push_back(line);
+    }
+    TTagList tags, bodies, lineTags, lineBodies;
+    ParseDeclarations(path, tags, bodies);
+    ScanDeclarationLines(
+        analysis_test::Lines(lines), [&](const RTagItem& t) { AddTag(lineTags, t); },
+        [&](const RTagItem& b) { AddTag(lineBodies, b); });
+    EXPECT_GT(tags.Count(), 1000);
+    EXPECT_GT(bodies.Count(), 100);
+    EXPECT_TRUE(Rows(tags) == Rows(lineTags)) << tags.Count() << " tags from the file, " << lineTags.Count() << " from its lines";
+    EXPECT_TRUE(Rows(bodies) == Rows(lineBodies)) << bodies.Count() << " bodies from the file, " << lineBodies.Count()
+                                                  << " from its lines";
 }
 
 TEST_F(TagPrsrTest, ScanHandsOverTheSameEntriesAsTheLists)
