@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -100,7 +101,7 @@ void Gather(const TSortKey* keys, size_t from, size_t to, std::string& text)
 }
 
 // Runs make(r, text) for r = 0, 1, ... count - 1 on the other threads, taken in that
-// order, and hands each text to use(r, text) on this thread in that order, as soon as
+// order, and hands each text to use(text) on this thread in that order, as soon as
 // it and those before it are ready. The texts' memory goes round: freeing and mapping
 // it afresh for each would stop every thread for the page tables' sake.
 template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, TMake make, TUse use)
@@ -110,7 +111,7 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
         for (size_t r = 0; r < count; ++r) {
             text.clear();
             make(r, text);
-            use(r, text);
+            use(text);
         }
         return;
     }
@@ -173,7 +174,7 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
                 used = r + 1;
             }
             changed.notify_all();
-            use(r, text);
+            use(text);
         }
     } catch (...) {
         {
@@ -231,12 +232,7 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
     };
     // What fails on another thread (memory) fails the whole: a part left out would be
     // a wrong file.
-    const auto run = [&](size_t count, auto&& work) {
-        if (threads <= 1) {
-            for (size_t k = 0; k < count; ++k)
-                work(k);
-            return;
-        }
+    const auto run = [&](size_t count, const std::function<void(size_t)>& work) {
         for (const auto& error : ForEachInParallel(count, threads, work))
             if (!error.empty())
                 throw platform::Exception(error);
@@ -285,15 +281,11 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
         const auto from = splitters.begin() + below[p], to = splitters.begin() + below[p + 1];
         return static_cast<uint16_t>((from == to ? from : std::upper_bound(from, to, k, order)) - splitters.begin());
     };
-    TBigArray<uint16_t> rangeOf(n);
     std::vector<size_t> counts(chunks * ranges, 0);
     run(chunks, [&](size_t c) {
         for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
-            for (const TSortKey& k : keys[i]) {
-                const uint16_t r = rangeOfKey(k);
-                rangeOf[k.Place] = r;
-                ++counts[c * ranges + r];
-            }
+            for (const TSortKey& k : keys[i])
+                ++counts[c * ranges + rangeOfKey(k)];
     });
     std::vector<size_t> rangeStart(ranges + 1), next(chunks * ranges);
     size_t at = 0;
@@ -307,10 +299,9 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
     rangeStart[ranges] = n;
     TBigArray<TSortKey> sorted(n);
     run(chunks, [&](size_t c) {
-        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
-        {
+        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i) {
             for (const TSortKey& k : keys[i])
-                sorted[next[c * ranges + rangeOf[k.Place]]++] = k;
+                sorted[next[c * ranges + rangeOfKey(k)]++] = k;
             std::vector<TSortKey>().swap(keys[i]); // no longer wanted: the memory goes back now
         }
     });
@@ -322,7 +313,7 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
             std::sort(base + rangeStart[r], base + rangeStart[r + 1], order);
             Gather(base, rangeStart[r], rangeStart[r + 1], text);
         },
-        [&](size_t, const std::string& text) { sink(text); });
+        [&](const std::string& text) { sink(text); });
 }
 
 } // namespace tagindex

@@ -260,11 +260,9 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<std::vector<TSor
     if (options.Pseudo)
         pseudo = std::async(threads > 1 ? std::launch::async : std::launch::deferred,
                             [&] { return PseudoText(stamps, fingerprint, options); });
-    bool headWritten = false;
     const auto writeHead = [&] {
-        if (!headWritten && pseudo.valid())
+        if (pseudo.valid()) // until taken
             sink(pseudo.get());
-        headWritten = true;
     };
     WriteSortedLines(files, keys, options.Sort == TSortOrder::FoldCase, threads, [&](std::string_view lines) {
         writeHead();

@@ -24,12 +24,7 @@ class TextFileTest : public ::testing::Test {
 protected:
     testing_support::TempDir FDir;
 
-    std::string Write(const std::string& bytes)
-    {
-        const std::string path = FDir.File("unit.pas");
-        testing_support::WriteFile(path, bytes);
-        return path;
-    }
+    std::string Write(const std::string& bytes) { return FDir.Write("unit.pas", bytes); }
     std::vector<std::string> Lines(const std::string& bytes)
     {
         TTextFileReader reader(Write(bytes));

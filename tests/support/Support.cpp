@@ -86,6 +86,13 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const
+{
+    const std::string path = File(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

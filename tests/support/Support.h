@@ -17,6 +17,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return FPath; } // without trailing "/"
     std::string File(const std::string& name) const { return FPath + "/" + name; }
+    // Writes bytes to the file name in it and gives its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
 
 private:
     std::string FPath;

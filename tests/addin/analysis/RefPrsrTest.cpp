@@ -17,12 +17,7 @@ class RefPrsrTest : public ::testing::Test {
 protected:
     testing_support::TempDir FDir;
 
-    std::string Write(const std::string& bytes)
-    {
-        const std::string path = FDir.File("Unit.pas");
-        testing_support::WriteFile(path, bytes);
-        return path;
-    }
+    std::string Write(const std::string& bytes) { return FDir.Write("Unit.pas", bytes); }
     std::vector<Row> Find(const std::string& bytes, const std::string& name)
     {
         TTagList refs;
@@ -80,7 +75,8 @@ TEST_F(RefPrsrTest, SetXLines)
 
 TEST_F(RefPrsrTest, WorkedExample)
 {
-    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "tests/addin/analysis/fixtures/DemoLf.pas"}) {
+    // The fixture is the sample unit the editor opens, with CR LF.
+    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "data/samples/Demo.pas"}) {
         SCOPED_TRACE(fixture);
         TTagList refs;
         FindReferences(testing_support::SourcePath(fixture), "FX", refs);

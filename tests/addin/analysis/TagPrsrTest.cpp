@@ -36,17 +36,13 @@ class TagPrsrTest : public ::testing::Test {
 protected:
     testing_support::TempDir FDir;
 
-    std::string Write(const std::string& bytes)
-    {
-        const std::string path = FDir.File("Unit.pas");
-        testing_support::WriteFile(path, bytes);
-        return path;
-    }
+    std::string Write(const std::string& bytes) { return FDir.Write("Unit.pas", bytes); }
 };
 
 TEST_F(TagPrsrTest, WorkedExampleWithCrLfAndWithLf)
 {
-    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "tests/addin/analysis/fixtures/DemoLf.pas"}) {
+    // The fixture is the sample unit the editor opens, with CR LF.
+    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "data/samples/Demo.pas"}) {
         SCOPED_TRACE(fixture);
         TTagList tags, bodies;
         ParseDeclarations(testing_support::SourcePath(fixture), tags, bodies);
