@@ -27,30 +27,36 @@ public:
 
     bool operator()(const TSortKey& a, const TSortKey& b) const
     {
-        if (a.Head[0] != b.Head[0])
-            return a.Head[0] < b.Head[0];
-        if (a.Head[1] != b.Head[1])
-            return a.Head[1] < b.Head[1];
-        if (((a.Place | b.Place) & TSortKey::Untold) != 0) {
-            const std::string_view x = NameOf(a), y = NameOf(b);
-            const size_t n = std::min(x.size(), y.size());
-            for (size_t i = TSortKey::Bytes; i < n; ++i) {
-                unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
-                if (FFold) {
-                    c = Fold(c);
-                    d = Fold(d);
-                }
-                if (c != d)
-                    return c < d;
-            }
-            if (x.size() != y.size())
-                return x.size() < y.size();
+        for (size_t w = 0; w < TSortKey::Bytes / 8; ++w)
+            if (a.Head[w] != b.Head[w])
+                return a.Head[w] < b.Head[w];
+        if (((a.Place | b.Place) & TSortKey::Untold) != 0) [[unlikely]] {
+            const int c = RestOfNames(a, b);
+            if (c != 0)
+                return c < 0;
         }
         // Equal names are alike in Untold too: what is left is the input order.
         return a.Place < b.Place;
     }
 
 private:
+    // The names past the keys' heads, compared: below, at or above 0.
+    [[gnu::noinline]] int RestOfNames(const TSortKey& a, const TSortKey& b) const
+    {
+        const std::string_view x = NameOf(a), y = NameOf(b);
+        const size_t n = std::min(x.size(), y.size());
+        for (size_t i = TSortKey::Bytes; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
+            if (FFold) {
+                c = Fold(c);
+                d = Fold(d);
+            }
+            if (c != d)
+                return c < d ? -1 : 1;
+        }
+        return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    }
+
     std::string_view NameOf(const TSortKey& k) const
     {
         const TFileTags& f = FFiles[k.Place >> 32];

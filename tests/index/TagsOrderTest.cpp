@@ -13,7 +13,7 @@ namespace {
 
 // Files of entries whose names make the order hard: one name repeated so often that
 // its run of ties crosses many ranges, long names alike in their first 24 bytes and
-// more, names of 15 to 17 bytes alike as far as they go, names that differ only in
+// more, names of 15 to 17 and of 23 to 25 bytes alike as far as they go, names that differ only in
 // case or end where another goes on, a NUL, bytes above 127, and files with no
 // entries at all.
 std::vector<TFileTags> HardFiles()
@@ -24,6 +24,7 @@ std::vector<TFileTags> HardFiles()
         "Create", "create", "CREATE", "Create2", "Creat", "a", "Z", "_x", "\xc3\xa9t\xc3\xa9", "\x7f",
         longHead + "Alpha", longHead + "alpha", longHead + "Alph", longHead, longHead + "AlphaBeta",
         "TShape", "TShapes", "tshape", longHead.substr(0, 15), longHead.substr(0, 16), longHead.substr(0, 17),
+        longHead.substr(0, 23), longHead.substr(0, 24), longHead.substr(0, 25),
         "TCustomerLedgerentry", std::string("Ab\0", 3), "Ab", std::string("Ab\0c", 4)};
     std::vector<TFileTags> files(700);
     for (size_t f = 0; f < files.size(); ++f) {
