@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ struct TFileTags {
 
 // The entries of one unit's declarations, in text order; shownName is the input's name
 // as the tags file gives it.
-TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
+TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
                      const std::string& shownName, const TTagsOptions& options);
 
 // Where a tags file's input stood when it was read, so an update can tell it unchanged.

@@ -148,13 +148,16 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     std::vector<std::vector<TSortKey>> keys(keyed ? inputs.size() : 0);
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const size_t i = toScan[k];
-        thread_local TUnitText unit; // one text per thread, its memory kept from file to file
+        // One text and one list of declarations per thread, their memory kept from file to file.
+        thread_local TUnitText unit;
+        thread_local TDeclarationList declarations;
         platform::TFileStamp stamp;
         LoadUnitFile(inputs[i].Path, unit, &stamp);
         // The stamp of what was read, which an update will compare.
         inputs[i].Size = stamp.Size;
         inputs[i].ModifiedNs = stamp.ModifiedNs;
-        files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
+        ScanUnitText(unit, declarations);
+        files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options);
         if (keyed)
             keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
     });

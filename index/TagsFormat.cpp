@@ -456,19 +456,22 @@ void ApplyExtrasOption(std::string_view value, TTagsOptions& options)
         [&] { options.Qualified = false; options.Pseudo = false; });
 }
 
-TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
+TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
                      const std::string& shownName, const TTagsOptions& options)
 {
-    TFileTags out;
-    // Room for the usual line at once: growing a unit's text step by step costs more
-    // than the scan of a small unit.
-    const size_t entries = declarations.size() * (options.Qualified ? 2 : 1);
-    out.Entries.reserve(entries);
-    out.Text.reserve(entries * (shownName.size() + 48));
+    // The lines are written into the thread's own text, which grows to the largest
+    // unit's and stays, and the unit's text is then copied once at its size: growing
+    // each unit's text step by step would copy it and touch fresh memory each time.
+    thread_local TFileTags room;
+    room.Text.clear();
+    room.Entries.clear();
     TFormatter formatter(unit, shownName, options);
     for (const auto& d : declarations)
         if (options.Kinds & (1u << static_cast<int>(d.Kind)))
-            formatter.Add(d, out);
+            formatter.Add(d, room);
+    TFileTags out;
+    out.Text.assign(room.Text);
+    out.Entries.assign(room.Entries.begin(), room.Entries.end());
     return out;
 }
 
