@@ -97,6 +97,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
     report.Files = inputs.size();
 
+    TTextArena arena; // what the scan keeps of each input, until the file is written
     std::vector<TFileTags> files(inputs.size());
     std::vector<bool> reused(inputs.size(), false);
     if (request.Update && toFile && !fingerprint.empty() && report.Errors.empty()) {
@@ -157,7 +158,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         inputs[i].Size = stamp.Size;
         inputs[i].ModifiedNs = stamp.ModifiedNs;
         ScanUnitText(unit, declarations);
-        files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options);
+        files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options, &arena);
         if (keyed)
             keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
     });
@@ -184,6 +185,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         // one core too: this thread only waits meanwhile.
         std::jthread release([&] {
             std::vector<TFileTags>().swap(files);
+            arena.Release();
             std::vector<TInput>().swap(inputs);
             std::vector<std::string>().swap(shown);
             std::vector<TInputStamp>().swap(stamps);
