@@ -171,10 +171,12 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     std::vector<std::string> shown;
     std::vector<TInputStamp> stamps;
     shown.reserve(inputs.size());
+    if (!fingerprint.empty())
+        stamps.reserve(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
-        shown.push_back(inputs[i].Shown);
         if (!fingerprint.empty())
             stamps.push_back({inputs[i].Shown, static_cast<long long>(i), inputs[i].Size, inputs[i].ModifiedNs});
+        shown.push_back(std::move(inputs[i].Shown)); // the inputs are not read again
         report.Tags += files[i].Entries.size();
     }
     if (toFile) {
