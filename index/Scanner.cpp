@@ -8,11 +8,12 @@ namespace tagindex {
 
 TDeclaration& TDeclarationList::emplace_back()
 {
-    if (FSize == FItems.size())
-        return FItems.emplace_back(), FItems[FSize++];
-    // A kept one takes every field's default, its strings emptied but keeping their
-    // memory. A field added to TDeclaration is reset here too.
-    static_assert(sizeof(TDeclaration) == 5 * sizeof(std::string) + 24);
+    if (FSize == FItems.size()) {
+        ++FSize;
+        return FItems.emplace_back();
+    }
+    // A kept one takes every field's default, its strings emptied but keeping their memory.
+    static_assert(sizeof(TDeclaration) == 5 * sizeof(std::string) + 24, "a new field of TDeclaration: reset it here");
     static const TDeclaration fresh;
     TDeclaration& d = FItems[FSize++];
     d.Name.clear();
