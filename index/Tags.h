@@ -102,7 +102,8 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
 // The same with the sort keys of files made already (TagsOrder.h), as the scan makes
 // them; they are used up.
 struct TSortKey;
-void WriteTags(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys,
+using TSortKeys = std::vector<TSortKey, TArenaAllocator<TSortKey>>; // one file's
+void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys,
                const std::vector<std::string>& shownNames, const std::vector<TInputStamp>& stamps,
                const std::string& fingerprint, const TTagsOptions& options, unsigned threads, const TWriteSink& sink);
 

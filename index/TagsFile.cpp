@@ -146,7 +146,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     report.Scanned = toScan.size();
     // The sort keys are made with each file's entries, while they are in the cache.
     const bool keyed = options.Format != TOutputFormat::Etags && options.Sort != TSortOrder::Unsorted;
-    std::vector<std::vector<TSortKey>> keys(keyed ? inputs.size() : 0);
+    std::vector<TSortKeys> keys(keyed ? inputs.size() : 0);
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const size_t i = toScan[k];
         // One text and one list of declarations per thread, their memory kept from file to file.
@@ -160,7 +160,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         ScanUnitText(unit, declarations);
         files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options, &arena);
         if (keyed)
-            keys[i] = SortKeysOf(files[i], i, options.Sort == TSortOrder::FoldCase);
+            keys[i] = SortKeysOf(files[i], i, options.Sort == TSortOrder::FoldCase, &arena);
     });
     for (size_t k = 0; k < toScan.size(); ++k)
         if (!errors[k].empty())

@@ -218,9 +218,9 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
 
 } // namespace
 
-std::vector<TSortKey> SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase)
+TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextArena* arena)
 {
-    std::vector<TSortKey> keys(f.Entries.size());
+    TSortKeys keys(f.Entries.size(), TSortKey{}, TArenaAllocator<TSortKey>(arena));
     for (size_t e = 0; e < keys.size(); ++e) {
         const std::string_view name = f.Name(f.Entries[e]);
         TSortKey& key = keys[e];
@@ -241,7 +241,7 @@ std::vector<TSortKey> SortKeysOf(const TFileTags& f, size_t fileIndex, bool fold
 // range is sorted and its lines gathered on whichever thread is free, and the ranges
 // are written one after another as they come. The order is total, so the ranges meet
 // exactly whatever the splitters; the splitters only even out the work.
-void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys, bool foldCase,
+void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys, bool foldCase,
                       unsigned threads, const TWriteSink& sink)
 {
     const TOrder order(files, foldCase);
@@ -328,7 +328,7 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
         for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i) {
             for (const TSortKey& k : keys[i])
                 sorted[next[c * ranges + rangeOfKey(k)]++] = k;
-            std::vector<TSortKey>().swap(keys[i]); // no longer wanted: the memory goes back now
+            TSortKeys().swap(keys[i]); // no longer wanted: the memory goes back now (an arena's with the arena)
         }
     });
 

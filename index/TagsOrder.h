@@ -23,16 +23,17 @@ struct TSortKey {
     uint64_t Place;           // the file's index << 32 | the entry's index, with Untold
 };
 
-// The keys of one file's entries, in its order; file is its index among all files.
-// Made where the file was just formatted, its text is still at hand.
-std::vector<TSortKey> SortKeysOf(const TFileTags& file, size_t fileIndex, bool foldCase);
+// The keys of one file's entries, in its order; fileIndex is its index among all files.
+// Made where the file was just formatted, its text is still at hand; in arena when
+// one is given (they are kept until the file is written), else on the heap.
+TSortKeys SortKeysOf(const TFileTags& file, size_t fileIndex, bool foldCase, TTextArena* arena = nullptr);
 
 // Hands the lines of every entry of files (each with its LF) to sink in the sorted
 // order, in pieces. keys[i] are SortKeysOf(files[i], i), or empty to have them made here;
 // they are used up (keys is left empty).
 // On several threads the keys are cut into ranges that are sorted and gathered while
 // the ranges before them are being written; the bytes do not depend on the number.
-void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys, bool foldCase,
+void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys, bool foldCase,
                       unsigned threads, const TWriteSink& sink);
 
 } // namespace tagindex

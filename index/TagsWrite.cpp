@@ -226,11 +226,11 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
                const std::vector<TInputStamp>& stamps, const std::string& fingerprint,
                const TTagsOptions& options, unsigned threads, const TWriteSink& sink)
 {
-    std::vector<std::vector<TSortKey>> keys;
+    std::vector<TSortKeys> keys;
     WriteTags(files, keys, shownNames, stamps, fingerprint, options, threads, sink);
 }
 
-void WriteTags(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys,
+void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys,
                const std::vector<std::string>& shownNames, const std::vector<TInputStamp>& stamps,
                const std::string& fingerprint, const TTagsOptions& options, unsigned threads, const TWriteSink& sink)
 {

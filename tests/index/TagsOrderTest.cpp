@@ -69,7 +69,7 @@ std::string Expected(const std::vector<TFileTags>& files, bool fold)
     return text;
 }
 
-std::string Written(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>> keys, bool fold,
+std::string Written(const std::vector<TFileTags>& files, std::vector<TSortKeys> keys, bool fold,
                     unsigned threads)
 {
     std::string text;
@@ -88,7 +88,7 @@ TEST(TagsOrder, EveryThreadCountGivesTheOrderByNameThenInput)
         const std::string expected = Expected(files, fold);
         // Keys made ahead for some files, as a scan makes them, and here for the rest,
         // as for the files an update keeps.
-        std::vector<std::vector<TSortKey>> some(files.size());
+        std::vector<TSortKeys> some(files.size());
         for (size_t i = 0; i < files.size(); i += 2)
             some[i] = SortKeysOf(files[i], i, fold);
         for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
@@ -117,7 +117,7 @@ TEST(TagsOrder, AFailingSinkStopsEveryThread)
     const std::vector<TFileTags> files = HardFiles();
     for (const unsigned threads : {1u, 2u, 16u}) {
         int pieces = 0;
-        std::vector<std::vector<TSortKey>> keys;
+        std::vector<TSortKeys> keys;
         try {
             WriteSortedLines(files, keys, false, threads, [&](std::string_view) {
                 if (++pieces == 3)
