@@ -102,10 +102,10 @@ int TParser::SkipBlock()
     int depth = 0;
     for (;;) {
         // Most of a unit is statements: their tokens come straight from the lexer
-        // when none waits, and only a few short words are looked at.
+        // when none waits, and only the words that open or close a block are looked at.
         TToken t;
         if (FAhead == 0) {
-            t = FLex.NextWordSized(3, 5);
+            t = FLex.NextBlockWord();
             FLastLine = t.Line;
         } else {
             t = Take();
