@@ -13,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32, Symbol = 64;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -21,10 +21,7 @@ struct TCharTable {
             const bool digit = c >= '0' && c <= '9';
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
-                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
-                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0) |
-                                           // what always starts a symbol once no comment starts there
-                                           (c != 0 && std::strchr(";,.:=+-*/<>^@()[]", c) ? Symbol : 0));
+                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0));
         }
     }
 };
@@ -32,7 +29,7 @@ const TCharTable Chars;
 
 inline bool Is(char c, uint8_t bits) { return (Chars.Bits[static_cast<unsigned char>(c)] & bits) != 0; }
 
-// What a token starting with the byte is, for the statement skipper's one jump.
+// What a token starting with the byte is, for one jump on it.
 enum TClass : uint8_t { cBlank, cLineEnd, cWord, cDigit, cString, cSymbol, cParen, cSlash, cBrace, cOther };
 struct TClassTable {
     uint8_t Of[256] = {};
@@ -282,63 +279,66 @@ inline size_t TLexer::WordEnd(size_t p) const
     return p;
 }
 
-inline void TLexer::PassBlank()
-{
-    // Most often one space, and the next token right after it.
-    if (FText[FPos] == ' ' && FPos + 1 < FText.size() && !Is(FText[FPos + 1], TCharTable::Skip))
-        ++FPos;
-    else
-        SkipBlank();
-}
-
 TToken TLexer::Next()
 {
-    // Most tokens follow another at once or after one blank: SkipBlank only where it
-    // may have something to pass over.
-    if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
-        PassBlank();
-    TToken t;
+    const char* const s = FText.data();
     const size_t size = FText.size();
-    if (FPos >= size)
-        return t;
+    TToken t;
+    uint8_t kind;
+    for (;;) {
+        if (FPos >= size)
+            return t;
+        kind = Classes.Of[static_cast<unsigned char>(s[FPos])];
+        if (kind == cBlank) {
+            ++FPos;
+        } else if (kind == cLineEnd) {
+            ++FLine;
+            FLineStart = ++FPos;
+        } else if (!((kind == cParen || kind == cSlash || kind == cBrace) && SkipComment())) {
+            break;
+        }
+    }
     if (!FSkipping)
         ++FTokens;
-    const char* const s = FText.data();
     const size_t start = FPos;
     t.Line = FLine;
     t.Column = static_cast<int>(start - FLineStart) + 1;
     const char c = s[start];
     size_t p = start + 1;
-    if (Is(c, TCharTable::IdStart) || (c == '&' && p < size && Is(s[p], TCharTable::IdStart))) {
-        if (c == '&') {
-            t.Escaped = true;
-            ++p;
-        }
-        p = WordEnd(p);
+    switch (kind) {
+    case cWord:
         t.Type = TTokenType::Ident;
-        const size_t from = t.Escaped ? start + 1 : start;
-        t.Text = std::string_view(s + from, p - from);
-        FPos = p;
+        FPos = WordEnd(p);
+        t.Text = std::string_view(s + start, FPos - start);
         return t;
-    }
-    if (Is(c, TCharTable::Digit) || ((c == '$' || c == '%' || c == '&') && p < size && Is(s[p], TCharTable::Hex))) {
-        if (Is(c, TCharTable::Digit)) {
-            p = DecimalEnd(s, p, size);
-        } else {
+    case cDigit:
+        t.Type = TTokenType::Number;
+        FPos = DecimalEnd(s, p, size);
+        t.Text = std::string_view(s + start, FPos - start);
+        return t;
+    case cString:
+        t.Type = TTokenType::String;
+        FPos = StringEnd(s, start, size);
+        t.Text = std::string_view(s + start, FPos - start);
+        return t;
+    case cOther: // "$", "%", "&"
+        if (c == '&' && p < size && Is(s[p], TCharTable::IdStart)) {
+            t.Type = TTokenType::Ident;
+            t.Escaped = true;
+            FPos = WordEnd(p + 1);
+            t.Text = std::string_view(s + p, FPos - p);
+            return t;
+        }
+        if (p < size && Is(s[p], TCharTable::Hex)) {
             while (p < size && Is(s[p], TCharTable::IdChar))
                 ++p;
+            t.Type = TTokenType::Number;
+            t.Text = std::string_view(s + start, p - start);
+            FPos = p;
+            return t;
         }
-        t.Type = TTokenType::Number;
-        t.Text = std::string_view(s + start, p - start);
-        FPos = p;
-        return t;
-    }
-    if (c == '\'' || c == '#') {
-        p = StringEnd(s, start, size);
-        t.Type = TTokenType::String;
-        t.Text = FText.substr(start, p - start);
-        FPos = p;
-        return t;
+        break;
+    default: break;
     }
     t.Type = TTokenType::Symbol;
     if (p < size) {

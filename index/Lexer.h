@@ -39,7 +39,6 @@ public:
 
 private:
     void SkipBlank();
-    void PassBlank(); // SkipBlank, with one space passed over at once
     size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
