@@ -31,10 +31,10 @@ void TParser::SkipGroup(std::string* text)
         if (t.Type == TTokenType::End)
             return;
         b.Add(t);
-        if (IsSymbol(t, "(") || IsSymbol(t, "["))
-            ++depth;
-        else if (IsSymbol(t, ")") || IsSymbol(t, "]"))
-            --depth;
+        if (t.Type == TTokenType::Symbol && t.Text.size() == 1) {
+            const char c = t.Text[0];
+            depth += (c == '(' || c == '[') - (c == ')' || c == ']');
+        }
     } while (depth > 0);
 }
 
