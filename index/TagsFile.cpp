@@ -156,7 +156,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         inputs[i].ModifiedNs = stamp.ModifiedNs;
         files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
         if (keyed)
-            keys[i] = SortKeysOf(files[i], options.Sort == TSortOrder::FoldCase);
+            keys[i] = SortKeysOf(files[i], i, options.Sort == TSortOrder::FoldCase);
     });
     for (size_t k = 0; k < toScan.size(); ++k)
         if (!errors[k].empty())

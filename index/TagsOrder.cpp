@@ -23,32 +23,47 @@ inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? stati
 
 class TOrder {
 public:
-    explicit TOrder(bool fold) : FFold(fold) {}
+    TOrder(const std::vector<TFileTags>& files, bool fold) : FFiles(files), FFold(fold) {}
 
     bool operator()(const TSortKey& a, const TSortKey& b) const
     {
         for (size_t w = 0; w < TSortKey::Bytes / 8; ++w)
             if (a.Head[w] != b.Head[w])
                 return a.Head[w] < b.Head[w];
-        if (a.Size > TSortKey::Bytes && b.Size > TSortKey::Bytes) {
-            const std::string_view x(a.Line + a.NameAt, a.Size), y(b.Line + b.NameAt, b.Size);
-            const size_t n = std::min(x.size(), y.size());
-            for (size_t i = TSortKey::Bytes; i < n; ++i) {
-                unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
-                if (FFold) {
-                    c = Fold(c);
-                    d = Fold(d);
-                }
-                if (c != d)
-                    return c < d;
-            }
+        if (((a.Place | b.Place) & TSortKey::Untold) != 0) [[unlikely]] {
+            const int c = RestOfNames(a, b);
+            if (c != 0)
+                return c < 0;
         }
-        if (a.Size != b.Size)
-            return a.Size < b.Size;
+        // Equal names are alike in Untold too: what is left is the input order.
         return a.Place < b.Place;
     }
 
 private:
+    // The names past the keys' heads, compared: below, at or above 0.
+    [[gnu::noinline]] int RestOfNames(const TSortKey& a, const TSortKey& b) const
+    {
+        const std::string_view x = NameOf(a), y = NameOf(b);
+        const size_t n = std::min(x.size(), y.size());
+        for (size_t i = TSortKey::Bytes; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(x[i]), d = static_cast<unsigned char>(y[i]);
+            if (FFold) {
+                c = Fold(c);
+                d = Fold(d);
+            }
+            if (c != d)
+                return c < d ? -1 : 1;
+        }
+        return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    }
+
+    std::string_view NameOf(const TSortKey& k) const
+    {
+        const TFileTags& f = FFiles[k.Place >> 32];
+        return f.Name(f.Entries[static_cast<uint32_t>(k.Place) & ~TSortKey::Untold]);
+    }
+
+    const std::vector<TFileTags>& FFiles;
     bool FFold;
 };
 
@@ -84,19 +99,30 @@ private:
     T* FData = nullptr;
 };
 
-// The lines of keys[from, to) appended to text, those a little ahead asked for early:
-// they lie all over memory.
-void Gather(const TSortKey* keys, size_t from, size_t to, std::string& text)
+// The lines of keys[from, to) appended to text. Each is found through its entry, and
+// both lie all over memory: the entries are looked up a little ahead of the lines, and
+// the lines a little ahead of their copying.
+void Gather(const std::vector<TFileTags>& files, const TSortKey* keys, size_t from, size_t to, std::string& text)
 {
-    size_t bytes = 0;
-    for (size_t i = from; i < to; ++i)
-        bytes += keys[i].LineSize;
-    text.reserve(text.size() + bytes);
+    thread_local std::vector<std::string_view> lines;
+    lines.resize(to - from);
     constexpr size_t Ahead = 16;
+    const auto entryOf = [&](const TSortKey& k) -> const TFileTags::TEntry& {
+        return files[k.Place >> 32].Entries[static_cast<uint32_t>(k.Place) & ~TSortKey::Untold];
+    };
+    size_t bytes = 0;
     for (size_t i = from; i < to; ++i) {
         if (i + Ahead < to)
-            __builtin_prefetch(keys[i + Ahead].Line);
-        text.append(keys[i].Line, keys[i].LineSize);
+            __builtin_prefetch(&entryOf(keys[i + Ahead]));
+        const TFileTags::TEntry& e = entryOf(keys[i]);
+        lines[i - from] = std::string_view(files[keys[i].Place >> 32].Text.data() + e.At, e.Size + 1);
+        bytes += e.Size + 1;
+    }
+    text.reserve(text.size() + bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i + Ahead < lines.size())
+            __builtin_prefetch(lines[i + Ahead].data());
+        text.append(lines[i]);
     }
 }
 
@@ -192,19 +218,21 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
 
 } // namespace
 
-std::vector<TSortKey> SortKeysOf(const TFileTags& f, bool foldCase)
+std::vector<TSortKey> SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase)
 {
     std::vector<TSortKey> keys(f.Entries.size());
     for (size_t e = 0; e < keys.size(); ++e) {
-        const TFileTags::TEntry& entry = f.Entries[e];
-        const std::string_view name = f.Name(entry);
+        const std::string_view name = f.Name(f.Entries[e]);
         TSortKey& key = keys[e];
-        key = {{}, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(e), f.Text.data() + entry.At,
-               entry.Size + 1, entry.NameAt - entry.At};
+        key = {{}, static_cast<uint64_t>(fileIndex) << 32 | e};
+        bool told = name.size() <= TSortKey::Bytes;
         for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(name[i]);
+            told = told && c != 0; // a NUL would pass for the padding
             key.Head[i / 8] |= static_cast<uint64_t>(foldCase ? Fold(c) : c) << (8 * (7 - i % 8));
         }
+        if (!told)
+            key.Place |= TSortKey::Untold;
     }
     return keys;
 }
@@ -216,7 +244,7 @@ std::vector<TSortKey> SortKeysOf(const TFileTags& f, bool foldCase)
 void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vector<TSortKey>>& keys, bool foldCase,
                       unsigned threads, const TWriteSink& sink)
 {
-    const TOrder order(foldCase);
+    const TOrder order(files, foldCase);
     keys.resize(files.size());
     std::vector<size_t> first(files.size() + 1, 0); // where each file's entries start among all
     for (size_t i = 0; i < files.size(); ++i)
@@ -226,9 +254,7 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
         return;
     const auto own = [&](size_t i) {
         if (keys[i].size() != files[i].Entries.size())
-            keys[i] = SortKeysOf(files[i], foldCase);
-        for (auto& k : keys[i])
-            k.Place += static_cast<uint32_t>(first[i]);
+            keys[i] = SortKeysOf(files[i], i, foldCase);
     };
     // What fails on another thread (memory) fails the whole: a part left out would be
     // a wrong file.
@@ -311,7 +337,7 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<std::vect
         [&](size_t r, std::string& text) {
             TSortKey* const base = sorted.Data();
             std::sort(base + rangeStart[r], base + rangeStart[r + 1], order);
-            Gather(base, rangeStart[r], rangeStart[r + 1], text);
+            Gather(files, base, rangeStart[r], rangeStart[r + 1], text);
         },
         [&](const std::string& text) { sink(text); });
 }

@@ -12,25 +12,23 @@
 namespace tagindex {
 
 // An entry as it is sorted: its name's first 24 bytes (folded when the order folds
-// case) and its size, so that almost every comparison stays within the key; its place
-// in the input breaks ties, which makes the order total and any sort stable. Its line
-// goes along, so that writing the lines out needs no further look-up.
+// case), so that almost every comparison stays within the key (names alike in their
+// first 16 bytes are common: "ValidateCustomer12", "ValidateCustomer27"), and where it stands
+// among the inputs, which breaks ties: the order is total and any sort stable. Small,
+// so that sorting moves few bytes; its line is found through its file.
 struct TSortKey {
     static constexpr size_t Bytes = 24;
+    static constexpr uint64_t Untold = uint64_t(1) << 31; // in Place: Head does not tell the whole name
     uint64_t Head[Bytes / 8]; // 8 bytes each, the first the most significant; 0 past the end
-    uint32_t Size;
-    uint32_t Place;   // among its file's entries; among all entries once gathered
-    const char* Line; // with its LF
-    uint32_t LineSize;
-    uint32_t NameAt;  // in Line
+    uint64_t Place;           // the file's index << 32 | the entry's index, with Untold
 };
 
-// The keys of one file's entries, in its order. Made where the file was just
-// formatted, its text is still at hand.
-std::vector<TSortKey> SortKeysOf(const TFileTags& file, bool foldCase);
+// The keys of one file's entries, in its order; file is its index among all files.
+// Made where the file was just formatted, its text is still at hand.
+std::vector<TSortKey> SortKeysOf(const TFileTags& file, size_t fileIndex, bool foldCase);
 
 // Hands the lines of every entry of files (each with its LF) to sink in the sorted
-// order, in pieces. keys[i] are SortKeysOf(files[i]), or empty to have them made here;
+// order, in pieces. keys[i] are SortKeysOf(files[i], i), or empty to have them made here;
 // they are used up (keys is left empty).
 // On several threads the keys are cut into ranges that are sorted and gathered while
 // the ranges before them are being written; the bytes do not depend on the number.

@@ -13,8 +13,9 @@ namespace {
 
 // Files of entries whose names make the order hard: one name repeated so often that
 // its run of ties crosses many ranges, long names alike in their first 24 bytes and
-// more, names that differ only in case or end where another goes on, bytes above
-// 127, and files with no entries at all.
+// more, names of 15 to 17 and of 23 to 25 bytes alike as far as they go, names that differ only in
+// case or end where another goes on, a NUL, bytes above 127, and files with no
+// entries at all.
 std::vector<TFileTags> HardFiles()
 {
     std::mt19937 random(7);
@@ -22,7 +23,9 @@ std::vector<TFileTags> HardFiles()
     const std::vector<std::string> names = {
         "Create", "create", "CREATE", "Create2", "Creat", "a", "Z", "_x", "\xc3\xa9t\xc3\xa9", "\x7f",
         longHead + "Alpha", longHead + "alpha", longHead + "Alph", longHead, longHead + "AlphaBeta",
-        "TShape", "TShapes", "tshape"};
+        "TShape", "TShapes", "tshape", longHead.substr(0, 15), longHead.substr(0, 16), longHead.substr(0, 17),
+        longHead.substr(0, 23), longHead.substr(0, 24), longHead.substr(0, 25),
+        "TCustomerLedgerentry", std::string("Ab\0", 3), "Ab", std::string("Ab\0c", 4)};
     std::vector<TFileTags> files(700);
     for (size_t f = 0; f < files.size(); ++f) {
         if (f % 97 == 3)
@@ -87,7 +90,7 @@ TEST(TagsOrder, EveryThreadCountGivesTheOrderByNameThenInput)
         // as for the files an update keeps.
         std::vector<std::vector<TSortKey>> some(files.size());
         for (size_t i = 0; i < files.size(); i += 2)
-            some[i] = SortKeysOf(files[i], fold);
+            some[i] = SortKeysOf(files[i], i, fold);
         for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
             EXPECT_TRUE(Written(files, {}, fold, threads) == expected) << threads << " threads, fold " << fold;
             EXPECT_TRUE(Written(files, some, fold, threads) == expected) << threads << " threads, fold " << fold;
