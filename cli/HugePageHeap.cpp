@@ -43,7 +43,14 @@ void StartAgainWithHugePageHeap(char** argv)
     tunables += std::string(Tunable) + "=1";
     if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
         return;
-    ::execv("/proc/self/exe", argv);
+    // The program's own file by name, not /proc/self/exe: under a tool such as
+    // valgrind that would be the tool's own program, which cannot run by itself.
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n > 0) {
+        self.resize(static_cast<size_t>(n));
+        ::execv(self.c_str(), argv);
+    }
     // Not started again: the command runs with the heap it has. So does a further
     // command this one might start, which is why the tunable is taken back.
     if (set != nullptr)

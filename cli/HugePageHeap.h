@@ -5,7 +5,8 @@
 // command's time (a page fault costs microseconds in a virtual machine). glibc puts its
 // heap in transparent huge pages when its tunable glibc.malloc.hugetlb is 1, but reads
 // tunables only when a program starts; so the command starts itself once more with the
-// tunable added to the environment's own.
+// tunable added to the environment's own. Setting the tunable beforehand (to 0 for the
+// heap as it is) keeps the command in one process, for a profiler or a debugger.
 #pragma once
 
 // Returns at once unless argv is the ctags command (and no update), glibc's heap is in use, the system

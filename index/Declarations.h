@@ -65,6 +65,7 @@ const char* SectionName(TSection section);
 // The part of the unit a declaration stands in.
 enum class TUnitPart : uint8_t { Interface, Implementation, Program };
 
+// A field added here is reset as well where TDeclarationList reuses a declaration.
 struct TDeclaration {
     std::string Name;         // the bare identifier ("Paint", never "TShape.Paint")
     TDeclKind Kind = TDeclKind::Type;
@@ -80,6 +81,33 @@ struct TDeclaration {
     std::string Signature;    // generic parameters and parameter list as written, blanks squeezed ("<T>(const A: T)")
     std::string TypeRef;      // a field's, variable's, constant's or property's type, a function's result
     std::string Inherits;     // a class's, object's or interface's ancestors ("TObject, IFoo"); a helper's "for" type
+};
+
+// Declarations kept for the next unit: clear() keeps the elements and the memory of
+// their strings, so scanning one unit after another into the same list allocates next
+// to nothing. It reads as a vector of the declarations added since the last clear();
+// references into it stay valid until the next emplace_back.
+class TDeclarationList {
+public:
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TDeclaration& operator[](size_t i) { return FItems[i]; }
+    const TDeclaration& operator[](size_t i) const { return FItems[i]; }
+    TDeclaration* begin() { return FItems.data(); }
+    TDeclaration* end() { return FItems.data() + FSize; }
+    const TDeclaration* begin() const { return FItems.data(); }
+    const TDeclaration* end() const { return FItems.data() + FSize; }
+    TDeclaration& back() { return FItems[FSize - 1]; }
+    void reserve(size_t n) { FItems.reserve(n); }
+    void clear() { FSize = 0; }
+    // A declaration as a new one is, its strings empty: a kept one where there is one.
+    TDeclaration& emplace_back();
+    // The declarations, as a vector of their own; the list is empty afterwards.
+    std::vector<TDeclaration> Release();
+
+private:
+    std::vector<TDeclaration> FItems; // FItems[FSize..]: kept for reuse
+    size_t FSize = 0;
 };
 
 using TDeclarationSink = std::function<void(const TDeclaration& declaration)>;

@@ -13,7 +13,11 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
     const bool inType = scope != nullptr;
     TToken name = Peek();
     std::string qualifier;
-    std::string signature;
+    // The head's texts are built in the thread's memory, kept from routine to routine,
+    // and copied into the declaration's: a nested routine is read only after that.
+    thread_local std::string signature, result;
+    signature.clear();
+    result.clear();
     std::string symbol; // an operator's name, which name.Text then points into
     bool named = false;
     if (kind == TDeclKind::Operator && name.Type == TTokenType::Symbol) {
@@ -51,7 +55,6 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
     }
     if (IsSymbol(Peek(), "("))
         SkipGroup(&signature);
-    std::string result;
     if (kind == TDeclKind::Operator && Peek().Type == TTokenType::Ident && IsSymbol(Peek(1), ":"))
         Take(); // the result's name
     if (IsSymbol(Peek(), ":")) {
@@ -110,8 +113,8 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
     }
     const size_t index = Emit(name, kind, owner);
     if (TDeclaration* d = At(index)) {
-        d->Signature = std::move(signature);
-        d->TypeRef = std::move(result);
+        d->Signature = signature;
+        d->TypeRef = result;
         d->IsBody = body;
         d->IsClassMember = classMember;
         d->EndLine = FLastLine;

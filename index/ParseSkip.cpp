@@ -8,7 +8,7 @@ size_t TParser::Emit(const TToken& name, TDeclKind kind, const TScope* scope)
 {
     if (FSilent > 0)
         return NoIndex;
-    TDeclaration& d = FOut.emplace_back(); // made in place: five strings not moved
+    TDeclaration& d = FOut.emplace_back(); // a kept one: its strings' memory reused
     d.Name.assign(name.Text);
     d.Kind = kind;
     d.Line = name.Line;

@@ -36,13 +36,17 @@ struct TOuterRoutine {
 
 class TParser {
 public:
-    explicit TParser(std::string_view text) : FLex(text) { FOut.reserve(text.size() / 256 + 16); }
+    // The declarations go to out, emptied first.
+    TParser(std::string_view text, TDeclarationList& out) : FLex(text), FOut(out)
+    {
+        FOut.clear();
+        FOut.reserve(text.size() / 256 + 16);
+    }
 
-    std::vector<TDeclaration> Run()
+    void Run()
     {
         Unit();
         LinkBodies();
-        return std::move(FOut);
     }
 
 private:
@@ -146,7 +150,7 @@ private:
     // Views into the unit's text, compared without case.
     std::unordered_map<std::string_view, TDeclKind, TFoldedHash, TFoldedEqual> FTypeKinds;
     std::vector<TToken> FNames; // the names of the field declaration being read
-    std::vector<TDeclaration> FOut;
+    TDeclarationList& FOut;
 };
 
 } // namespace tagindex::scan

@@ -6,9 +6,50 @@
 
 namespace tagindex {
 
+TDeclaration& TDeclarationList::emplace_back()
+{
+    if (FSize == FItems.size()) {
+        ++FSize;
+        return FItems.emplace_back();
+    }
+    // A kept one takes every field's default, its strings emptied but keeping their memory.
+    static_assert(sizeof(TDeclaration) == 5 * sizeof(std::string) + 24, "a new field of TDeclaration: reset it here");
+    static const TDeclaration fresh;
+    TDeclaration& d = FItems[FSize++];
+    d.Name.clear();
+    d.Parent.clear();
+    d.Signature.clear();
+    d.TypeRef.clear();
+    d.Inherits.clear();
+    d.Kind = fresh.Kind;
+    d.Line = fresh.Line;
+    d.Column = fresh.Column;
+    d.EndLine = fresh.EndLine;
+    d.ParentKind = fresh.ParentKind;
+    d.Section = fresh.Section;
+    d.Part = fresh.Part;
+    d.IsBody = fresh.IsBody;
+    d.IsClassMember = fresh.IsClassMember;
+    return d;
+}
+
+std::vector<TDeclaration> TDeclarationList::Release()
+{
+    FItems.resize(FSize);
+    FSize = 0;
+    return std::move(FItems);
+}
+
+void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations)
+{
+    scan::TParser(unit.Text, declarations).Run();
+}
+
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit)
 {
-    return scan::TParser(unit.Text).Run();
+    TDeclarationList declarations;
+    ScanUnitText(unit, declarations);
+    return declarations.Release();
 }
 
 void ScanLines(const TLines& lines, const TDeclarationSink& sink)

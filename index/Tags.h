@@ -4,11 +4,13 @@
 #pragma once
 
 #include "index/Declarations.h"
+#include "index/TextArena.h"
 #include "index/UnitText.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,14 +62,15 @@ void ApplyKindsOption(std::string_view value, uint32_t& kinds);
 void ApplyExtrasOption(std::string_view value, TTagsOptions& options);
 
 // One input's entries, formatted for the output: Text holds the lines (each ended by
-// LF), Entries where each line and its tag name stand.
+// LF), Entries where each line and its tag name stand. Both are on the heap, or in the
+// arena FormatTags was given.
 struct TFileTags {
     struct TEntry {
         uint32_t At, Size;         // the line, without its LF
         uint32_t NameAt, NameSize; // the name within Text
     };
-    std::string Text;
-    std::vector<TEntry> Entries;
+    std::basic_string<char, std::char_traits<char>, TArenaAllocator<char>> Text;
+    std::vector<TEntry, TArenaAllocator<TEntry>> Entries;
 
     std::string_view Line(const TEntry& e) const { return std::string_view(Text).substr(e.At, e.Size); }
     std::string_view Name(const TEntry& e) const { return std::string_view(Text).substr(e.NameAt, e.NameSize); }
@@ -75,9 +78,9 @@ struct TFileTags {
 };
 
 // The entries of one unit's declarations, in text order; shownName is the input's name
-// as the tags file gives it.
-TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
-                     const std::string& shownName, const TTagsOptions& options);
+// as the tags file gives it. Their memory comes from arena when one is given.
+TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
+                     const std::string& shownName, const TTagsOptions& options, TTextArena* arena = nullptr);
 
 // Where a tags file's input stood when it was read, so an update can tell it unchanged.
 struct TInputStamp {

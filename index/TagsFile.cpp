@@ -97,6 +97,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
     report.Files = inputs.size();
 
+    TTextArena arena; // what the scan keeps of each input, until the file is written
     std::vector<TFileTags> files(inputs.size());
     std::vector<bool> reused(inputs.size(), false);
     if (request.Update && toFile && !fingerprint.empty() && report.Errors.empty()) {
@@ -148,13 +149,16 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     std::vector<std::vector<TSortKey>> keys(keyed ? inputs.size() : 0);
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const size_t i = toScan[k];
-        thread_local TUnitText unit; // one text per thread, its memory kept from file to file
+        // One text and one list of declarations per thread, their memory kept from file to file.
+        thread_local TUnitText unit;
+        thread_local TDeclarationList declarations;
         platform::TFileStamp stamp;
         LoadUnitFile(inputs[i].Path, unit, &stamp);
         // The stamp of what was read, which an update will compare.
         inputs[i].Size = stamp.Size;
         inputs[i].ModifiedNs = stamp.ModifiedNs;
-        files[i] = FormatTags(ScanUnitText(unit), unit, inputs[i].Shown, options);
+        ScanUnitText(unit, declarations);
+        files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options, &arena);
         if (keyed)
             keys[i] = SortKeysOf(files[i], i, options.Sort == TSortOrder::FoldCase);
     });
@@ -167,10 +171,12 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     std::vector<std::string> shown;
     std::vector<TInputStamp> stamps;
     shown.reserve(inputs.size());
+    if (!fingerprint.empty())
+        stamps.reserve(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
-        shown.push_back(inputs[i].Shown);
         if (!fingerprint.empty())
             stamps.push_back({inputs[i].Shown, static_cast<long long>(i), inputs[i].Size, inputs[i].ModifiedNs});
+        shown.push_back(std::move(inputs[i].Shown)); // the inputs are not read again
         report.Tags += files[i].Entries.size();
     }
     if (toFile) {
@@ -181,6 +187,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         // one core too: this thread only waits meanwhile.
         std::jthread release([&] {
             std::vector<TFileTags>().swap(files);
+            arena.Release();
             std::vector<TInput>().swap(inputs);
             std::vector<std::string>().swap(shown);
             std::vector<TInputStamp>().swap(stamps);

@@ -169,6 +169,12 @@ std::string Inherits(std::string_view text)
     return r;
 }
 
+// A unit's entries as they are written, before they are copied to where they are kept.
+struct TDraft {
+    std::string Text;
+    std::vector<TFileTags::TEntry> Entries;
+};
+
 class TFormatter {
 public:
     TFormatter(const TUnitText& unit, const std::string& shownName, const TTagsOptions& options)
@@ -176,7 +182,7 @@ public:
     {
     }
 
-    void Add(const TDeclaration& d, TFileTags& out)
+    void Add(const TDeclaration& d, TDraft& out)
     {
         const bool json = FOptions.Format == TOutputFormat::Json;
         const bool etags = FOptions.Format == TOutputFormat::Etags;
@@ -187,7 +193,7 @@ public:
 
 private:
     // Each line is written in place at the end of out.Text: no copy of it is made.
-    void Entry(const TDeclaration& d, const std::string& name, TFileTags& out, bool json, bool etags)
+    void Entry(const TDeclaration& d, const std::string& name, TDraft& out, bool json, bool etags)
     {
         FLine = &out.Text;
         FAt = out.Text.size();
@@ -456,19 +462,21 @@ void ApplyExtrasOption(std::string_view value, TTagsOptions& options)
         [&] { options.Qualified = false; options.Pseudo = false; });
 }
 
-TFileTags FormatTags(const std::vector<TDeclaration>& declarations, const TUnitText& unit,
-                     const std::string& shownName, const TTagsOptions& options)
+TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
+                     const std::string& shownName, const TTagsOptions& options, TTextArena* arena)
 {
-    TFileTags out;
-    // Room for the usual line at once: growing a unit's text step by step costs more
-    // than the scan of a small unit.
-    const size_t entries = declarations.size() * (options.Qualified ? 2 : 1);
-    out.Entries.reserve(entries);
-    out.Text.reserve(entries * (shownName.size() + 48));
+    // The lines are written into the thread's own text, which grows to the largest
+    // unit's and stays, and the unit's text is then copied once at its size: growing
+    // each unit's text step by step would copy it and touch fresh memory each time.
+    thread_local TDraft draft;
+    draft.Text.clear();
+    draft.Entries.clear();
     TFormatter formatter(unit, shownName, options);
     for (const auto& d : declarations)
         if (options.Kinds & (1u << static_cast<int>(d.Kind)))
-            formatter.Add(d, out);
+            formatter.Add(d, draft);
+    const TArenaAllocator<char> memory(arena);
+    TFileTags out{{draft.Text.data(), draft.Text.size(), memory}, {draft.Entries.begin(), draft.Entries.end(), memory}};
     return out;
 }
 

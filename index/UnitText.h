@@ -49,7 +49,9 @@ TUnitText UnitTextOf(const TLines& lines);
 TUnitText LoadUnitFile(const std::string& fileName);
 void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp = nullptr);
 
-// The declarations of a unit held this way, in text order.
+// The declarations of a unit held this way, in text order. The second form fills
+// declarations, whose memory is reused from unit to unit.
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit);
+void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations);
 
 } // namespace tagindex

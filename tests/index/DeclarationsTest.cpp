@@ -1,5 +1,6 @@
 #include "index/Declarations.h"
 #include "index/Lexer.h"
+#include "index/UnitText.h"
 
 #include "tests/support/Support.h"
 
@@ -249,6 +250,30 @@ TEST(Declarations, TextLinesAndFileAgree)
     std::vector<std::string> sunk;
     ScanText(crlf, [&](const TDeclaration& d) { sunk.push_back(Show(d)); });
     EXPECT_EQ(sunk, fromFile);
+}
+
+// Units scanned one after another into one list, which keeps its declarations' memory:
+// each gives every field as a scan of its own does, nothing left from the unit before
+// (a larger one with signatures, types, bodies and ancestors, then smaller ones).
+TEST(Declarations, AReusedListHoldsOnlyTheLastUnit)
+{
+    const auto full = [](const TDeclaration& d) {
+        return Show(d) + " end:" + std::to_string(d.EndLine) + " part:" + std::to_string(static_cast<int>(d.Part)) +
+               " parentkind:" + KindInfo(d.ParentKind).Name + " sig:" + d.Signature + " type:" + d.TypeRef +
+               " inherits:" + d.Inherits;
+    };
+    TDeclarationList list;
+    for (const char* name : {"Ledger.pas", "Plotter.pas", "Drawing.pas", "Ledger.pas", "Plotter.pas"}) {
+        const std::string file = testing_support::SourcePath(std::string("tests/index/fixtures/") + name);
+        ScanUnitText(LoadUnitFile(file), list);
+        std::vector<std::string> reused, fresh;
+        for (const auto& d : list)
+            reused.push_back(full(d));
+        for (const auto& d : DeclarationsOfFile(file))
+            fresh.push_back(full(d));
+        EXPECT_GT(fresh.size(), 30u) << name;
+        EXPECT_EQ(reused, fresh) << name;
+    }
 }
 
 TEST(Declarations, SmallUnits)

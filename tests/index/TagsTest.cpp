@@ -30,7 +30,7 @@ std::vector<std::string> Lines(const std::string& text)
 std::string Tags(const std::string& unit, const TTagsOptions& options)
 {
     const TUnitText text = UnitTextOf(unit);
-    return FormatTags(ScanUnitText(text), text, "u.pas", options).Text;
+    return std::string(FormatTags(ScanUnitText(text), text, "u.pas", options).Text);
 }
 
 TEST(TagsFormat, AddressesAndPatterns)
