@@ -13,7 +13,7 @@ namespace {
 // Letters (bytes from 128 on included: a Windows-1252 or UTF-8 letter), digits, "_".
 struct TCharTable {
     uint8_t Bits[256] = {};
-    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16, Skip = 32, Symbol = 64;
+    static constexpr uint8_t IdStart = 1, IdChar = 2, Digit = 4, Blank = 8, Hex = 16;
     TCharTable()
     {
         for (int c = 0; c < 256; ++c) {
@@ -21,16 +21,36 @@ struct TCharTable {
             const bool digit = c >= '0' && c <= '9';
             Bits[c] = static_cast<uint8_t>((letter ? IdStart | IdChar : 0) | (digit ? IdChar | Digit : 0) |
                                            (c <= 32 && c != '\n' ? Blank : 0) |
-                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0) |
-                                           (c <= 32 || c == '{' || c == '(' || c == '/' ? Skip : 0) |
-                                           // what always starts a symbol once no comment starts there
-                                           (c != 0 && std::strchr(";,.:=+-*/<>^@()[]", c) ? Symbol : 0));
+                                           (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ? Hex : 0));
         }
     }
 };
 const TCharTable Chars;
 
 inline bool Is(char c, uint8_t bits) { return (Chars.Bits[static_cast<unsigned char>(c)] & bits) != 0; }
+
+// What a token starting with the byte is, for one jump on it.
+enum TClass : uint8_t { cBlank, cLineEnd, cWord, cDigit, cString, cSymbol, cParen, cSlash, cBrace, cOther };
+struct TClassTable {
+    uint8_t Of[256] = {};
+    TClassTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const uint8_t bits = Chars.Bits[c];
+            Of[c] = c == '\n'                           ? cLineEnd
+                    : (bits & TCharTable::Blank)         ? cBlank
+                    : (bits & TCharTable::IdStart)       ? cWord
+                    : (bits & TCharTable::Digit)         ? cDigit
+                    : c == '\'' || c == '#'              ? cString
+                    : c == '('                           ? cParen
+                    : c == '/'                           ? cSlash
+                    : c == '{'                           ? cBrace
+                    : c == '$' || c == '%' || c == '&'   ? cOther // a number, an "&" word or a symbol
+                                                         : cSymbol;
+        }
+    }
+};
+const TClassTable Classes;
 
 // The directive's name in small letters ("ifdef" of "{$IFDEF X}").
 std::string_view DirectiveName(std::string_view body, char* buf, size_t size)
@@ -60,6 +80,66 @@ inline size_t QuoteOrLineEnd(const char* s, size_t p, size_t size)
     while (p < size && s[p] != '\'' && s[p] != '\n')
         ++p;
     return p;
+}
+
+// The end of a number whose first byte (a digit) is at p - 1.
+inline size_t DecimalEnd(const char* s, size_t p, size_t size)
+{
+    while (p < size && Is(s[p], TCharTable::Digit | TCharTable::IdStart))
+        ++p; // digits, and the letters of 1e5 or of a malformed number
+    if (p + 1 < size && s[p] == '.' && Is(s[p + 1], TCharTable::Digit)) {
+        p += 2;
+        while (p < size && Is(s[p], TCharTable::IdChar))
+            ++p;
+    }
+    if (p < size && (s[p] == '+' || s[p] == '-') && (s[p - 1] == 'e' || s[p - 1] == 'E'))
+        for (++p; p < size && Is(s[p], TCharTable::Digit);)
+            ++p;
+    return p;
+}
+
+// The end of a string starting at p with a quote or "#": 'It''s', #13#10, 'a'#9'b' are
+// one string each. A quote left open ends at the line's end.
+inline size_t StringEnd(const char* s, size_t p, size_t size)
+{
+    while (p < size && (s[p] == '\'' || s[p] == '#')) {
+        if (s[p] == '#') {
+            ++p;
+            while (p < size && (Is(s[p], TCharTable::Hex) || s[p] == '$'))
+                ++p;
+            continue;
+        }
+        for (++p; (p = QuoteOrLineEnd(s, p, size)) < size && s[p] == '\'';) {
+            if (p + 1 < size && s[p + 1] == '\'') {
+                p += 2; // a doubled quote
+                continue;
+            }
+            ++p;
+            break;
+        }
+        if (p < size && s[p] == '\n')
+            break;
+    }
+    return p;
+}
+
+// Whether the n bytes at w are "begin", "case", "try", "asm" or "end" in any case.
+// (x | 0x20) is the small letter only for that letter in either case.
+inline bool IsBlockWord(const char* w, size_t n)
+{
+    const auto rest = [&](const char* lower) {
+        for (size_t i = 1; i < n; ++i)
+            if ((w[i] | 0x20) != lower[i])
+                return false;
+        return true;
+    };
+    const char first = static_cast<char>(w[0] | 0x20);
+    switch (n) {
+    case 3: return (first == 'e' && rest("end")) || (first == 't' && rest("try")) || (first == 'a' && rest("asm"));
+    case 4: return first == 'c' && rest("case");
+    case 5: return first == 'b' && rest("begin");
+    default: return false;
+    }
 }
 
 } // namespace
@@ -172,6 +252,23 @@ void TLexer::SkipBlank()
 inline size_t TLexer::WordEnd(size_t p) const
 {
     const char* const s = FText.data();
+#ifdef __SSE2__
+    // Sixteen bytes a step: the loop a byte at a time ends at a point no branch
+    // predictor guesses, once for nearly every word.
+    const __m128i low = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
+                  d0 = _mm_set1_epi8('0' - 1), d9 = _mm_set1_epi8('9' + 1), under = _mm_set1_epi8('_');
+    while (p + 16 <= FText.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i x = _mm_or_si128(v, low); // letters in small; bytes from 128 on stay below 0
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(x, a), _mm_cmplt_epi8(x, z));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, d0), _mm_cmplt_epi8(v, d9));
+        const __m128i id = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, under));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(id) | _mm_movemask_epi8(v)) ^ 0xffffu;
+        if (mask != 0)
+            return p + static_cast<size_t>(__builtin_ctz(mask));
+        p += 16;
+    }
+#endif
     if (FEndsWithLineEnd) {
         while (Is(s[p], TCharTable::IdChar))
             ++p;
@@ -182,91 +279,66 @@ inline size_t TLexer::WordEnd(size_t p) const
     return p;
 }
 
-inline void TLexer::PassBlank()
-{
-    // Most often one space, and the next token right after it.
-    if (FText[FPos] == ' ' && FPos + 1 < FText.size() && !Is(FText[FPos + 1], TCharTable::Skip))
-        ++FPos;
-    else
-        SkipBlank();
-}
-
 TToken TLexer::Next()
 {
-    // Most tokens follow another at once or after one blank: SkipBlank only where it
-    // may have something to pass over.
-    if (FPos < FText.size() && Is(FText[FPos], TCharTable::Skip))
-        PassBlank();
-    TToken t;
+    const char* const s = FText.data();
     const size_t size = FText.size();
-    if (FPos >= size)
-        return t;
+    TToken t;
+    uint8_t kind;
+    for (;;) {
+        if (FPos >= size)
+            return t;
+        kind = Classes.Of[static_cast<unsigned char>(s[FPos])];
+        if (kind == cBlank) {
+            ++FPos;
+        } else if (kind == cLineEnd) {
+            ++FLine;
+            FLineStart = ++FPos;
+        } else if (!((kind == cParen || kind == cSlash || kind == cBrace) && SkipComment())) {
+            break;
+        }
+    }
     if (!FSkipping)
         ++FTokens;
-    const char* const s = FText.data();
     const size_t start = FPos;
     t.Line = FLine;
     t.Column = static_cast<int>(start - FLineStart) + 1;
     const char c = s[start];
     size_t p = start + 1;
-    if (Is(c, TCharTable::IdStart) || (c == '&' && p < size && Is(s[p], TCharTable::IdStart))) {
-        if (c == '&') {
-            t.Escaped = true;
-            ++p;
-        }
-        p = WordEnd(p);
+    switch (kind) {
+    case cWord:
         t.Type = TTokenType::Ident;
-        const size_t from = t.Escaped ? start + 1 : start;
-        t.Text = std::string_view(s + from, p - from);
-        FPos = p;
+        FPos = WordEnd(p);
+        t.Text = std::string_view(s + start, FPos - start);
         return t;
-    }
-    if (Is(c, TCharTable::Digit) || ((c == '$' || c == '%' || c == '&') && p < size && Is(s[p], TCharTable::Hex))) {
-        if (Is(c, TCharTable::Digit)) {
-            while (p < size && Is(s[p], TCharTable::Digit | TCharTable::IdStart))
-                ++p; // digits, and the letters of 1e5 or of a malformed number
-            if (p + 1 < size && s[p] == '.' && Is(s[p + 1], TCharTable::Digit)) {
-                p += 2;
-                while (p < size && Is(s[p], TCharTable::IdChar))
-                    ++p;
-            }
-            if (p < size && (s[p] == '+' || s[p] == '-') && (s[p - 1] == 'e' || s[p - 1] == 'E'))
-                for (++p; p < size && Is(s[p], TCharTable::Digit);)
-                    ++p;
-        } else {
+    case cDigit:
+        t.Type = TTokenType::Number;
+        FPos = DecimalEnd(s, p, size);
+        t.Text = std::string_view(s + start, FPos - start);
+        return t;
+    case cString:
+        t.Type = TTokenType::String;
+        FPos = StringEnd(s, start, size);
+        t.Text = std::string_view(s + start, FPos - start);
+        return t;
+    case cOther: // "$", "%", "&"
+        if (c == '&' && p < size && Is(s[p], TCharTable::IdStart)) {
+            t.Type = TTokenType::Ident;
+            t.Escaped = true;
+            FPos = WordEnd(p + 1);
+            t.Text = std::string_view(s + p, FPos - p);
+            return t;
+        }
+        if (p < size && Is(s[p], TCharTable::Hex)) {
             while (p < size && Is(s[p], TCharTable::IdChar))
                 ++p;
+            t.Type = TTokenType::Number;
+            t.Text = std::string_view(s + start, p - start);
+            FPos = p;
+            return t;
         }
-        t.Type = TTokenType::Number;
-        t.Text = std::string_view(s + start, p - start);
-        FPos = p;
-        return t;
-    }
-    if (c == '\'' || c == '#') {
-        // 'It''s', #13#10, 'a'#9'b': one string. A quote left open ends at the line's end.
-        p = start;
-        while (p < size && (s[p] == '\'' || s[p] == '#')) {
-            if (s[p] == '#') {
-                ++p;
-                while (p < size && (Is(s[p], TCharTable::Hex) || s[p] == '$'))
-                    ++p;
-                continue;
-            }
-            for (++p; (p = QuoteOrLineEnd(s, p, size)) < size && s[p] == '\'';) {
-                if (p + 1 < size && s[p + 1] == '\'') {
-                    p += 2; // a doubled quote
-                    continue;
-                }
-                ++p;
-                break;
-            }
-            if (p < size && s[p] == '\n')
-                break;
-        }
-        t.Type = TTokenType::String;
-        t.Text = FText.substr(start, p - start);
-        FPos = p;
-        return t;
+        break;
+    default: break;
     }
     t.Type = TTokenType::Symbol;
     if (p < size) {
@@ -292,47 +364,105 @@ TToken TLexer::Next()
     return t;
 }
 
-TToken TLexer::NextWordSized(size_t minSize, size_t maxSize)
+TToken TLexer::NextBlockWord()
 {
+    // The state is kept in locals, and written back only where another member function
+    // reads it (a comment may be a directive, whose rules look at FTokens and the line).
     const char* const s = FText.data();
     const size_t size = FText.size();
-    for (;;) {
-        if (FPos < size && Is(s[FPos], TCharTable::Skip))
-            PassBlank();
-        if (FPos >= size)
-            return TToken();
-        const size_t start = FPos;
-        const char c = s[start];
-        size_t p = start + 1;
-        if (Is(c, TCharTable::IdStart)) {
-            p = WordEnd(p);
-            if (!FSkipping)
-                ++FTokens;
-            FPos = p;
-            if (p - start >= minSize && p - start <= maxSize) {
+    size_t pos = FPos;
+    uint64_t tokens = FTokens;
+    int line = FLine;
+    size_t lineStart = FLineStart;
+    const auto save = [&] {
+        FPos = pos;
+        FTokens = tokens;
+        FLine = line;
+        FLineStart = lineStart;
+    };
+    const auto load = [&] {
+        pos = FPos;
+        tokens = FTokens;
+        line = FLine;
+        lineStart = FLineStart;
+    };
+    // Where the text ends with a line end, a token never ends the text: the byte after
+    // it may be read, and one space after it passed at once (most tokens have one
+    // blank or none after them, and a jump less for each counts).
+    const bool lf = FEndsWithLineEnd;
+    while (pos < size) {
+        const char c = s[pos];
+        switch (Classes.Of[static_cast<unsigned char>(c)]) {
+        case cBlank: ++pos; continue;
+        case cLineEnd:
+            ++line;
+            lineStart = ++pos;
+            while (pos < size && s[pos] == ' ')
+                ++pos; // the indentation
+            continue;
+        case cWord: {
+            const size_t start = pos;
+            pos = WordEnd(pos + 1);
+            ++tokens;
+            if (IsBlockWord(s + start, pos - start)) {
+                save();
                 TToken t;
                 t.Type = TTokenType::Ident;
-                t.Text = std::string_view(s + start, p - start);
-                t.Line = FLine;
-                t.Column = static_cast<int>(start - FLineStart) + 1;
+                t.Text = std::string_view(s + start, pos - start);
+                t.Line = line;
+                t.Column = static_cast<int>(start - lineStart) + 1;
                 return t;
             }
+            if (lf)
+                pos += static_cast<size_t>(s[pos] == ' ');
             continue;
         }
-        if (Is(c, TCharTable::Symbol)) {
+        case cDigit:
+            pos = DecimalEnd(s, pos + 1, size);
+            ++tokens;
+            continue;
+        case cString:
+            pos = StringEnd(s, pos, size);
+            ++tokens;
+            continue;
+        case cSymbol:
             // As Next() reads them: ":=", "..", "(." and ".)" are one symbol each.
-            if (p < size) {
-                const char d = s[p];
-                if ((c == ':' && d == '=') || (c == '.' && (d == '.' || d == ')')) || (c == '(' && d == '.'))
-                    ++p;
+            if (pos + 1 < size && ((c == ':' && s[pos + 1] == '=') || (c == '.' && (s[pos + 1] == '.' || s[pos + 1] == ')'))))
+                ++pos;
+            ++pos;
+            ++tokens;
+            if (lf)
+                pos += static_cast<size_t>(s[pos] == ' ');
+            continue;
+        case cParen:
+            if (pos + 1 < size && s[pos + 1] == '*')
+                break; // a comment
+            pos += pos + 1 < size && s[pos + 1] == '.' ? 2 : 1;
+            ++tokens;
+            continue;
+        case cSlash:
+            if (pos + 1 < size && s[pos + 1] == '/') {
+                // The line end is left for the next step, which counts it.
+                const void* eol = std::memchr(s + pos + 2, '\n', size - pos - 2);
+                pos = eol ? static_cast<size_t>(static_cast<const char*>(eol) - s) : size;
+                continue;
             }
-            if (!FSkipping)
-                ++FTokens;
-            FPos = p;
+            ++pos;
+            ++tokens;
+            continue;
+        case cBrace: break; // a comment
+        default: // a number, an escaped identifier (never a keyword) or a symbol
+            save();
+            Next();
+            load();
             continue;
         }
-        Next(); // a number, a string or an escaped identifier
+        save();
+        SkipComment();
+        load();
     }
+    save();
+    return TToken();
 }
 
 } // namespace tagindex

@@ -31,14 +31,14 @@ public:
     }
 
     TToken Next();
-    // The next identifier not written with "&" whose length lies in [minSize, maxSize],
-    // or the end: what a loop of Next() dropping every other token gives, at less cost
-    // (the tokens passed over are never made).
-    TToken NextWordSized(size_t minSize, size_t maxSize);
+    // The next "begin", "case", "try", "asm" or "end" not written with "&", or the end:
+    // what a loop of Next() dropping every other token gives, at less cost (the tokens
+    // passed over are never made). A routine's statements are passed over this way.
+    // Not for use inside a skipped branch (SkipBranch reads with Next()).
+    TToken NextBlockWord();
 
 private:
     void SkipBlank();
-    void PassBlank(); // SkipBlank, with one space passed over at once
     size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();

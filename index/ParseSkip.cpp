@@ -31,10 +31,10 @@ void TParser::SkipGroup(std::string* text)
         if (t.Type == TTokenType::End)
             return;
         b.Add(t);
-        if (IsSymbol(t, "(") || IsSymbol(t, "["))
-            ++depth;
-        else if (IsSymbol(t, ")") || IsSymbol(t, "]"))
-            --depth;
+        if (t.Type == TTokenType::Symbol && t.Text.size() == 1) {
+            const char c = t.Text[0];
+            depth += (c == '(' || c == '[') - (c == ')' || c == ']');
+        }
     } while (depth > 0);
 }
 
@@ -102,10 +102,10 @@ int TParser::SkipBlock()
     int depth = 0;
     for (;;) {
         // Most of a unit is statements: their tokens come straight from the lexer
-        // when none waits, and only a few short words are looked at.
+        // when none waits, and only the words that open or close a block are looked at.
         TToken t;
         if (FAhead == 0) {
-            t = FLex.NextWordSized(3, 5);
+            t = FLex.NextBlockWord();
             FLastLine = t.Line;
         } else {
             t = Take();

@@ -59,7 +59,12 @@ private:
     }
     TToken Take()
     {
-        const TToken t = Peek();
+        if (FAhead == 0) { // straight from the lexer, not through the ring
+            const TToken t = FLex.Next();
+            FLastLine = t.Line;
+            return t;
+        }
+        const TToken t = FBuf[FHead];
         FHead = (FHead + 1) & (Ahead - 1);
         --FAhead;
         FLastLine = t.Line;

@@ -35,6 +35,8 @@ struct TFoldedEqual {
     {
         if (a.size() != b.size())
             return false;
+        if (a == b) // most often written alike: one compare of the bytes
+            return true;
         for (size_t i = 0; i < a.size(); ++i)
             if (FoldCase(a[i]) != FoldCase(b[i]))
                 return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -361,10 +362,10 @@ TEST(Declarations, EveryLineCutOfAUnit)
             EXPECT_TRUE(whole.count(d.Name + " " + std::to_string(d.Line))) << "cut at " << n << ": " << Show(d);
 }
 
-// Passing over the tokens between words of a size, as a routine's body is skipped,
-// finds the words Next() finds and leaves the lexer where Next() would: the token after
-// each word is the same, conditionals and comments included.
-TEST(Declarations, WordsOfASizeAreTheTokensNextGives)
+// Passing over the tokens between the words that open or close a block, as a routine's
+// body is skipped, finds the words Next() finds and leaves the lexer where Next() would:
+// the token after each word is the same, conditionals and comments included.
+TEST(Declarations, BlockWordsAreTheTokensNextGives)
 {
     const std::string texts[] = {
         testing_support::ReadFile(Ledger),
@@ -373,6 +374,16 @@ TEST(Declarations, WordsOfASizeAreTheTokensNextGives)
         "{$IFDEF X} begin {$ELSE} end {$ENDIF} {$IF A}{$I inc.pas}{$ELSE} case {$ENDIF} try %101 &case end",
         "{$IFDEF X} ; {$ELSE} begin {$ENDIF} end {$IFDEF Y} x {$ELSE} case {$ENDIF} end {$IF Z} 7 {$ELSE} try {$ENDIF}",
         "asm mov eax, 1 end; (*$IFNDEF Y*) begin (*$ELSE*) begin (*$ENDIF*) end; while x<>y do end",
+        // Case, near misses, and the words glued to what is no word of theirs.
+        "BEGIN Case TRY aSm eNd ends en tryx case1 began _end end_ x.end a:=end a..end (.end.) b[end] END\n",
+        "1end 1.5e+3end 1e+end #13end #$ABend 'x'end &end $BEEF end %101end (*x*)end {y}end //end\nend\n",
+        "\xc3\xa9" "end end\xc3\xa9 \tend\r\x01" "end\x7f end\x80 x (*multi\nline*) end\n{a\nb\n} try\n",
+        std::string("x\0end end", 9),
+        "AVeryLongIdentifierName_ThatGoesOnAndOn end Another_Identifier_Of_More_Than_Sixteen1 case\n",
+        "begin x := 'unclosed end\nend; y := '''' + 'a''end''b' + #39'end'; end",
+        "{$IFDEF A} x {$ELSE} end {$ENDIF} {$IFDEF B} {$ELSE} case {$ENDIF} end",
+        "end ",
+        "x end",
         "",
         "a",
     };
@@ -388,10 +399,10 @@ TEST(Declarations, WordsOfASizeAreTheTokensNextGives)
         const auto at = [&](size_t i) { return i < all.size() ? show(all[i]) : show(TToken()); };
         TLexer words(text);
         for (size_t i = 0;;) {
-            while (i < all.size() && !(all[i].Type == TTokenType::Ident && !all[i].Escaped && all[i].Text.size() >= 3 &&
-                                       all[i].Text.size() <= 5))
+            while (i < all.size() && !(IsWord(all[i], "begin") || IsWord(all[i], "case") || IsWord(all[i], "try") ||
+                                       IsWord(all[i], "asm") || IsWord(all[i], "end")))
                 ++i;
-            EXPECT_EQ(show(words.NextWordSized(3, 5)), at(i)) << text;
+            EXPECT_EQ(show(words.NextBlockWord()), at(i)) << text;
             EXPECT_EQ(show(words.Next()), at(i + 1)) << text;
             if (i + 1 >= all.size())
                 break;
@@ -400,4 +411,28 @@ TEST(Declarations, WordsOfASizeAreTheTokensNextGives)
     }
 }
 
+
+// An identifier ends at the first byte that is no letter, digit, "_" or byte from 128
+// on, whatever its length and wherever that byte falls; the words are read in steps.
+TEST(Declarations, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
+{
+    const std::string idChars = "azAZmM09_\x80\xff" "e_1";
+    for (int c = 1; c < 128; ++c) {
+        const char stop = static_cast<char>(c);
+        if (std::isalnum(c) || stop == '_' || stop == '{' || stop == '&' || stop == '$' || stop == '%')
+            continue; // the last three stick to what follows, "{" opens a comment
+        for (size_t size = 1; size <= 40; ++size) {
+            std::string word = "w";
+            while (word.size() < size)
+                word += idChars[word.size() % idChars.size()];
+            for (const std::string& after : {std::string(" end\n"), std::string()}) {
+                const std::string text = word + stop + after;
+                TLexer lex(text);
+                const TToken t = lex.Next();
+                EXPECT_EQ(t.Type, TTokenType::Ident) << text;
+                EXPECT_EQ(std::string(t.Text), word) << "stop " << c << ", " << size << " bytes";
+            }
+        }
+    }
+}
 } // namespace
