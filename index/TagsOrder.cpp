@@ -293,8 +293,10 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
         chunkFile[c] = i;
     }
     // A key's range is the number of splitters not above it. Its first two bytes tell
-    // it at once unless a splitter begins with them too: the splitters from below[p] up
-    // to below[p + 1] are those that begin with p.
+    // where among the splitters to look: from below[p] up to below[p + 1] are those
+    // that begin with p. Names crowd at a few beginnings ("Get", "TCustom"), so most
+    // keys are still looked up among some splitters: each key's range is worked out
+    // once, when the ranges are counted, and kept for placing it.
     constexpr int PrefixBits = 16;
     std::vector<uint16_t> below((size_t(1) << PrefixBits) + 1);
     for (size_t p = 0, r = 0; p < below.size(); ++p) {
@@ -308,10 +310,15 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
         return static_cast<uint16_t>((from == to ? from : std::upper_bound(from, to, k, order)) - splitters.begin());
     };
     std::vector<size_t> counts(chunks * ranges, 0);
+    std::vector<uint16_t> rangeOf(n);
     run(chunks, [&](size_t c) {
-        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i)
-            for (const TSortKey& k : keys[i])
-                ++counts[c * ranges + rangeOfKey(k)];
+        for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i) {
+            uint16_t* r = rangeOf.data() + first[i];
+            for (const TSortKey& k : keys[i]) {
+                *r = rangeOfKey(k);
+                ++counts[c * ranges + *r++];
+            }
+        }
     });
     std::vector<size_t> rangeStart(ranges + 1), next(chunks * ranges);
     size_t at = 0;
@@ -326,8 +333,9 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
     TBigArray<TSortKey> sorted(n);
     run(chunks, [&](size_t c) {
         for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i) {
+            const uint16_t* r = rangeOf.data() + first[i];
             for (const TSortKey& k : keys[i])
-                sorted[next[c * ranges + rangeOfKey(k)]++] = k;
+                sorted[next[c * ranges + *r++]++] = k;
             TSortKeys().swap(keys[i]); // no longer wanted: the memory goes back now (an arena's with the arena)
         }
     });
