@@ -9,7 +9,8 @@
 // heap as it is) keeps the command in one process, for a profiler or a debugger.
 #pragma once
 
-// Returns at once unless argv is the ctags command (and no update), glibc's heap is in use, the system
-// offers transparent huge pages and the tunable is not set yet; otherwise does not
-// return, unless starting again failed (the command then runs as it is).
+// Returns at once unless argv is the ctags command without an update, glibc's heap is
+// in use, the system offers transparent huge pages and the tunable is not set yet;
+// otherwise does not return, unless starting again failed (the command then runs as
+// it is).
 void StartAgainWithHugePageHeap(char** argv);

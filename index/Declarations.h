@@ -65,7 +65,6 @@ const char* SectionName(TSection section);
 // The part of the unit a declaration stands in.
 enum class TUnitPart : uint8_t { Interface, Implementation, Program };
 
-// A field added here is reset as well where TDeclarationList reuses a declaration.
 struct TDeclaration {
     std::string Name;         // the bare identifier ("Paint", never "TShape.Paint")
     TDeclKind Kind = TDeclKind::Type;

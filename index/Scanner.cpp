@@ -12,24 +12,11 @@ TDeclaration& TDeclarationList::emplace_back()
         ++FSize;
         return FItems.emplace_back();
     }
-    // A kept one takes every field's default, its strings emptied but keeping their memory.
-    static_assert(sizeof(TDeclaration) == 5 * sizeof(std::string) + 24, "a new field of TDeclaration: reset it here");
+    // A kept one takes every field's default by a copy of a new one, which keeps the
+    // memory of its strings (a move would give it up).
     static const TDeclaration fresh;
     TDeclaration& d = FItems[FSize++];
-    d.Name.clear();
-    d.Parent.clear();
-    d.Signature.clear();
-    d.TypeRef.clear();
-    d.Inherits.clear();
-    d.Kind = fresh.Kind;
-    d.Line = fresh.Line;
-    d.Column = fresh.Column;
-    d.EndLine = fresh.EndLine;
-    d.ParentKind = fresh.ParentKind;
-    d.Section = fresh.Section;
-    d.Part = fresh.Part;
-    d.IsBody = fresh.IsBody;
-    d.IsClassMember = fresh.IsClassMember;
+    d = fresh;
     return d;
 }
 

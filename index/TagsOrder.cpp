@@ -21,6 +21,13 @@ namespace {
 
 inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
+// The file and the entry a key stands for.
+inline const TFileTags& FileOf(const std::vector<TFileTags>& files, const TSortKey& k) { return files[k.Place >> 32]; }
+inline const TFileTags::TEntry& EntryOf(const std::vector<TFileTags>& files, const TSortKey& k)
+{
+    return FileOf(files, k).Entries[static_cast<uint32_t>(k.Place) & ~TSortKey::Untold];
+}
+
 class TOrder {
 public:
     TOrder(const std::vector<TFileTags>& files, bool fold) : FFiles(files), FFold(fold) {}
@@ -57,11 +64,7 @@ private:
         return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
     }
 
-    std::string_view NameOf(const TSortKey& k) const
-    {
-        const TFileTags& f = FFiles[k.Place >> 32];
-        return f.Name(f.Entries[static_cast<uint32_t>(k.Place) & ~TSortKey::Untold]);
-    }
+    std::string_view NameOf(const TSortKey& k) const { return FileOf(FFiles, k).Name(EntryOf(FFiles, k)); }
 
     const std::vector<TFileTags>& FFiles;
     bool FFold;
@@ -107,15 +110,12 @@ void Gather(const std::vector<TFileTags>& files, const TSortKey* keys, size_t fr
     thread_local std::vector<std::string_view> lines;
     lines.resize(to - from);
     constexpr size_t Ahead = 16;
-    const auto entryOf = [&](const TSortKey& k) -> const TFileTags::TEntry& {
-        return files[k.Place >> 32].Entries[static_cast<uint32_t>(k.Place) & ~TSortKey::Untold];
-    };
     size_t bytes = 0;
     for (size_t i = from; i < to; ++i) {
         if (i + Ahead < to)
-            __builtin_prefetch(&entryOf(keys[i + Ahead]));
-        const TFileTags::TEntry& e = entryOf(keys[i]);
-        lines[i - from] = std::string_view(files[keys[i].Place >> 32].Text.data() + e.At, e.Size + 1);
+            __builtin_prefetch(&EntryOf(files, keys[i + Ahead]));
+        const TFileTags::TEntry& e = EntryOf(files, keys[i]);
+        lines[i - from] = std::string_view(FileOf(files, keys[i]).Text.data() + e.At, e.Size + 1);
         bytes += e.Size + 1;
     }
     text.reserve(text.size() + bytes);

@@ -13,9 +13,9 @@ namespace tagindex {
 
 // An entry as it is sorted: its name's first 24 bytes (folded when the order folds
 // case), so that almost every comparison stays within the key (names alike in their
-// first 16 bytes are common: "ValidateCustomer12", "ValidateCustomer27"), and where it stands
-// among the inputs, which breaks ties: the order is total and any sort stable. Small,
-// so that sorting moves few bytes; its line is found through its file.
+// first 16 bytes are common: "ValidateCustomer12", "ValidateCustomer27"), and where
+// it stands among the inputs, which breaks ties: the order is total and any sort
+// stable. Small, so that sorting moves few bytes; its line is found through its file.
 struct TSortKey {
     static constexpr size_t Bytes = 24;
     static constexpr uint64_t Untold = uint64_t(1) << 31; // in Place: Head does not tell the whole name
