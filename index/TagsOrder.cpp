@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -69,6 +70,56 @@ private:
     const std::vector<TFileTags>& FFiles;
     bool FFold;
 };
+
+inline unsigned ByteOf(const TSortKey& k, size_t i)
+{
+    return static_cast<unsigned>(k.Head[i / 8] >> (8 * (7 - i % 8))) & 0xff;
+}
+
+// keys[0, n) sorted by a radix sort on the heads' bytes, the first byte first, into
+// buckets that keep the keys' order, with the whole order for small buckets and for
+// keys whose heads are alike. Far fewer mispredicted branches than comparisons alone:
+// names are alike for many bytes and differ at one. byte: where the keys' heads may
+// first differ; spare: room for n keys.
+void SortRange(TSortKey* keys, size_t n, size_t byte, TSortKey* spare, const TOrder& order)
+{
+    constexpr size_t Few = 24;
+    for (;;) {
+        if (n <= Few) {
+            for (size_t i = 1; i < n; ++i) {
+                const TSortKey k = keys[i];
+                size_t j = i;
+                for (; j > 0 && order(k, keys[j - 1]); --j)
+                    keys[j] = keys[j - 1];
+                keys[j] = k;
+            }
+            return;
+        }
+        if (byte == TSortKey::Bytes) {
+            std::sort(keys, keys + n, order);
+            return;
+        }
+        size_t count[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[ByteOf(keys[i], byte)];
+        if (count[ByteOf(keys[0], byte)] == n) { // all alike here: on to the next byte
+            ++byte;
+            continue;
+        }
+        size_t at[256];
+        for (size_t b = 0, sum = 0; b < 256; ++b) {
+            at[b] = sum;
+            sum += count[b];
+        }
+        for (size_t i = 0; i < n; ++i)
+            spare[at[ByteOf(keys[i], byte)]++] = keys[i];
+        std::copy(spare, spare + n, keys);
+        for (size_t b = 0, from = 0; b < 256; from += count[b++])
+            if (count[b] > 1)
+                SortRange(keys + from, count[b], byte + 1, spare, order);
+        return;
+    }
+}
 
 // Memory for the many keys, in huge pages where the system gives them: filled from
 // every thread at once, small pages would have them queue in the page fault handler.
@@ -216,15 +267,46 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
         t.join();
 }
 
+// The head of a name whose first TSortKey::Bytes bytes may all be read: eight bytes
+// at a time, the small letters made capitals in all eight at once when folding.
+// False when a NUL among the name's bytes keeps the head from telling the name.
+bool FastHead(const char* name, size_t size, bool foldCase, uint64_t* head)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    bool told = true;
+    for (size_t w = 0; w < TSortKey::Bytes / 8; ++w) {
+        const size_t have = size > 8 * w ? std::min<size_t>(size - 8 * w, 8) : 0;
+        uint64_t x;
+        std::memcpy(&x, name + 8 * w, 8);       // the first byte lowest
+        const uint64_t keep = have == 8 ? ~0ull : (uint64_t(1) << (8 * have)) - 1;
+        x &= keep;
+        const uint64_t padded = x | ~keep;       // no NUL where the name is not
+        told = told && ((padded - Ones) & ~padded & Highs) == 0;
+        if (foldCase) {
+            const uint64_t low7 = x & ~Highs;
+            const uint64_t small = (low7 + (0x80 - 'a') * Ones) & ~(low7 + (0x80 - 'z' - 1) * Ones) & ~x & Highs;
+            x -= small >> 2;                     // 0x80 >> 2: 'a' - 'A'
+        }
+        head[w] = __builtin_bswap64(x);
+    }
+    return told;
+}
+
 } // namespace
 
 TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextArena* arena)
 {
     TSortKeys keys(f.Entries.size(), TSortKey{}, TArenaAllocator<TSortKey>(arena));
     for (size_t e = 0; e < keys.size(); ++e) {
-        const std::string_view name = f.Name(f.Entries[e]);
+        const TFileTags::TEntry& entry = f.Entries[e];
+        const std::string_view name = f.Name(entry);
         TSortKey& key = keys[e];
         key = {{}, static_cast<uint64_t>(fileIndex) << 32 | e};
+        if (entry.NameAt + TSortKey::Bytes <= f.Text.size()) {
+            if (!FastHead(name.data(), name.size(), foldCase, key.Head) || name.size() > TSortKey::Bytes)
+                key.Place |= TSortKey::Untold;
+            continue;
+        }
         bool told = name.size() <= TSortKey::Bytes;
         for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -344,7 +426,11 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
         ranges, threads,
         [&](size_t r, std::string& text) {
             TSortKey* const base = sorted.Data();
-            std::sort(base + rangeStart[r], base + rangeStart[r + 1], order);
+            thread_local std::vector<TSortKey> spare;
+            const size_t size = rangeStart[r + 1] - rangeStart[r];
+            if (spare.size() < size)
+                spare.resize(size);
+            SortRange(base + rangeStart[r], size, 0, spare.data(), order);
             Gather(files, base, rangeStart[r], rangeStart[r + 1], text);
         },
         [&](const std::string& text) { sink(text); });

@@ -14,8 +14,8 @@ namespace {
 // Files of entries whose names make the order hard: one name repeated so often that
 // its run of ties crosses many ranges, long names alike in their first 24 bytes and
 // more, names of 15 to 17 and of 23 to 25 bytes alike as far as they go, names that differ only in
-// case or end where another goes on, a NUL, bytes above 127, and files with no
-// entries at all.
+// case or end where another goes on, a NUL, bytes above 127, names of few letters that
+// part at any byte, and files with no entries at all.
 std::vector<TFileTags> HardFiles()
 {
     std::mt19937 random(7);
@@ -33,7 +33,15 @@ std::vector<TFileTags> HardFiles()
         const size_t count = 1 + random() % 190;
         for (size_t e = 0; e < count; ++e) {
             // A third of all entries is the same name: its ties decide ranges' edges.
-            const std::string name = random() % 3 == 0 ? "Paint" : names[random() % names.size()] + (random() % 4 == 0 ? std::to_string(random() % 50) : "");
+            std::string name = random() % 3 == 0 ? "Paint" : names[random() % names.size()] + (random() % 4 == 0 ? std::to_string(random() % 50) : "");
+            if (random() % 4 == 0) {
+                // Few letters, many lengths: names alike up to any byte, differing at the
+                // next; the letters at the edges of the small ones, and one above 127
+                // whose low seven bits are a small letter.
+                name.assign(1 + random() % 30, 'a');
+                for (char& c : name)
+                    c = "aAzZ_`{\xe1"[random() % 8];
+            }
             const std::string line = name + "\tunit" + std::to_string(f) + ".pas\t" + std::to_string(e + 1) + ";\"\tp";
             files[f].Add(line, 0, name.size());
         }
