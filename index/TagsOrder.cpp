@@ -334,10 +334,6 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
     const size_t n = first.back();
     if (n == 0)
         return;
-    const auto own = [&](size_t i) {
-        if (keys[i].size() != files[i].Entries.size())
-            keys[i] = SortKeysOf(files[i], i, foldCase);
-    };
     // What fails on another thread (memory) fails the whole: a part left out would be
     // a wrong file.
     const auto run = [&](size_t count, const std::function<void(size_t)>& work) {
@@ -345,7 +341,13 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
             if (!error.empty())
                 throw platform::Exception(error);
     };
-    run(files.size(), own);
+    // Keys are made here only for files that come without them (those an update keeps
+    // from the old file): threads started to look at every file cost more than looking.
+    std::vector<size_t> unkeyed;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (keys[i].size() != files[i].Entries.size())
+            unkeyed.push_back(i);
+    run(unkeyed.size(), [&](size_t k) { keys[unkeyed[k]] = SortKeysOf(files[unkeyed[k]], unkeyed[k], foldCase); });
 
     // Ranges small enough to be sorted within the caches, even on one thread.
     constexpr size_t RangeKeys = 8192;
