@@ -292,65 +292,20 @@ bool FastHead(const char* name, size_t size, bool foldCase, uint64_t* head)
     return told;
 }
 
-} // namespace
+// Ranges small enough to be sorted within the caches.
+constexpr size_t RangeKeys = 8192;
 
-TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextArena* arena)
-{
-    TSortKeys keys(f.Entries.size(), TSortKey{}, TArenaAllocator<TSortKey>(arena));
-    for (size_t e = 0; e < keys.size(); ++e) {
-        const TFileTags::TEntry& entry = f.Entries[e];
-        const std::string_view name = f.Name(entry);
-        TSortKey& key = keys[e];
-        key = {{}, static_cast<uint64_t>(fileIndex) << 32 | e};
-        if (entry.NameAt + TSortKey::Bytes <= f.Text.size()) {
-            if (!FastHead(name.data(), name.size(), foldCase, key.Head) || name.size() > TSortKey::Bytes)
-                key.Place |= TSortKey::Untold;
-            continue;
-        }
-        bool told = name.size() <= TSortKey::Bytes;
-        for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            told = told && c != 0; // a NUL would pass for the padding
-            key.Head[i / 8] |= static_cast<uint64_t>(foldCase ? Fold(c) : c) << (8 * (7 - i % 8));
-        }
-        if (!told)
-            key.Place |= TSortKey::Untold;
-    }
-    return keys;
-}
+using TRun = std::function<void(size_t count, const std::function<void(size_t)>& work)>;
 
-// A sample sort: splitters drawn from a regular sample cut the keys into ranges, each
-// range is sorted and its lines gathered on whichever thread is free, and the ranges
-// are written one after another as they come. The order is total, so the ranges meet
-// exactly whatever the splitters; the splitters only even out the work.
-void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys, bool foldCase,
-                      unsigned threads, const TWriteSink& sink)
+// Every key put into sorted by the range it falls in: splitters drawn from a regular
+// sample cut the keys into ranges, each chunk of files counts its keys per range and
+// then puts them in its own places, on every thread. The keys of a range stay in input
+// order. Gives where each range starts, and n at the end.
+std::vector<size_t> PlaceInRanges(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys,
+                                  const std::vector<size_t>& first, unsigned threads, const TOrder& order,
+                                  const TRun& run, TSortKey* sorted)
 {
-    const TOrder order(files, foldCase);
-    keys.resize(files.size());
-    std::vector<size_t> first(files.size() + 1, 0); // where each file's entries start among all
-    for (size_t i = 0; i < files.size(); ++i)
-        first[i + 1] = first[i] + files[i].Entries.size();
     const size_t n = first.back();
-    if (n == 0)
-        return;
-    // What fails on another thread (memory) fails the whole: a part left out would be
-    // a wrong file.
-    const auto run = [&](size_t count, const std::function<void(size_t)>& work) {
-        for (const auto& error : ForEachInParallel(count, threads, work))
-            if (!error.empty())
-                throw platform::Exception(error);
-    };
-    // Keys are made here only for files that come without them (those an update keeps
-    // from the old file): threads started to look at every file cost more than looking.
-    std::vector<size_t> unkeyed;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (keys[i].size() != files[i].Entries.size())
-            unkeyed.push_back(i);
-    run(unkeyed.size(), [&](size_t k) { keys[unkeyed[k]] = SortKeysOf(files[unkeyed[k]], unkeyed[k], foldCase); });
-
-    // Ranges small enough to be sorted within the caches, even on one thread.
-    constexpr size_t RangeKeys = 8192;
     const size_t ranges = std::clamp<size_t>(n / RangeKeys, 1, 1024);
     const auto keyAt = [&](size_t place) -> const TSortKey& {
         const size_t i = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), place) - first.begin()) - 1;
@@ -414,7 +369,6 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
         }
     }
     rangeStart[ranges] = n;
-    TBigArray<TSortKey> sorted(n);
     run(chunks, [&](size_t c) {
         for (size_t i = chunkFile[c]; i < chunkFile[c + 1]; ++i) {
             const uint16_t* r = rangeOf.data() + first[i];
@@ -423,16 +377,115 @@ void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys
             TSortKeys().swap(keys[i]); // no longer wanted: the memory goes back now (an arena's with the arena)
         }
     });
+    return rangeStart;
+}
+
+// On one thread the keys are sorted as one: a first radix pass puts them in place
+// straight from the files, where ranges would take a pass to count them and a search
+// among the splitters for each. Gives pieces of the sorted keys to write, as ranges.
+std::vector<size_t> SortAsOne(std::vector<TSortKeys>& keys, size_t n, const TOrder& order, TSortKey* sorted)
+{
+    size_t count[256] = {}, at[256];
+    for (const auto& file : keys)
+        for (const TSortKey& k : file)
+            ++count[ByteOf(k, 0)];
+    size_t most = 0;
+    for (size_t b = 0, sum = 0; b < 256; ++b) {
+        at[b] = sum;
+        sum += count[b];
+        most = std::max(most, count[b]);
+    }
+    for (auto& file : keys) {
+        for (const TSortKey& k : file)
+            sorted[at[ByteOf(k, 0)]++] = k;
+        TSortKeys().swap(file);
+    }
+    std::vector<TSortKey> spare(most);
+    for (size_t b = 0, from = 0; b < 256; from += count[b++])
+        if (count[b] > 1)
+            SortRange(sorted + from, count[b], 1, spare.data(), order);
+    std::vector<size_t> pieces;
+    for (size_t at = 0; at < n; at += RangeKeys)
+        pieces.push_back(at);
+    pieces.push_back(n);
+    return pieces;
+}
+
+} // namespace
+
+TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextArena* arena)
+{
+    TSortKeys keys(f.Entries.size(), TSortKey{}, TArenaAllocator<TSortKey>(arena));
+    for (size_t e = 0; e < keys.size(); ++e) {
+        const TFileTags::TEntry& entry = f.Entries[e];
+        const std::string_view name = f.Name(entry);
+        TSortKey& key = keys[e];
+        key = {{}, static_cast<uint64_t>(fileIndex) << 32 | e};
+        if (entry.NameAt + TSortKey::Bytes <= f.Text.size()) {
+            if (!FastHead(name.data(), name.size(), foldCase, key.Head) || name.size() > TSortKey::Bytes)
+                key.Place |= TSortKey::Untold;
+            continue;
+        }
+        bool told = name.size() <= TSortKey::Bytes;
+        for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            told = told && c != 0; // a NUL would pass for the padding
+            key.Head[i / 8] |= static_cast<uint64_t>(foldCase ? Fold(c) : c) << (8 * (7 - i % 8));
+        }
+        if (!told)
+            key.Place |= TSortKey::Untold;
+    }
+    return keys;
+}
+
+// On several threads a sample sort: splitters drawn from a regular sample cut the keys
+// into ranges, each range is sorted and its lines gathered on whichever thread is free,
+// and the ranges are written one after another as they come. The order is total, so
+// the ranges meet exactly whatever the splitters; the splitters only even out the work.
+// On one thread all keys are sorted at once, then gathered and written a piece at a time.
+void WriteSortedLines(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys, bool foldCase,
+                      unsigned threads, const TWriteSink& sink)
+{
+    const TOrder order(files, foldCase);
+    keys.resize(files.size());
+    std::vector<size_t> first(files.size() + 1, 0); // where each file's entries start among all
+    for (size_t i = 0; i < files.size(); ++i)
+        first[i + 1] = first[i] + files[i].Entries.size();
+    const size_t n = first.back();
+    if (n == 0)
+        return;
+    // What fails on another thread (memory) fails the whole: a part left out would be
+    // a wrong file.
+    const auto run = [&](size_t count, const std::function<void(size_t)>& work) {
+        for (const auto& error : ForEachInParallel(count, threads, work))
+            if (!error.empty())
+                throw platform::Exception(error);
+    };
+    // Keys are made here only for files that come without them (those an update keeps
+    // from the old file): threads started to look at every file cost more than looking.
+    std::vector<size_t> unkeyed;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (keys[i].size() != files[i].Entries.size())
+            unkeyed.push_back(i);
+    run(unkeyed.size(), [&](size_t k) { keys[unkeyed[k]] = SortKeysOf(files[unkeyed[k]], unkeyed[k], foldCase); });
+
+    TBigArray<TSortKey> sorted(n);
+    const bool oneThread = threads <= 1;
+    const std::vector<size_t> rangeStart = oneThread ? SortAsOne(keys, n, order, sorted.Data())
+                                                     : PlaceInRanges(files, keys, first, threads, order, run, sorted.Data());
+    const size_t ranges = rangeStart.size() - 1;
 
     InOrder(
         ranges, threads,
         [&](size_t r, std::string& text) {
             TSortKey* const base = sorted.Data();
-            thread_local std::vector<TSortKey> spare;
-            const size_t size = rangeStart[r + 1] - rangeStart[r];
-            if (spare.size() < size)
-                spare.resize(size);
-            SortRange(base + rangeStart[r], size, 0, spare.data(), order);
+            if (!oneThread) {
+                thread_local std::vector<TSortKey> spare;
+                const size_t size = rangeStart[r + 1] - rangeStart[r];
+                if (spare.size() < size)
+                    spare.resize(size);
+                SortRange(base + rangeStart[r], size, 0, spare.data(), order);
+            }
             Gather(files, base, rangeStart[r], rangeStart[r + 1], text);
         },
         [&](const std::string& text) { sink(text); });
