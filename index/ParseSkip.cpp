@@ -156,18 +156,20 @@ bool TParser::IsPropertyWord(const TToken& t)
 std::string TParser::GenericParams()
 {
     std::string text;
-    TTextBuilder b(&text);
-    int depth = 0;
-    do {
-        const TToken t = Take();
-        if (t.Type == TTokenType::End || IsSymbol(t, ";"))
-            break;
-        b.Add(t);
-        if (IsSymbol(t, "<"))
-            ++depth;
-        else if (IsSymbol(t, ">"))
-            --depth;
-    } while (depth > 0);
+    { // the builder's text is complete once it is gone
+        TTextBuilder b(&text);
+        int depth = 0;
+        do {
+            const TToken t = Take();
+            if (t.Type == TTokenType::End || IsSymbol(t, ";"))
+                break;
+            b.Add(t);
+            if (IsSymbol(t, "<"))
+                ++depth;
+            else if (IsSymbol(t, ">"))
+                --depth;
+        } while (depth > 0);
+    }
     return text;
 }
 

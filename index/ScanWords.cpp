@@ -101,26 +101,15 @@ bool IsSectionWord(const TToken& t)
 
 bool IsWordToken(const TToken& t) { return t.Type == TTokenType::Ident || t.Type == TTokenType::Number; }
 
-void TTextBuilder::Add(const TToken& t)
+void TTextBuilder::Spill(const TToken& t, bool blank)
 {
-    if (!FOut || FOut->size() > Limit)
-        return;
-    const bool word = IsWordToken(t) || t.Type == TTokenType::String;
-    const bool symbol = t.Type == TTokenType::Symbol;
-    const char one = symbol && t.Text.size() == 1 ? t.Text[0] : '\0'; // a one-character symbol
-    const bool spaced = one == '=' || (symbol && t.Text == ":=");
-    // A parameter list outgrows the string's own room at once: one allocation for the
-    // usual one, not one for each doubling.
-    if (FOut->capacity() < 64 && FOut->size() + t.Text.size() + 2 > FOut->capacity())
-        FOut->reserve(64);
-    if (!FOut->empty() && (FSpaceNext || spaced || (word && (FLastWord || FLastClose))))
+    Flush();
+    if (blank)
         *FOut += ' ';
     if (t.Escaped)
         *FOut += '&';
     *FOut += t.Text;
-    FLastWord = word;
-    FLastClose = one == ')' || one == ']';
-    FSpaceNext = one == ',' || one == ';' || one == ':' || spaced;
+    FSize = FOut->size();
 }
 
 } // namespace tagindex::scan

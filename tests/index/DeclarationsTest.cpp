@@ -436,3 +436,53 @@ TEST(Declarations, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
     }
 }
 } // namespace
+
+// A routine's parameter list and a field's type are written as a programmer writes
+// them, whatever the tokens' sizes (each copied in pieces that depend on its size, a
+// long one in a piece of its own) and however the source spaced them; a list longer
+// than 512 bytes ends with the token that took it past them.
+TEST(Declarations, SignaturesAndTypesAsWrittenForEveryTokenSize)
+{
+    const auto word = [](size_t size) {
+        std::string w;
+        for (size_t i = 0; i < size; ++i)
+            w += static_cast<char>('a' + i % 26);
+        return w;
+    };
+    const auto signatureOf = [](const std::string& text) {
+        const auto ds = DeclarationsOfText(text);
+        return ds.empty() ? std::string("(none)") : ds.front().Signature + " | " + ds.front().TypeRef;
+    };
+    for (size_t size = 1; size <= 60; ++size) {
+        const std::string w = word(size);
+        // Written as the scanner writes it, so read back unchanged.
+        const std::string params = "(var " + w + ": " + w + "; const &" + w + ": T = '" + w + "'; X: array[0.." + w +
+                                   "] of " + w + " := " + w + ")";
+        EXPECT_EQ(signatureOf("procedure P" + params + ": " + w + ";\n"), params + " | " + w) << size;
+        // The same from tokens spread over lines, with comments between them.
+        const std::string spread = "(var\n" + w + "{c}:" + w + " ;const &" + w + "\n:T='" + w + "';X:array [0..(*x*)" +
+                                   w + "]of//y\n" + w + ":=" + w + ")";
+        EXPECT_EQ(signatureOf("function P" + spread + ":\n" + w + ";\n"), params + " | " + w) << size;
+        EXPECT_EQ(signatureOf("var V: array[0.." + w + "] of " + w + ";\n"), " | array[0.." + w + "] of " + w) << size;
+    }
+    // A string longer than the builder's own memory, after a short text or a long one.
+    for (const size_t size : {62, 63, 100, 480, 560, 600, 5000})
+        for (const std::string& before : {std::string("A: Integer"), "A: array[0..9] of " + word(size > 300 ? 20 : 430)}) {
+            const std::string params = "(" + before + "; const S: string = '" + word(size) + "'; B: Word)";
+            const size_t stringEnd = params.size() - std::string("; B: Word)").size(); // all of it, or the text past 512 there
+            const std::string expected = stringEnd > 512 ? params.substr(0, stringEnd) : params;
+            EXPECT_EQ(signatureOf("procedure P" + params + ";\n"), expected + " | ") << size;
+        }
+    // Parameters past 512 bytes: the text goes up to and with the first token that ends
+    // beyond them, some names long enough to pass them alone.
+    std::string params = "(";
+    for (int i = 0; params.size() <= 700; ++i)
+        params += (i > 0 ? "; " : "") + ("Param" + std::to_string(i) + (i % 7 == 3 ? word(60) : "")) + ": Integer";
+    params += ")";
+    const auto alnum = [&](size_t i) { return std::isalnum(static_cast<unsigned char>(params[i])) != 0; };
+    size_t end = 513; // a token ends before it
+    while (params[end - 1] == ' ' || (alnum(end - 1) && alnum(end)))
+        ++end;
+    const std::string expected = params.substr(0, end);
+    EXPECT_EQ(signatureOf("procedure Long" + params + ";\n"), expected + " | ");
+}
