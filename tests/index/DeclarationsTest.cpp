@@ -486,3 +486,40 @@ TEST(Declarations, SignaturesAndTypesAsWrittenForEveryTokenSize)
     const std::string expected = params.substr(0, end);
     EXPECT_EQ(signatureOf("procedure Long" + params + ";\n"), expected + " | ");
 }
+
+// A unit's text keeps one LF for each CR LF, lone CR or LF, for any mix of them and
+// any line sizes: the text moves back by one byte for each CR LF dropped, in steps
+// once it has moved by a block's size, and a block may hold several line ends or none.
+TEST(Declarations, LineEndsOfAnyKindBecomeOneLf)
+{
+    // The rule a byte at a time.
+    const auto oneLf = [](const std::string& text) {
+        std::string r;
+        for (size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
+            r += text[i] == '\r' ? '\n' : text[i];
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        }
+        if (!r.empty() && r.back() != '\n')
+            r += '\n';
+        return r;
+    };
+    const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
+    for (size_t variant = 0; variant < 6; ++variant) {
+        std::string text;
+        for (size_t i = 0; i < 120; ++i) {
+            // Sizes 0 to 40 and some long ones, in an order of their own per variant.
+            const size_t size = (i * (variant + 3) + variant) % 41 + (i % 23 == 5 ? 100 : 0);
+            for (size_t k = 0; k < size; ++k)
+                text += static_cast<char>('A' + (i + k) % 26);
+            text += variant < 4 ? ends[variant] : ends[(i * variant) % 4];
+        }
+        for (const std::string& tail : {std::string(), std::string("tail"), std::string("\r")}) {
+            const std::string input = text + tail;
+            const TUnitText unit = UnitTextOf(input);
+            EXPECT_EQ(unit.Text, oneLf(input)) << variant;
+            EXPECT_EQ(unit.LineCount(), static_cast<int>(std::count(unit.Text.begin(), unit.Text.end(), '\n')));
+        }
+    }
+    EXPECT_EQ(UnitTextOf("a\r\nb\r\n\x1a" "c\r\n").Text, "a\nb\n");
+}
