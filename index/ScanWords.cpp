@@ -42,18 +42,19 @@ public:
     }
     bool Holds(const TToken& t) const
     {
-        if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() > MaxSize)
+        const std::string_view text = t.Text;
+        if (t.Type != TTokenType::Ident || t.Escaped || text.size() > MaxSize)
             return false;
-        const auto& bucket = FBuckets[Bucket(t.Text.size(), t.Text[0])];
-        if (bucket.empty())
-            return false;
-        char buf[MaxSize];
-        for (size_t i = 0; i < t.Text.size(); ++i) {
-            const char c = t.Text[i];
-            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        // Compared a byte at a time without case, in place: most compares end at the
+        // first or second byte, and no lowered copy is made for them.
+        for (const std::string_view w : FBuckets[Bucket(text.size(), text[0])]) {
+            size_t i = 0;
+            while (i < text.size() && FoldCase(text[i]) == w[i])
+                ++i;
+            if (i == text.size())
+                return true;
         }
-        const std::string_view lower(buf, t.Text.size());
-        return std::find(bucket.begin(), bucket.end(), lower) != bucket.end();
+        return false;
     }
 
 private:

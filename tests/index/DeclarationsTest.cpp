@@ -523,3 +523,26 @@ TEST(Declarations, LineEndsOfAnyKindBecomeOneLf)
     }
     EXPECT_EQ(UnitTextOf("a\r\nb\r\n\x1a" "c\r\n").Text, "a\nb\n");
 }
+
+// A reserved word, in any case, ends a variable section and is no variable; a word it
+// only resembles (a byte more or less, one byte other, a "_" or a letter from 128 on)
+// is one.
+TEST(Declarations, ReservedWordsWithoutCaseAndTheirNearMisses)
+{
+    const struct {
+        const char* word;
+        bool reserved;
+    } cases[] = {
+        {"ARRAY", true},  {"Downto", true}, {"wITh", true},    {"resourceSTRING", true}, {"Ends", false},
+        {"Typ", false},   {"Var_", false},  {"_var", false},   {"Strings", false},       {"Strin", false},
+        {"Withe", false}, {"Arrax", false}, {"\xc3\xa1nd", false}, {"Then1", false},     {"Asm_", false},
+        {"Sets", false},  {"Of", true},     {"O", false},      {"nOT", true},            {"Xor_", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("var\n  First: Integer;\n  ") + c.word + ": Integer;\n";
+        std::vector<std::string> want = {"First v 2:3"};
+        if (!c.reserved)
+            want.push_back(std::string(c.word) + " v 3:3");
+        EXPECT_EQ(ShowAll(DeclarationsOfText(text)), want) << c.word;
+    }
+}
