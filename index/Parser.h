@@ -9,6 +9,7 @@
 #include "index/Lexer.h"
 #include "index/ScanWords.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,8 +54,10 @@ private:
     // Tokens ------------------------------------------------------------------
     const TToken& Peek(unsigned k = 0)
     {
+        // Made in its place in the ring (TToken is trivially destructible), not made
+        // aside and copied in.
         while (FAhead <= k)
-            FBuf[(FHead + FAhead++) & (Ahead - 1)] = FLex.Next();
+            new (&FBuf[(FHead + FAhead++) & (Ahead - 1)]) TToken(FLex.Next());
         return FBuf[(FHead + k) & (Ahead - 1)];
     }
     TToken Take()
