@@ -36,7 +36,7 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
             name = Take();
             std::string generic;
             if (IsSymbol(Peek(), "<"))
-                generic = GenericParams();
+                generic = GenericParams(FTexts.Signature);
             if (IsSymbol(Peek(), ".") && Peek(1).Type == TTokenType::Ident) {
                 Take();
                 if (!qualifier.empty())
@@ -54,12 +54,12 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
         return;
     }
     if (IsSymbol(Peek(), "("))
-        SkipGroup(&signature);
+        SkipGroup(Signature(&signature));
     if (kind == TDeclKind::Operator && Peek().Type == TTokenType::Ident && IsSymbol(Peek(1), ":"))
         Take(); // the result's name
     if (IsSymbol(Peek(), ":")) {
         Take();
-        SkipType(&result);
+        SkipType(TypeRef(&result));
     }
     if (IsSymbol(Peek(), ";"))
         Take();

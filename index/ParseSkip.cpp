@@ -153,11 +153,11 @@ bool TParser::IsPropertyWord(const TToken& t)
            IsWord(t, "readonly") || IsWord(t, "writeonly") || IsWord(t, "add") || IsWord(t, "remove");
 }
 
-std::string TParser::GenericParams()
+std::string TParser::GenericParams(bool written)
 {
     std::string text;
     { // the builder's text is complete once it is gone
-        TTextBuilder b(&text);
+        TTextBuilder b(written ? &text : nullptr);
         int depth = 0;
         do {
             const TToken t = Take();

@@ -498,6 +498,15 @@ TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText
     return out;
 }
 
+TScanTexts TextsShown(const TTagsOptions& options)
+{
+    TScanTexts texts;
+    texts.Signature = (options.Fields & fdSignature) != 0;
+    texts.TypeRef = (options.Fields & fdTypeRef) != 0;
+    texts.Inherits = (options.Fields & fdInherits) != 0;
+    return texts;
+}
+
 std::string OptionsFingerprint(const TTagsOptions& o)
 {
     std::string s = "v1"; // the scanner's rules: a change of them makes every old entry stale

@@ -546,3 +546,36 @@ TEST(Declarations, ReservedWordsWithoutCaseAndTheirNearMisses)
         EXPECT_EQ(ShowAll(DeclarationsOfText(text)), want) << c.word;
     }
 }
+
+// A scan that leaves a text out leaves it empty and gives every other field, and the
+// other texts, as a scan of all of them does.
+TEST(Declarations, TextsLeftOutStayEmptyAndNothingElseChanges)
+{
+    const auto show = [](const TDeclaration& d, const TScanTexts& texts) {
+        return Show(d) + " end:" + std::to_string(d.EndLine) + " part:" + std::to_string(static_cast<int>(d.Part)) +
+               " parentkind:" + KindInfo(d.ParentKind).Name + (texts.Signature ? " sig:" + d.Signature : "") +
+               (texts.TypeRef ? " type:" + d.TypeRef : "") + (texts.Inherits ? " inherits:" + d.Inherits : "");
+    };
+    size_t written[8] = {};
+    for (const char* name : {"Ledger.pas", "Plotter.pas", "Drawing.pas"}) {
+        const TUnitText unit = LoadUnitFile(testing_support::SourcePath(std::string("tests/index/fixtures/") + name));
+        TDeclarationList all;
+        ScanUnitText(unit, all);
+        for (int mask = 0; mask < 8; ++mask) {
+            const TScanTexts texts{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+            TDeclarationList some;
+            ScanUnitText(unit, some, texts);
+            ASSERT_EQ(some.size(), all.size()) << name << " " << mask;
+            for (size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(show(some[i], texts), show(all[i], texts)) << name << " " << mask;
+                EXPECT_TRUE((texts.Signature || some[i].Signature.empty()) && (texts.TypeRef || some[i].TypeRef.empty()) &&
+                            (texts.Inherits || some[i].Inherits.empty()))
+                    << name << " " << mask << ": " << Show(some[i]);
+                written[mask] += !some[i].Signature.empty() + !some[i].TypeRef.empty() + !some[i].Inherits.empty();
+            }
+        }
+    }
+    // Each text asked for is written somewhere in these units.
+    for (int mask = 0; mask < 8; ++mask)
+        EXPECT_EQ(written[mask] > 0, mask != 0) << mask;
+}

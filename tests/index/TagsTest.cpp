@@ -157,6 +157,40 @@ std::string MakeAll(TTagsRequest request)
 }
 
 // The tags file does not depend on the number of threads.
+// A scan that leaves out the texts the options do not show gives the same lines as a
+// scan with all of them, for every field that shows one, alone or with others, in each
+// output format.
+TEST(TagsFormat, AScanForTheTextsShownGivesTheSameLines)
+{
+    struct Case {
+        const char* fields;
+        TOutputFormat format;
+        bool qualified;
+    } cases[] = {
+        {"", TOutputFormat::UCtags, false},       {"+S", TOutputFormat::UCtags, false},
+        {"+t", TOutputFormat::UCtags, false},     {"+i", TOutputFormat::UCtags, true},
+        {"+St-s", TOutputFormat::UCtags, false},  {"*", TOutputFormat::UCtags, false},
+        {"+ti", TOutputFormat::Json, false},     {"+S", TOutputFormat::Json, true},
+        {"", TOutputFormat::Etags, false},       {"+Sti", TOutputFormat::Etags, false},
+    };
+    for (const char* name : {"Ledger.pas", "Plotter.pas", "Drawing.pas"}) {
+        const TUnitText unit = LoadUnitFile(testing_support::SourcePath(std::string("tests/index/fixtures/") + name));
+        TDeclarationList all;
+        ScanUnitText(unit, all);
+        for (const auto& c : cases) {
+            TTagsOptions o;
+            o.Format = c.format;
+            o.Qualified = c.qualified;
+            ApplyFieldsOption(c.fields, o.Fields);
+            TDeclarationList shown;
+            ScanUnitText(unit, shown, TextsShown(o));
+            const std::string want(FormatTags({all.begin(), all.size()}, unit, name, o).Text);
+            EXPECT_EQ(std::string(FormatTags({shown.begin(), shown.size()}, unit, name, o).Text), want)
+                << name << " " << c.fields;
+        }
+    }
+}
+
 TEST(TagsFile, OneThreadAndManyGiveTheSameBytes)
 {
     TempTree tree(3000);
