@@ -1,6 +1,5 @@
 #include "index/ScanWords.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -99,8 +98,6 @@ bool IsSectionWord(const TToken& t)
     return IsWord(t, "private") || IsWord(t, "protected") || IsWord(t, "public") || IsWord(t, "published") ||
            IsWord(t, "automated");
 }
-
-bool IsWordToken(const TToken& t) { return t.Type == TTokenType::Ident || t.Type == TTokenType::Number; }
 
 void TTextBuilder::Spill(const TToken& t, bool blank)
 {

@@ -44,7 +44,6 @@ struct TFoldedEqual {
         return true;
     }
 };
-bool IsWordToken(const TToken& t);
 
 // Tokens joined as a programmer writes them: a blank after ",", ";" and ":", around
 // "=" and ":=", and between two words. The text is gathered in the builder's own
