@@ -73,7 +73,9 @@ public:
     void Escaped(std::string_view value)
     {
         for (const char c : value) {
-            if (c == '\\' || c == '\t') {
+            if (static_cast<unsigned char>(c) > '\r' && c != '\\') { // most bytes, kept as they are
+                *FEnd++ = c;
+            } else if (c == '\\' || c == '\t') {
                 *FEnd++ = '\\';
                 *FEnd++ = c == '\t' ? 't' : '\\';
             } else {
