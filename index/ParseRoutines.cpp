@@ -36,7 +36,7 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
             name = Take();
             std::string generic;
             if (IsSymbol(Peek(), "<"))
-                generic = GenericParams();
+                generic = GenericParams(FTexts.Signature);
             if (IsSymbol(Peek(), ".") && Peek(1).Type == TTokenType::Ident) {
                 Take();
                 if (!qualifier.empty())
@@ -54,12 +54,12 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
         return;
     }
     if (IsSymbol(Peek(), "("))
-        SkipGroup(&signature);
+        SkipGroup(Signature(&signature));
     if (kind == TDeclKind::Operator && Peek().Type == TTokenType::Ident && IsSymbol(Peek(1), ":"))
         Take(); // the result's name
     if (IsSymbol(Peek(), ":")) {
         Take();
-        SkipType(&result);
+        SkipType(TypeRef(&result));
     }
     if (IsSymbol(Peek(), ";"))
         Take();
@@ -183,19 +183,17 @@ struct TMemberKey {
     {
         return i < Parent.size() ? Parent[i] : i == Parent.size() ? '.' : Name[i - Parent.size() - 1];
     }
-    // Of what equal keys share however their dots stand: the dotted text's size and the
-    // last eight bytes of its last part, with the case of letters ignored (and a little
-    // more). Names of a class differ most at their ends ("Draw1", "Draw2"); the bytes
-    // are packed before one multiplication, not each multiplied in turn.
+    // Of what equal keys share however their dots stand: the dotted text's size and up
+    // to eight bytes that end its last part, with the case of letters ignored, read
+    // backwards so that nothing else of the name is read. Names of a class differ most
+    // at their ends ("Draw1", "Draw2"); the bytes are packed before one multiplication,
+    // not each multiplied in turn.
     uint64_t Hash() const
     {
-        std::string_view last = Name;
-        if (const size_t dot = last.rfind('.'); dot != std::string_view::npos)
-            last.remove_prefix(dot + 1);
         uint64_t packed = 0;
-        for (size_t i = last.size() > 8 ? last.size() - 8 : 0; i < last.size(); ++i)
-            packed = (packed << 8) | static_cast<unsigned char>(last[i] | 0x20);
-        uint64_t h = (packed ^ (Size() << 56) ^ last.size()) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = Name.size(), n = 0; i > 0 && n < 8 && Name[i - 1] != '.'; --i, ++n)
+            packed |= static_cast<uint64_t>(static_cast<unsigned char>(Name[i - 1] | 0x20)) << (8 * n);
+        uint64_t h = (packed ^ (Size() << 56)) * 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 29);
     }
     bool operator==(const TMemberKey& b) const

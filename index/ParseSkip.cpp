@@ -153,21 +153,23 @@ bool TParser::IsPropertyWord(const TToken& t)
            IsWord(t, "readonly") || IsWord(t, "writeonly") || IsWord(t, "add") || IsWord(t, "remove");
 }
 
-std::string TParser::GenericParams()
+std::string TParser::GenericParams(bool written)
 {
     std::string text;
-    TTextBuilder b(&text);
-    int depth = 0;
-    do {
-        const TToken t = Take();
-        if (t.Type == TTokenType::End || IsSymbol(t, ";"))
-            break;
-        b.Add(t);
-        if (IsSymbol(t, "<"))
-            ++depth;
-        else if (IsSymbol(t, ">"))
-            --depth;
-    } while (depth > 0);
+    { // the builder's text is complete once it is gone
+        TTextBuilder b(written ? &text : nullptr);
+        int depth = 0;
+        do {
+            const TToken t = Take();
+            if (t.Type == TTokenType::End || IsSymbol(t, ";"))
+                break;
+            b.Add(t);
+            if (IsSymbol(t, "<"))
+                ++depth;
+            else if (IsSymbol(t, ">"))
+                --depth;
+        } while (depth > 0);
+    }
     return text;
 }
 

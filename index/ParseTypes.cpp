@@ -11,7 +11,7 @@ void TParser::TypeDecl(const TScope* scope)
     const TToken name = Take();
     std::string generic;
     if (IsSymbol(Peek(), "<"))
-        generic = GenericParams();
+        generic = GenericParams(FTexts.Signature);
     if (!IsSymbol(Peek(), "=")) {
         SkipPastSemicolon();
         return;
@@ -105,9 +105,9 @@ void TParser::TypeDecl(const TScope* scope)
             return;
         }
         TDeclaration* d = At(index);
-        if (d && classOf)
+        if (d && classOf && FTexts.TypeRef)
             d->TypeRef = "class";
-        SkipType(d && kind == TDeclKind::Type ? &d->TypeRef : nullptr);
+        SkipType(d && kind == TDeclKind::Type ? TypeRef(&d->TypeRef) : nullptr);
         SkipPastSemicolon();
         SetEnd(index, FLastLine);
         return;
@@ -117,7 +117,7 @@ void TParser::TypeDecl(const TScope* scope)
     while (IsWord(Peek(), "abstract") || IsWord(Peek(), "sealed"))
         Take();
     if (IsSymbol(Peek(), "(")) {
-        SkipGroup(&inherits);
+        SkipGroup(Inherits(&inherits));
         if (inherits.size() >= 2)
             inherits = inherits.substr(1, inherits.size() - 2);
     }
@@ -126,12 +126,16 @@ void TParser::TypeDecl(const TScope* scope)
         Take();
         inherits.clear();
         while (Peek().Type == TTokenType::Ident) {
-            inherits += Take().Text;
+            const std::string_view part = Take().Text;
+            if (FTexts.Inherits)
+                inherits += part;
             if (IsSymbol(Peek(), "<"))
-                inherits += GenericParams();
+                inherits += GenericParams(FTexts.Inherits);
             if (!IsSymbol(Peek(), "."))
                 break;
-            inherits += Take().Text;
+            const std::string_view dot = Take().Text;
+            if (FTexts.Inherits)
+                inherits += dot;
         }
     }
     if (TDeclaration* d = At(index))
@@ -287,7 +291,7 @@ void TParser::VariantPart(const TScope& scope)
         Take();
         const size_t index = Emit(tag, TDeclKind::Field, &scope);
         TDeclaration* d = At(index);
-        TTextBuilder b(d ? &d->TypeRef : nullptr);
+        TTextBuilder b(d ? TypeRef(&d->TypeRef) : nullptr);
         while (!AtEnd() && !IsWord(Peek(), "of"))
             b.Add(Take());
         SetEnd(index, FLastLine);
@@ -336,10 +340,10 @@ void TParser::Property(const TScope& scope, bool classMember)
     const size_t index = Emit(Take(), TDeclKind::Property, &scope);
     TDeclaration* d = At(index);
     if (IsSymbol(Peek(), "["))
-        SkipGroup(d ? &d->Signature : nullptr);
+        SkipGroup(d ? Signature(&d->Signature) : nullptr);
     if (IsSymbol(Peek(), ":")) {
         Take();
-        SkipType(d ? &d->TypeRef : nullptr, true);
+        SkipType(d ? TypeRef(&d->TypeRef) : nullptr, true);
     }
     SkipPastSemicolon();
     if (IsWord(Peek(), "default") && IsSymbol(Peek(1), ";")) {

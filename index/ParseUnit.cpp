@@ -98,7 +98,7 @@ void TParser::ConstDecl(TDeclKind kind, const TScope* scope)
     if (IsSymbol(Peek(), ":")) {
         Take();
         TDeclaration* d = At(index);
-        SkipType(d ? &d->TypeRef : nullptr);
+        SkipType(d ? TypeRef(&d->TypeRef) : nullptr);
     }
     SkipPastSemicolon();
     SetEnd(index, FLastLine);
@@ -135,9 +135,10 @@ void TParser::FieldDecl(TDeclKind kind, const TScope* scope, bool classMember)
             first = index;
     }
     // An anonymous record's fields ("F: array[0..1] of record ... end") belong to the field.
+    // The type's text is written only for fields that are tagged (not a routine's locals).
     const TFieldOwner inner{scope, FNames.front().Text};
     std::string type;
-    SkipType(&type, false, count == 1 ? &inner : nullptr);
+    SkipType(first != NoIndex ? TypeRef(&type) : nullptr, false, count == 1 ? &inner : nullptr);
     if (IsSymbol(Peek(), "=")) { // an initial value, up to the ";"
         Take();
         SkipType();

@@ -8,7 +8,9 @@
 #include "index/Declarations.h"
 #include "index/Lexer.h"
 #include "index/ScanWords.h"
+#include "index/UnitText.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,8 +38,8 @@ struct TOuterRoutine {
 
 class TParser {
 public:
-    // The declarations go to out, emptied first.
-    TParser(std::string_view text, TDeclarationList& out) : FLex(text), FOut(out)
+    // The declarations go to out, emptied first, with the texts asked for.
+    TParser(std::string_view text, TDeclarationList& out, TScanTexts texts = {}) : FLex(text), FTexts(texts), FOut(out)
     {
         FOut.clear();
         FOut.reserve(text.size() / 256 + 16);
@@ -53,8 +55,10 @@ private:
     // Tokens ------------------------------------------------------------------
     const TToken& Peek(unsigned k = 0)
     {
+        // Made in its place in the ring (TToken is trivially destructible), not made
+        // aside and copied in.
         while (FAhead <= k)
-            FBuf[(FHead + FAhead++) & (Ahead - 1)] = FLex.Next();
+            new (&FBuf[(FHead + FAhead++) & (Ahead - 1)]) TToken(FLex.Next());
         return FBuf[(FHead + k) & (Ahead - 1)];
     }
     TToken Take()
@@ -75,6 +79,10 @@ private:
     // Declarations ------------------------------------------------------------
     size_t Emit(const TToken& name, TDeclKind kind, const TScope* scope);
     TDeclaration* At(size_t index) { return index == NoIndex ? nullptr : &FOut[index]; }
+    // Where a text of a declaration is written: nowhere when the scan leaves it out.
+    std::string* Signature(std::string* s) const { return FTexts.Signature ? s : nullptr; }
+    std::string* TypeRef(std::string* s) const { return FTexts.TypeRef ? s : nullptr; }
+    std::string* Inherits(std::string* s) const { return FTexts.Inherits ? s : nullptr; }
     void SetEnd(size_t index, int line)
     {
         if (TDeclaration* d = At(index))
@@ -99,8 +107,8 @@ private:
     // The statements of initialization and finalization, up to the unit's "end".
     void SkipUnitStatements();
     static bool IsPropertyWord(const TToken& t);
-    // "<T, U: class>" after a name.
-    std::string GenericParams();
+    // "<T, U: class>" after a name; "" when not written.
+    std::string GenericParams(bool written);
 
     // Unit level --------------------------------------------------------------
     void Unit();
@@ -140,6 +148,7 @@ private:
     static constexpr size_t NoIndex = static_cast<size_t>(-1);
     static constexpr unsigned Ahead = 4; // a power of two
     TLexer FLex;
+    TScanTexts FTexts;
     TToken FBuf[Ahead];
     unsigned FHead = 0;
     unsigned FAhead = 0;

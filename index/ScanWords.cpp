@@ -1,6 +1,5 @@
 #include "index/ScanWords.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -42,18 +41,19 @@ public:
     }
     bool Holds(const TToken& t) const
     {
-        if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() > MaxSize)
+        const std::string_view text = t.Text;
+        if (t.Type != TTokenType::Ident || t.Escaped || text.size() > MaxSize)
             return false;
-        const auto& bucket = FBuckets[Bucket(t.Text.size(), t.Text[0])];
-        if (bucket.empty())
-            return false;
-        char buf[MaxSize];
-        for (size_t i = 0; i < t.Text.size(); ++i) {
-            const char c = t.Text[i];
-            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        // Compared a byte at a time without case, in place: most compares end at the
+        // first or second byte, and no lowered copy is made for them.
+        for (const std::string_view w : FBuckets[Bucket(text.size(), text[0])]) {
+            size_t i = 0;
+            while (i < text.size() && FoldCase(text[i]) == w[i])
+                ++i;
+            if (i == text.size())
+                return true;
         }
-        const std::string_view lower(buf, t.Text.size());
-        return std::find(bucket.begin(), bucket.end(), lower) != bucket.end();
+        return false;
     }
 
 private:
@@ -99,28 +99,15 @@ bool IsSectionWord(const TToken& t)
            IsWord(t, "automated");
 }
 
-bool IsWordToken(const TToken& t) { return t.Type == TTokenType::Ident || t.Type == TTokenType::Number; }
-
-void TTextBuilder::Add(const TToken& t)
+void TTextBuilder::Spill(const TToken& t, bool blank)
 {
-    if (!FOut || FOut->size() > Limit)
-        return;
-    const bool word = IsWordToken(t) || t.Type == TTokenType::String;
-    const bool symbol = t.Type == TTokenType::Symbol;
-    const char one = symbol && t.Text.size() == 1 ? t.Text[0] : '\0'; // a one-character symbol
-    const bool spaced = one == '=' || (symbol && t.Text == ":=");
-    // A parameter list outgrows the string's own room at once: one allocation for the
-    // usual one, not one for each doubling.
-    if (FOut->capacity() < 64 && FOut->size() + t.Text.size() + 2 > FOut->capacity())
-        FOut->reserve(64);
-    if (!FOut->empty() && (FSpaceNext || spaced || (word && (FLastWord || FLastClose))))
+    Flush();
+    if (blank)
         *FOut += ' ';
     if (t.Escaped)
         *FOut += '&';
     *FOut += t.Text;
-    FLastWord = word;
-    FLastClose = one == ')' || one == ']';
-    FSpaceNext = one == ',' || one == ';' || one == ':' || spaced;
+    FSize = FOut->size();
 }
 
 } // namespace tagindex::scan

@@ -6,6 +6,7 @@
 #include "index/Lexer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,21 +44,97 @@ struct TFoldedEqual {
         return true;
     }
 };
-bool IsWordToken(const TToken& t);
 
 // Tokens joined as a programmer writes them: a blank after ",", ";" and ":", around
-// "=" and ":=", and between two words.
+// "=" and ":=", and between two words. The text is gathered in the builder's own
+// memory and appended to out when the builder goes (a token longer than that memory
+// goes straight to out): out is complete only then.
 class TTextBuilder {
 public:
-    explicit TTextBuilder(std::string* out) : FOut(out) {}
-    void Add(const TToken& t);
+    explicit TTextBuilder(std::string* out) : FOut(out), FSize(out ? out->size() : 0) {}
+    ~TTextBuilder() { Flush(); }
+    TTextBuilder(const TTextBuilder&) = delete;
+    TTextBuilder& operator=(const TTextBuilder&) = delete;
+
+    void Add(const TToken& t)
+    {
+        if (!FOut || FSize > Limit)
+            return;
+        const TSpacing spacing = SpacingOf(t);
+        const size_t n = t.Text.size();
+        const bool blank = FSize != 0 && ((spacing.Before | (FAfter & (spacing.Word ? 3 : 1))) != 0);
+        FAfter = spacing.After;
+        if (FHeld + n + 2 > sizeof FBuf) {
+            Spill(t, blank);
+            return;
+        }
+        char* w = FBuf + FHeld;
+        *w = ' ';
+        w += blank;
+        *w = '&';
+        w += t.Escaped;
+        CopyShort(w, t.Text.data(), n);
+        const size_t added = static_cast<size_t>(w - (FBuf + FHeld)) + n;
+        FHeld += added;
+        FSize += added;
+    }
 
 private:
-    static constexpr size_t Limit = 512;
+    // What a token asks of the blanks around it: Before, a blank before it whatever came
+    // first; After, bit 1 a blank before whatever follows, bit 2 one before a word.
+    struct TSpacing {
+        uint8_t Before, After;
+        bool Word;
+    };
+    static TSpacing SpacingOf(const TToken& t)
+    {
+        if (t.Type != TTokenType::Symbol)
+            return {0, static_cast<uint8_t>(t.Type == TTokenType::End ? 0 : 2), t.Type != TTokenType::End};
+        if (t.Text.size() == 1) {
+            switch (t.Text[0]) {
+            case '=': return {1, 1, false};
+            case ',':
+            case ';':
+            case ':': return {0, 1, false};
+            case ')':
+            case ']': return {0, 2, false};
+            default: return {0, 0, false};
+            }
+        }
+        return t.Text == ":=" ? TSpacing{1, 1, false} : TSpacing{0, 0, false};
+    }
+    // n bytes, none read or written outside the n: most tokens are short, and a call of
+    // memcpy costs more than the copy.
+    static void CopyShort(char* to, const char* from, size_t n)
+    {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    void Flush()
+    {
+        if (FHeld != 0)
+            FOut->append(FBuf, FHeld);
+        FHeld = 0;
+    }
+    void Spill(const TToken& t, bool blank); // a token too long for FBuf
+
+    static constexpr size_t Limit = 512; // no token is added once the text is longer
     std::string* FOut;
-    bool FLastWord = false;
-    bool FLastClose = false;
-    bool FSpaceNext = false;
+    size_t FSize;         // the text's size, what waits in FBuf counted
+    size_t FHeld = 0;     // bytes of FBuf in use
+    uint8_t FAfter = 0;   // the last token's TSpacing::After
+    char FBuf[Limit + 64];
 };
 
 } // namespace tagindex::scan

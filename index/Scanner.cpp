@@ -27,9 +27,9 @@ std::vector<TDeclaration> TDeclarationList::Release()
     return std::move(FItems);
 }
 
-void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations)
+void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations, TScanTexts texts)
 {
-    scan::TParser(unit.Text, declarations).Run();
+    scan::TParser(unit.Text, declarations, texts).Run();
 }
 
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit)

@@ -81,6 +81,9 @@ struct TFileTags {
 // as the tags file gives it. Their memory comes from arena when one is given.
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
                      const std::string& shownName, const TTagsOptions& options, TTextArena* arena = nullptr);
+// The texts of the declarations FormatTags shows with these options: a scan for them
+// may leave the others out.
+TScanTexts TextsShown(const TTagsOptions& options);
 
 // Where a tags file's input stood when it was read, so an update can tell it unchanged.
 struct TInputStamp {

@@ -73,7 +73,9 @@ public:
     void Escaped(std::string_view value)
     {
         for (const char c : value) {
-            if (c == '\\' || c == '\t') {
+            if (static_cast<unsigned char>(c) > '\r' && c != '\\') { // most bytes, kept as they are
+                *FEnd++ = c;
+            } else if (c == '\\' || c == '\t') {
                 *FEnd++ = '\\';
                 *FEnd++ = c == '\t' ? 't' : '\\';
             } else {
@@ -169,6 +171,24 @@ std::string Inherits(std::string_view text)
     return r;
 }
 
+// The kinds' and sections' names with their sizes, found once: a line takes up to
+// three of them.
+struct TNames {
+    static constexpr int SectionCount = static_cast<int>(TSection::Automated) + 1;
+    std::string_view Kind[KindCount];
+    std::string_view Section[SectionCount];
+    TNames()
+    {
+        for (int i = 0; i < KindCount; ++i)
+            Kind[i] = KindInfo(static_cast<TDeclKind>(i)).Name;
+        for (int i = 0; i < SectionCount; ++i)
+            Section[i] = SectionName(static_cast<TSection>(i));
+    }
+    std::string_view Of(TDeclKind kind) const { return Kind[static_cast<int>(kind)]; }
+    std::string_view Of(TSection section) const { return Section[static_cast<int>(section)]; }
+};
+const TNames Names;
+
 // A unit's entries as they are written, before they are copied to where they are kept.
 struct TDraft {
     std::string Text;
@@ -222,8 +242,8 @@ private:
 
     void TagsLine(const TDeclaration& d, const std::string& name)
     {
-        const std::string_view kindName = KindInfo(d.Kind).Name, parentKind = KindInfo(d.ParentKind).Name,
-                               section = SectionName(d.Section);
+        const std::string_view kindName = Names.Of(d.Kind), parentKind = Names.Of(d.ParentKind),
+                               section = Names.Of(d.Section);
         // Every piece below within its bound: the fixed texts (119 bytes) and three
         // numbers in the first term, each value escaped at most twice its size.
         const size_t bound =
@@ -478,6 +498,15 @@ TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText
     const TArenaAllocator<char> memory(arena);
     TFileTags out{{draft.Text.data(), draft.Text.size(), memory}, {draft.Entries.begin(), draft.Entries.end(), memory}};
     return out;
+}
+
+TScanTexts TextsShown(const TTagsOptions& options)
+{
+    TScanTexts texts;
+    texts.Signature = (options.Fields & fdSignature) != 0;
+    texts.TypeRef = (options.Fields & fdTypeRef) != 0;
+    texts.Inherits = (options.Fields & fdInherits) != 0;
+    return texts;
 }
 
 std::string OptionsFingerprint(const TTagsOptions& o)

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tagindex {
 
 namespace {
 
 // Turns the text in place into lines ended by LF: a CR LF or a lone CR becomes one LF,
 // a Ctrl-Z ends the text, and a last line without a line end gets one. Most units
-// have no CR at all, and the rest are moved a line at a time. mayHoldCtrlZ: false for
-// what ReadWholeText gave, which already ends before one.
+// have no CR at all, and the rest are moved back over the CRs dropped. mayHoldCtrlZ:
+// false for what ReadWholeText gave, which already ends before one.
 void Normalize(std::string& t, bool mayHoldCtrlZ = true)
 {
     if (const void* z = mayHoldCtrlZ ? std::memchr(t.data(), '\x1a', t.size()) : nullptr)
@@ -26,6 +30,32 @@ void Normalize(std::string& t, bool mayHoldCtrlZ = true)
             // s[r] is a CR: it becomes the line's end, and an LF after it goes.
             s[w++] = '\n';
             r += r + 1 < size && s[r + 1] == '\n' ? 2 : 1;
+#ifdef __SSE2__
+            if (r - w >= 16) {
+                // Once the text has moved back by sixteen bytes, a block stored where
+                // it goes covers only bytes already read: lines are moved sixteen
+                // bytes a step, without a call for each. The bytes of a block past a
+                // CR are written over by what follows.
+                const __m128i crs = _mm_set1_epi8('\r');
+                bool atCr = false;
+                while (r + 16 <= size) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(s + w), v);
+                    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+                    if (mask != 0) {
+                        const auto k = static_cast<size_t>(__builtin_ctz(mask));
+                        r += k;
+                        w += k;
+                        atCr = true;
+                        break;
+                    }
+                    r += 16;
+                    w += 16;
+                }
+                if (atCr)
+                    continue;
+            }
+#endif
             const void* next = std::memchr(s + r, '\r', size - r);
             const size_t to = next ? static_cast<size_t>(static_cast<const char*>(next) - s) : size;
             std::memmove(s + w, s + r, to - r);

@@ -49,9 +49,18 @@ TUnitText UnitTextOf(const TLines& lines);
 TUnitText LoadUnitFile(const std::string& fileName);
 void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp = nullptr);
 
+// Which texts of its declarations a scan writes (Signature, TypeRef, Inherits): writing
+// them is a good part of a scan, and a tags file shows each only with the field that
+// names it. Left out, a text stays empty; everything else is the same.
+struct TScanTexts {
+    bool Signature = true;
+    bool TypeRef = true;
+    bool Inherits = true;
+};
+
 // The declarations of a unit held this way, in text order. The second form fills
 // declarations, whose memory is reused from unit to unit.
 std::vector<TDeclaration> ScanUnitText(const TUnitText& unit);
-void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations);
+void ScanUnitText(const TUnitText& unit, TDeclarationList& declarations, TScanTexts texts = {});
 
 } // namespace tagindex

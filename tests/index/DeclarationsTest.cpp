@@ -436,3 +436,146 @@ TEST(Declarations, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
     }
 }
 } // namespace
+
+// A routine's parameter list and a field's type are written as a programmer writes
+// them, whatever the tokens' sizes (each copied in pieces that depend on its size, a
+// long one in a piece of its own) and however the source spaced them; a list longer
+// than 512 bytes ends with the token that took it past them.
+TEST(Declarations, SignaturesAndTypesAsWrittenForEveryTokenSize)
+{
+    const auto word = [](size_t size) {
+        std::string w;
+        for (size_t i = 0; i < size; ++i)
+            w += static_cast<char>('a' + i % 26);
+        return w;
+    };
+    const auto signatureOf = [](const std::string& text) {
+        const auto ds = DeclarationsOfText(text);
+        return ds.empty() ? std::string("(none)") : ds.front().Signature + " | " + ds.front().TypeRef;
+    };
+    for (size_t size = 1; size <= 60; ++size) {
+        const std::string w = word(size);
+        // Written as the scanner writes it, so read back unchanged.
+        const std::string params = "(var " + w + ": " + w + "; const &" + w + ": T = '" + w + "'; X: array[0.." + w +
+                                   "] of " + w + " := " + w + ")";
+        EXPECT_EQ(signatureOf("procedure P" + params + ": " + w + ";\n"), params + " | " + w) << size;
+        // The same from tokens spread over lines, with comments between them.
+        const std::string spread = "(var\n" + w + "{c}:" + w + " ;const &" + w + "\n:T='" + w + "';X:array [0..(*x*)" +
+                                   w + "]of//y\n" + w + ":=" + w + ")";
+        EXPECT_EQ(signatureOf("function P" + spread + ":\n" + w + ";\n"), params + " | " + w) << size;
+        EXPECT_EQ(signatureOf("var V: array[0.." + w + "] of " + w + ";\n"), " | array[0.." + w + "] of " + w) << size;
+    }
+    // A string longer than the builder's own memory, after a short text or a long one.
+    for (const size_t size : {62, 63, 100, 480, 560, 600, 5000})
+        for (const std::string& before : {std::string("A: Integer"), "A: array[0..9] of " + word(size > 300 ? 20 : 430)}) {
+            const std::string params = "(" + before + "; const S: string = '" + word(size) + "'; B: Word)";
+            const size_t stringEnd = params.size() - std::string("; B: Word)").size(); // all of it, or the text past 512 there
+            const std::string expected = stringEnd > 512 ? params.substr(0, stringEnd) : params;
+            EXPECT_EQ(signatureOf("procedure P" + params + ";\n"), expected + " | ") << size;
+        }
+    // Parameters past 512 bytes: the text goes up to and with the first token that ends
+    // beyond them, some names long enough to pass them alone.
+    std::string params = "(";
+    for (int i = 0; params.size() <= 700; ++i)
+        params += (i > 0 ? "; " : "") + ("Param" + std::to_string(i) + (i % 7 == 3 ? word(60) : "")) + ": Integer";
+    params += ")";
+    const auto alnum = [&](size_t i) { return std::isalnum(static_cast<unsigned char>(params[i])) != 0; };
+    size_t end = 513; // a token ends before it
+    while (params[end - 1] == ' ' || (alnum(end - 1) && alnum(end)))
+        ++end;
+    const std::string expected = params.substr(0, end);
+    EXPECT_EQ(signatureOf("procedure Long" + params + ";\n"), expected + " | ");
+}
+
+// A unit's text keeps one LF for each CR LF, lone CR or LF, for any mix of them and
+// any line sizes: the text moves back by one byte for each CR LF dropped, in steps
+// once it has moved by a block's size, and a block may hold several line ends or none.
+TEST(Declarations, LineEndsOfAnyKindBecomeOneLf)
+{
+    // The rule a byte at a time.
+    const auto oneLf = [](const std::string& text) {
+        std::string r;
+        for (size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
+            r += text[i] == '\r' ? '\n' : text[i];
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        }
+        if (!r.empty() && r.back() != '\n')
+            r += '\n';
+        return r;
+    };
+    const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n"};
+    for (size_t variant = 0; variant < 6; ++variant) {
+        std::string text;
+        for (size_t i = 0; i < 120; ++i) {
+            // Sizes 0 to 40 and some long ones, in an order of their own per variant.
+            const size_t size = (i * (variant + 3) + variant) % 41 + (i % 23 == 5 ? 100 : 0);
+            for (size_t k = 0; k < size; ++k)
+                text += static_cast<char>('A' + (i + k) % 26);
+            text += variant < 4 ? ends[variant] : ends[(i * variant) % 4];
+        }
+        for (const std::string& tail : {std::string(), std::string("tail"), std::string("\r")}) {
+            const std::string input = text + tail;
+            const TUnitText unit = UnitTextOf(input);
+            EXPECT_EQ(unit.Text, oneLf(input)) << variant;
+            EXPECT_EQ(unit.LineCount(), static_cast<int>(std::count(unit.Text.begin(), unit.Text.end(), '\n')));
+        }
+    }
+    EXPECT_EQ(UnitTextOf("a\r\nb\r\n\x1a" "c\r\n").Text, "a\nb\n");
+}
+
+// A reserved word, in any case, ends a variable section and is no variable; a word it
+// only resembles (a byte more or less, one byte other, a "_" or a letter from 128 on)
+// is one.
+TEST(Declarations, ReservedWordsWithoutCaseAndTheirNearMisses)
+{
+    const struct {
+        const char* word;
+        bool reserved;
+    } cases[] = {
+        {"ARRAY", true},  {"Downto", true}, {"wITh", true},    {"resourceSTRING", true}, {"Ends", false},
+        {"Typ", false},   {"Var_", false},  {"_var", false},   {"Strings", false},       {"Strin", false},
+        {"Withe", false}, {"Arrax", false}, {"\xc3\xa1nd", false}, {"Then1", false},     {"Asm_", false},
+        {"Sets", false},  {"Of", true},     {"O", false},      {"nOT", true},            {"Xor_", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("var\n  First: Integer;\n  ") + c.word + ": Integer;\n";
+        std::vector<std::string> want = {"First v 2:3"};
+        if (!c.reserved)
+            want.push_back(std::string(c.word) + " v 3:3");
+        EXPECT_EQ(ShowAll(DeclarationsOfText(text)), want) << c.word;
+    }
+}
+
+// A scan that leaves a text out leaves it empty and gives every other field, and the
+// other texts, as a scan of all of them does.
+TEST(Declarations, TextsLeftOutStayEmptyAndNothingElseChanges)
+{
+    const auto show = [](const TDeclaration& d, const TScanTexts& texts) {
+        return Show(d) + " end:" + std::to_string(d.EndLine) + " part:" + std::to_string(static_cast<int>(d.Part)) +
+               " parentkind:" + KindInfo(d.ParentKind).Name + (texts.Signature ? " sig:" + d.Signature : "") +
+               (texts.TypeRef ? " type:" + d.TypeRef : "") + (texts.Inherits ? " inherits:" + d.Inherits : "");
+    };
+    size_t written[8] = {};
+    for (const char* name : {"Ledger.pas", "Plotter.pas", "Drawing.pas"}) {
+        const TUnitText unit = LoadUnitFile(testing_support::SourcePath(std::string("tests/index/fixtures/") + name));
+        TDeclarationList all;
+        ScanUnitText(unit, all);
+        for (int mask = 0; mask < 8; ++mask) {
+            const TScanTexts texts{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+            TDeclarationList some;
+            ScanUnitText(unit, some, texts);
+            ASSERT_EQ(some.size(), all.size()) << name << " " << mask;
+            for (size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(show(some[i], texts), show(all[i], texts)) << name << " " << mask;
+                EXPECT_TRUE((texts.Signature || some[i].Signature.empty()) && (texts.TypeRef || some[i].TypeRef.empty()) &&
+                            (texts.Inherits || some[i].Inherits.empty()))
+                    << name << " " << mask << ": " << Show(some[i]);
+                written[mask] += !some[i].Signature.empty() + !some[i].TypeRef.empty() + !some[i].Inherits.empty();
+            }
+        }
+    }
+    // Each text asked for is written somewhere in these units.
+    for (int mask = 0; mask < 8; ++mask)
+        EXPECT_EQ(written[mask] > 0, mask != 0) << mask;
+}

@@ -157,6 +157,67 @@ std::string MakeAll(TTagsRequest request)
 }
 
 // The tags file does not depend on the number of threads.
+// A field's value keeps every byte but a backslash and a TAB, which are escaped, the
+// bytes next to them and the other control bytes included.
+TEST(TagsFormat, FieldValuesEscapeBackslashesAndTabsOnly)
+{
+    const struct {
+        std::string inString; // the bytes of a default value's string
+        std::string written;  // as the signature field shows them
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\\b", "a\\\\b"},
+        {"\\", "\\\\"},
+        {"\t", "\\t"},
+        {"x\ty\\\tz", "x\\ty\\\\\\tz"},
+        {std::string("\x01\x08\x0b\x0c\x0e\x1f", 6), std::string("\x01\x08\x0b\x0c\x0e\x1f", 6)},
+        {"\x5b\x5d\x7f\xe9\xff", "\x5b\x5d\x7f\xe9\xff"},
+    };
+    TTagsOptions o;
+    o.Excmd = TExcmd::Number;
+    o.Fields = fdKind | fdSignature;
+    for (const auto& c : cases) {
+        const std::string unit = "procedure P(const S: string = '" + c.inString + "');\n";
+        EXPECT_EQ(Lines(Tags(unit, o)),
+                  std::vector<std::string>{"P\tu.pas\t1;\"\tp\tsignature:(const S: string = '" + c.written + "')"})
+            << c.written;
+    }
+}
+
+// A scan that leaves out the texts the options do not show gives the same lines as a
+// scan with all of them, for every field that shows one, alone or with others, in each
+// output format.
+TEST(TagsFormat, AScanForTheTextsShownGivesTheSameLines)
+{
+    struct Case {
+        const char* fields;
+        TOutputFormat format;
+        bool qualified;
+    } cases[] = {
+        {"", TOutputFormat::UCtags, false},       {"+S", TOutputFormat::UCtags, false},
+        {"+t", TOutputFormat::UCtags, false},     {"+i", TOutputFormat::UCtags, true},
+        {"+St-s", TOutputFormat::UCtags, false},  {"*", TOutputFormat::UCtags, false},
+        {"+ti", TOutputFormat::Json, false},     {"+S", TOutputFormat::Json, true},
+        {"", TOutputFormat::Etags, false},       {"+Sti", TOutputFormat::Etags, false},
+    };
+    for (const char* name : {"Ledger.pas", "Plotter.pas", "Drawing.pas"}) {
+        const TUnitText unit = LoadUnitFile(testing_support::SourcePath(std::string("tests/index/fixtures/") + name));
+        TDeclarationList all;
+        ScanUnitText(unit, all);
+        for (const auto& c : cases) {
+            TTagsOptions o;
+            o.Format = c.format;
+            o.Qualified = c.qualified;
+            ApplyFieldsOption(c.fields, o.Fields);
+            TDeclarationList shown;
+            ScanUnitText(unit, shown, TextsShown(o));
+            const std::string want(FormatTags({all.begin(), all.size()}, unit, name, o).Text);
+            EXPECT_EQ(std::string(FormatTags({shown.begin(), shown.size()}, unit, name, o).Text), want)
+                << name << " " << c.fields;
+        }
+    }
+}
+
 TEST(TagsFile, OneThreadAndManyGiveTheSameBytes)
 {
     TempTree tree(3000);
