@@ -147,6 +147,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
     // The sort keys are made with each file's entries, while they are in the cache.
     const bool keyed = options.Format != TOutputFormat::Etags && options.Sort != TSortOrder::Unsorted;
     std::vector<TSortKeys> keys(keyed ? inputs.size() : 0);
+    const TScanTexts texts = TextsShown(options); // what no field shows is not written
     const std::vector<std::string> errors = ForEachInParallel(toScan.size(), threads, [&](size_t k) {
         const size_t i = toScan[k];
         // One text and one list of declarations per thread, their memory kept from file to file.
@@ -157,7 +158,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         // The stamp of what was read, which an update will compare.
         inputs[i].Size = stamp.Size;
         inputs[i].ModifiedNs = stamp.ModifiedNs;
-        ScanUnitText(unit, declarations);
+        ScanUnitText(unit, declarations, texts);
         files[i] = FormatTags({declarations.begin(), declarations.size()}, unit, inputs[i].Shown, options, &arena);
         if (keyed)
             keys[i] = SortKeysOf(files[i], i, options.Sort == TSortOrder::FoldCase, &arena);
