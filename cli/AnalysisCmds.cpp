@@ -10,8 +10,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -19,26 +20,65 @@ namespace {
 
 using analysis::RTagItem;
 
+// Decimal digits of 0..99, two by two.
+constexpr char DigitPairs[] = "0001020304050607080910111213141516171819"
+                              "2021222324252627282930313233343536373839"
+                              "4041424344454647484950515253545556575859"
+                              "6061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+// n in decimal at p; where it ends. Every entry of a large unit prints three numbers,
+// two of them below a hundred, so the digits come two at a time from a table.
+template <class TUnsigned>
+char* PutDigits(char* p, TUnsigned u)
+{
+    if (u < 10) {
+        *p = static_cast<char>('0' + u);
+        return p + 1;
+    }
+    size_t size = 2;
+    for (TUnsigned limit = 100; size < std::numeric_limits<TUnsigned>::digits10 + 1 && u >= limit; limit *= 10)
+        ++size;
+    char* q = p + size;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, DigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10)
+        std::memcpy(q - 2, DigitPairs + 2 * u, 2);
+    else
+        q[-1] = static_cast<char>('0' + u);
+    return p + size;
+}
+
+char* PutNumber(char* p, long long n)
+{
+    unsigned long long u = static_cast<unsigned long long>(n);
+    if (n < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    // Line numbers fit 32 bits, whose divisions are cheaper.
+    if (u <= std::numeric_limits<uint32_t>::max())
+        return PutDigits(p, static_cast<uint32_t>(u));
+    return PutDigits(p, u);
+}
+
 void AppendNumber(std::string& s, long long n)
 {
     char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, r.ptr);
+    s.append(digits, PutNumber(digits, n));
 }
 
-// n in decimal at p; where it ends. The digits come two at a time from a table, since
-// every entry of a large unit prints three numbers.
-char* PutNumber(char* p, long long n)
-{
-    return std::to_chars(p, p + 20, n).ptr;
-}
+// The most PutTagHead writes: a list name of up to 8 bytes, three numbers, four TABs.
+constexpr size_t TagHeadLimit = 8 + 11 + 3 + 3 + 4;
 
-// "tag" or "body", LineNo, Kind, Visibility, Name. A large unit has millions of
-// entries: the fields before the name are put together in place and added at once.
-void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
+// "tag" or "body", LineNo, Kind, Visibility, each followed by a TAB, at p; where it
+// ends.
+char* PutTagHead(char* p, std::string_view list, const RTagItem& item)
 {
-    char head[8 + 3 * 22];
-    char* p = std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(list.size(), 8)), head);
+    p = std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(list.size(), 8)), p);
     *p++ = '\t';
     p = PutNumber(p, item.LineNo);
     *p++ = '\t';
@@ -46,7 +86,31 @@ void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
     *p++ = '\t';
     p = PutNumber(p, item.Visibility);
     *p++ = '\t';
-    s.append(head, p);
+    return p;
+}
+
+// The head, then the Name and a line end. A large unit has millions of entries: all but
+// one with an enormous name are put together in place in the output's buffer.
+void WriteTagLine(cli::TOutput& out, std::string_view list, const RTagItem& item)
+{
+    const size_t size = TagHeadLimit + item.Name.size() + 1;
+    if (size <= cli::TOutput::Chunk) {
+        char* p = PutTagHead(out.Room(size), list, item);
+        p = std::copy(item.Name.begin(), item.Name.end(), p);
+        *p++ = '\n';
+        out.Keep(p);
+        return;
+    }
+    char head[TagHeadLimit];
+    out.Write(std::string_view(head, static_cast<size_t>(PutTagHead(head, list, item) - head)));
+    out.Write(item.Name);
+    out.Write("\n");
+}
+
+void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
+{
+    char head[TagHeadLimit];
+    s.append(head, PutTagHead(head, list, item));
     s.append(item.Name);
     s += '\n';
 }
@@ -96,14 +160,8 @@ int Tags(const std::string& file, std::ostream& out, std::ostream& err)
     try {
         cli::TOutput output(out);
         TBodySpool bodies;
-        std::string line;
         analysis::ScanDeclarations(
-            file,
-            [&](const RTagItem& item) {
-                line.clear();
-                AppendTagLine(line, "tag", item);
-                output.Write(line);
-            },
+            file, [&](const RTagItem& item) { WriteTagLine(output, "tag", item); },
             [&](const RTagItem& item) { bodies.Add(item); });
         bodies.CopyTo(output);
         output.Flush();
