@@ -115,9 +115,29 @@ const TInitialTable KeywordInitials;
 
 std::string_view FirstWord(std::string_view line)
 {
-    // One short scan: the word ends at the first space, or before an earlier ";".
+    // The word ends at the first space, or before an earlier ";". Most lines a scan
+    // asks about are longer than sixteen bytes and their word shorter: one vector step
+    // finds its end (the last step overlaps the one before, so no byte past the line is
+    // read).
+    const size_t size = line.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const __m128i space = _mm_set1_epi8(' '), semicolon = _mm_set1_epi8(';');
+        for (size_t i = 0;; i += 16) {
+            if (i + 16 > size)
+                i = size - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, semicolon))));
+            if (mask != 0)
+                return line.substr(0, i + static_cast<size_t>(__builtin_ctz(mask)));
+            if (i + 16 == size)
+                return line;
+        }
+    }
+#endif
     size_t n = 0;
-    while (n < line.size() && line[n] != ' ' && line[n] != ';')
+    while (n < size && line[n] != ' ' && line[n] != ';')
         ++n;
     return line.substr(0, n);
 }
