@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <sys/mman.h>
 
 namespace {
 
@@ -89,50 +90,79 @@ char* PutTagHead(char* p, std::string_view list, const RTagItem& item)
     return p;
 }
 
-// The head, then the Name and a line end. A large unit has millions of entries: all but
-// one with an enormous name are put together in place in the output's buffer.
+// The head, then the Name and a line end, at p; where it ends. p has room for
+// TagLineSize(item) bytes.
+size_t TagLineSize(const RTagItem& item)
+{
+    return TagHeadLimit + item.Name.size() + 1;
+}
+
+char* PutTagLine(char* p, std::string_view list, const RTagItem& item)
+{
+    p = PutTagHead(p, list, item);
+    p = std::copy(item.Name.begin(), item.Name.end(), p);
+    *p++ = '\n';
+    return p;
+}
+
+// The same line handed to write in its three parts, for a name too large to copy.
+template <class TWrite>
+void WriteTagLineInParts(const TWrite& write, std::string_view list, const RTagItem& item)
+{
+    char head[TagHeadLimit];
+    write(std::string_view(head, static_cast<size_t>(PutTagHead(head, list, item) - head)));
+    write(item.Name);
+    write("\n");
+}
+
+// A large unit has millions of entries: all but one with an enormous name are put
+// together in place in the output's buffer.
 void WriteTagLine(cli::TOutput& out, std::string_view list, const RTagItem& item)
 {
-    const size_t size = TagHeadLimit + item.Name.size() + 1;
-    if (size <= cli::TOutput::Chunk) {
-        char* p = PutTagHead(out.Room(size), list, item);
-        p = std::copy(item.Name.begin(), item.Name.end(), p);
-        *p++ = '\n';
-        out.Keep(p);
-        return;
-    }
-    char head[TagHeadLimit];
-    out.Write(std::string_view(head, static_cast<size_t>(PutTagHead(head, list, item) - head)));
-    out.Write(item.Name);
-    out.Write("\n");
+    if (TagLineSize(item) <= cli::TOutput::Chunk)
+        out.Keep(PutTagLine(out.Room(TagLineSize(item)), list, item));
+    else
+        WriteTagLineInParts([&](std::string_view part) { out.Write(part); }, list, item);
 }
 
-void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
-{
-    char head[TagHeadLimit];
-    s.append(head, PutTagHead(head, list, item));
-    s.append(item.Name);
-    s += '\n';
-}
-
-// The body lines wait until the scan ends, since the tag lines come first. Beyond a
-// little memory they wait in an unnamed temporary file, so a large unit is printed in
-// bounded memory.
+// The body lines wait until the scan ends, since the tag lines come first. They wait in
+// memory up to a limit, beyond it in an unnamed temporary file, so a large unit is
+// printed in bounded memory. The memory is asked for in huge pages: in pages of 4 KB
+// each first touch is a page fault, and the faults of a few megabytes (or the page
+// cache a temporary file takes) cost more here than scanning them.
 class TBodySpool {
 public:
+    TBodySpool()
+    {
+        void* map = ::mmap(nullptr, MemoryLimit + HugePage, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED)
+            return; // every line goes to the file
+        FMap = map;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+        FText = static_cast<char*>(map) + ((HugePage - at % HugePage) % HugePage);
+        FCapacity = MemoryLimit;
+        ::madvise(FText, FCapacity, MADV_HUGEPAGE); // a hint: without it, 4 KB pages
+    }
     ~TBodySpool()
     {
         if (FFile)
             std::fclose(FFile);
+        if (FMap)
+            ::munmap(FMap, MemoryLimit + HugePage);
     }
+    TBodySpool(const TBodySpool&) = delete;
+    TBodySpool& operator=(const TBodySpool&) = delete;
+
     void Add(const RTagItem& item)
     {
-        AppendTagLine(FText, "body", item);
-        if (FText.size() >= SpillSize && (FFile || (FFile = std::tmpfile()))) {
-            if (std::fwrite(FText.data(), 1, FText.size(), FFile) != FText.size())
-                throw platform::Exception("Cannot write the temporary file");
-            FText.clear();
-        }
+        const size_t size = TagLineSize(item);
+        if (FLen + size > FCapacity)
+            Spill();
+        if (size <= FCapacity)
+            FLen = static_cast<size_t>(PutTagLine(FText + FLen, "body", item) - FText);
+        else
+            WriteTagLineInParts([&](std::string_view part) { WriteFile(part); }, "body", item);
     }
     void CopyTo(cli::TOutput& out)
     {
@@ -146,13 +176,35 @@ public:
             if (std::ferror(FFile))
                 throw platform::Exception("Cannot read the temporary file");
         }
-        out.Write(FText);
+        out.Write(FKept);
+        out.Write(std::string_view(FText, FLen));
     }
 
 private:
-    static constexpr size_t SpillSize = 1 << 20;
-    std::string FText;
+    void Spill()
+    {
+        WriteFile(std::string_view(FText, FLen));
+        FLen = 0;
+    }
+    // Where no temporary file can be made, the lines stay in memory after all.
+    void WriteFile(std::string_view bytes)
+    {
+        if (!FFile && !(FFile = std::tmpfile())) {
+            FKept.append(bytes);
+            return;
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
+            throw platform::Exception("Cannot write the temporary file");
+    }
+
+    static constexpr size_t HugePage = 2 << 20;
+    static constexpr size_t MemoryLimit = 16 << 20;
+    void* FMap = nullptr;
+    char* FText = nullptr;
+    size_t FCapacity = 0;
+    size_t FLen = 0;
     std::FILE* FFile = nullptr;
+    std::string FKept;
 };
 
 int Tags(const std::string& file, std::ostream& out, std::ostream& err)
