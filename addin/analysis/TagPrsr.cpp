@@ -99,6 +99,14 @@ bool IsStartKeyword(std::string_view w)
     return w == "procedure" || w == "function" || w == "property" || w == "constructor" || w == "destructor";
 }
 
+// IsDeclarationStart with holdsClass asked only when it decides: most start lines begin
+// with a keyword, and most others lack one of the marks.
+template <class THolds>
+bool StartsDeclaration(std::string_view firstWord, std::string_view line, const THolds& holdsClass)
+{
+    return IsStartKeyword(firstWord) || (HoldsClassLineMarks(line) && holdsClass());
+}
+
 // The first letters of procedure, function, property, constructor, destructor, end,
 // begin, private, public, protected, published and var.
 struct TInitialTable {
@@ -144,7 +152,7 @@ std::string_view FirstWord(std::string_view line)
 
 bool IsDeclarationStart(std::string_view firstWord, std::string_view line, bool holdsClass)
 {
-    return IsStartKeyword(firstWord) || (holdsClass && HoldsClassLineMarks(line));
+    return StartsDeclaration(firstWord, line, [holdsClass] { return holdsClass; });
 }
 
 bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
@@ -163,8 +171,10 @@ class TScanner {
 public:
     TScanner(const TTagSink& onTag, const TTagSink& onBody) : FOnTag(onTag), FOnBody(onBody) {}
 
-    // holdsClass: whether the line holds "class", which the reader finds in bulk.
-    void Line(std::string_view raw, bool holdsClass)
+    // holdsClass(): whether the line holds "class", which the reader works out only
+    // when asked.
+    template <class THolds>
+    void Line(std::string_view raw, const THolds& holdsClass)
     {
         ++FLineNo;
         size_t blanks = 0;
@@ -178,7 +188,7 @@ public:
         const std::string_view w = KeywordInitials.Bits[static_cast<unsigned char>(line[0])]
                                        ? FirstWord(line)
                                        : std::string_view();
-        if (IsDeclarationStart(w, line, holdsClass)) {
+        if (StartsDeclaration(w, line, holdsClass)) {
             if (!FTag.Name.empty()) {
                 if (FTag.Kind == tkClass)
                     FTag.Visibility = tvNone;
@@ -256,7 +266,7 @@ void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const 
                 break;
             scanner.Pass(read - 1);
         }
-        scanner.Line(line, reader.LineHolds());
+        scanner.Line(line, [&reader] { return reader.LineHolds(); });
     }
     // A tag still open here is dropped.
 }
@@ -266,7 +276,7 @@ void ScanDeclarationLines(const TLineSource& nextLine, const TTagSink& onTag, co
     TScanner scanner(onTag, onBody);
     std::string_view line;
     while (nextLine(line))
-        scanner.Line(line, Holds(line, "class"));
+        scanner.Line(line, [&line] { return Holds(line, "class"); });
 }
 
 void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies)
