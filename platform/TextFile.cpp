@@ -139,6 +139,7 @@ struct TSse2 {
     static TValue Or(TValue a, TValue b) { return _mm_or_si128(a, b); }
     static TValue And(TValue a, TValue b) { return _mm_and_si128(a, b); }
     static unsigned Mask(TValue m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+    static constexpr bool Looks = false; // no table look-up (that takes SSSE3)
 };
 #endif
 
@@ -154,6 +155,14 @@ struct TAvx2 {
     TEMBRA_AVX2_STEP TValue Or(TValue a, TValue b) { return _mm256_or_si256(a, b); }
     TEMBRA_AVX2_STEP TValue And(TValue a, TValue b) { return _mm256_and_si256(a, b); }
     TEMBRA_AVX2_STEP unsigned Mask(TValue m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
+    // Each byte of v looked up in the 16-byte table by its low four bits; 0 for a byte
+    // above 127.
+    static constexpr bool Looks = true;
+    TEMBRA_AVX2_STEP TValue Table(const char* t)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    }
+    TEMBRA_AVX2_STEP TValue Look(TValue table, TValue v) { return _mm256_shuffle_epi8(table, v); }
 #undef TEMBRA_AVX2_STEP
 };
 #endif
@@ -226,6 +235,12 @@ struct TLineWindow {
 constexpr size_t VectorInitials = 4;
 
 struct TInitials {
+    explicit TInitials(const TLineStarts& starts)
+        : TInitials(starts.Initials())
+    {
+        Looked = starts.LowBitsTell();
+        ByLowBits = starts.InitialsByLowBits();
+    }
     explicit TInitials(std::string_view initials) : Text(initials), Vector(initials.size() <= VectorInitials)
     {
         // Fewer initials repeat the first; none compare with a space, which is never
@@ -237,6 +252,9 @@ struct TInitials {
     std::string_view Text;
     bool Vector;
     char Bytes[VectorInitials] = {};
+    // TLineStarts::InitialsByLowBits, when it tells (Looked).
+    bool Looked = false;
+    const char* ByLowBits = nullptr;
 };
 
 // Windows built byte by byte: for many initials, or without vector instructions.
@@ -260,13 +278,15 @@ struct TPlainWindows {
 // Windows built a vector at a time, through one of the vector kinds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi" // see the vector kinds
-template <class TVector, bool Watching = false>
+template <class TVector, bool Watching = false, bool Looking = false>
 struct TVectorWindows {
     using TValue = typename TVector::TValue;
     explicit TVectorWindows(const TInitials& initials, std::string_view watch = {}) : WatchLast(watch.size() - 1)
     {
         for (size_t i = 0; i < VectorInitials; ++i)
             Splat[i] = TVector::Splat(initials.Bytes[i]);
+        if constexpr (Looking)
+            Initials = TVector::Table(initials.ByLowBits);
         if (Watching) {
             WatchFirst = TVector::Splat(watch[0]);
             WatchFinal = TVector::Splat(watch[WatchLast]);
@@ -282,8 +302,14 @@ struct TVectorWindows {
             w.Cr |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(13))));
             w.Lf |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(10))));
             w.Low |= bits(TVector::Mask(TVector::Equal(TVector::Min(v, TVector::Splat(32)), v)));
-            w.Initial |= bits(TVector::Mask(TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
-                                                        TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])))));
+            TValue initial; // one compare with the table, or one with each initial
+            if constexpr (Looking) {
+                initial = TVector::Equal(TVector::Look(Initials, v), v);
+            } else {
+                initial = TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
+                                      TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])));
+            }
+            w.Initial |= bits(TVector::Mask(initial));
             if (Watching) {
                 // Each byte's partner: the one where a text starting there would end.
                 const TValue lastMatches = TVector::Equal(TVector::Load(p + k + WatchLast), WatchFinal);
@@ -293,6 +319,7 @@ struct TVectorWindows {
         return w;
     }
     TValue Splat[VectorInitials];
+    TValue Initials{}; // the table of TInitials::ByLowBits, when Looking
     size_t WatchLast; // the watched text's size less one
     TValue WatchFirst{}, WatchFinal{};
 };
@@ -377,6 +404,15 @@ inline const char* FindLineStartingWithVector(const char* p, const char* end, co
                                               const TLineStarts& starts, std::string_view watch,
                                               const char* bufferEnd, size_t& ends)
 {
+    if constexpr (TVector::Looks) {
+        if (initials.Looked) {
+            if (watch.empty())
+                return FindLineStartingWithIn(p, end, TVectorWindows<TVector, false, true>(initials), starts, watch,
+                                              bufferEnd, ends);
+            return FindLineStartingWithIn(p, end, TVectorWindows<TVector, true, true>(initials, watch), starts, watch,
+                                          bufferEnd, ends);
+        }
+    }
     if (watch.empty())
         return FindLineStartingWithIn(p, end, TVectorWindows<TVector>(initials), starts, watch, bufferEnd, ends);
     return FindLineStartingWithIn(p, end, TVectorWindows<TVector, true>(initials, watch), starts, watch, bufferEnd,
@@ -397,7 +433,7 @@ FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initia
 const char* FindLineStartingWith(const char* p, const char* end, const TLineStarts& starts, std::string_view watch,
                                  const char* bufferEnd, size_t& ends)
 {
-    const TInitials initials(starts.Initials());
+    const TInitials initials(starts);
     if (initials.Vector) {
 #ifdef TEMBRA_AVX2
         static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -756,6 +792,16 @@ TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
             r.First = static_cast<uint32_t>(i);
             FInitials += FWords[i][0];
         }
+    }
+    // Entries no byte with their low bits equals: 1 for the bytes 0, 16, ..., 0 for the
+    // others; then each initial in its own.
+    FByLowBits[0] = 1;
+    unsigned used = 0;
+    for (const char c : FInitials) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        FLowBitsTell = FLowBitsTell && u <= 127 && (used & (1u << (u & 15))) == 0;
+        used |= 1u << (u & 15);
+        FByLowBits[u & 15] = c;
     }
 }
 

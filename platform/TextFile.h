@@ -28,10 +28,18 @@ public:
     bool Begin(std::string_view text) const;
     // The distinct first bytes of the words.
     const std::string& Initials() const { return FInitials; }
+    // The first bytes by their low four bits, for a search that looks each byte up in a
+    // table of sixteen: entry i is the first byte whose low bits are i, or a byte that no
+    // byte with those low bits equals. It tells the first bytes only when LowBitsTell:
+    // no two share their low bits and none is above 127.
+    const char* InitialsByLowBits() const { return FByLowBits; }
+    bool LowBitsTell() const { return FLowBitsTell; }
 
 private:
     std::vector<std::string> FWords; // by their first bytes
     std::string FInitials;
+    char FByLowBits[16] = {};
+    bool FLowBitsTell = true;
     // For each first byte, where its words begin in FWords and how many there are.
     struct TRange {
         uint32_t First = 0, Count = 0;

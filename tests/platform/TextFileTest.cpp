@@ -250,6 +250,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
         std::vector<std::string_view> words;
         std::string_view watched;
         size_t size;
+        std::string_view planted = {}; // put in now and then, whole or but its last byte
     } cases[] = {
         {"words of two bytes and a watched text", {"pf", "fa"}, "cl", 30000},
         {"no words: the watched lines only", {}, "a", 3000},
@@ -261,9 +262,11 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
         {"rare words: long passes between the lines found", {"y"}, "", 200000},
         {"a watched text of three bytes, whose first and last bytes often match alone", {"pf", "d"}, "cla", 30000},
         {"a watched text that begins with a blank, before a line's first byte", {"p", "c"}, " c", 30000},
-        {"the longest watched text found in the steps", {"pf", "f"}, longest, 30000},
-        {"a watched text longer than that", {"pf", "f"}, longer, 30000},
-        {"the longest watched text found in the steps, across buffer refills", {"pf"}, longest, (1u << 20) + 5},
+        {"the longest watched text found in the steps", {"pf", "f"}, longest, 30000, longest},
+        {"a watched text longer than that", {"pf", "f"}, longer, 30000, longer},
+        {"the longest watched text found in the steps, across buffer refills", {"pf"}, longest, (1u << 20) + 5, longest},
+        {"first bytes that share their low four bits", {"p", "a", "q", "x"}, "", 30000},
+        {"a first byte above 127", {"\xe9t", "p"}, "cl", 30000, "\xe9tx"},
     };
     const char alphabet[] = {'p', 'f', 'c', 'l', 'a', 'x', ' ', ' ', ' ', '\t', '\0', '\x1f', '\r', '\n', '\r', '\n'};
     std::mt19937 random(11);
@@ -278,8 +281,8 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
                 bytes.append(static_cast<size_t>(random() % (c.size > 100000 ? 3000 : 100)), 'y'); // a long line
             else if (pick < 6)
                 bytes.append(static_cast<size_t>(random() % 90), ' '); // a long run of blanks
-            else if (pick < 7 && c.watched.size() > 3)
-                bytes.append(c.watched.substr(0, c.watched.size() - random() % 2)); // whole, or all but its last byte
+            else if (pick < 7 && !c.planted.empty())
+                bytes.append(c.planted.substr(0, c.planted.size() - random() % 2));
             else
                 bytes += alphabet[random() % sizeof alphabet];
         }
