@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -37,9 +38,16 @@ char* PutDigits(char* p, TUnsigned u)
         *p = static_cast<char>('0' + u);
         return p + 1;
     }
-    size_t size = 2;
-    for (TUnsigned limit = 100; size < std::numeric_limits<TUnsigned>::digits10 + 1 && u >= limit; limit *= 10)
-        ++size;
+    // The number of digits from the bit width, 1233 / 4096 being just above log10(2);
+    // short by one below the power of ten that width reaches.
+    static constexpr uint64_t PowersOfTen[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                                 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                                 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                                 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                                 100000000000000000ULL, 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+    const size_t tens = (static_cast<size_t>(std::bit_width(u)) * 1233) >> 12;
+    const size_t size = tens + (u >= PowersOfTen[tens] ? 1 : 0);
     char* q = p + size;
     while (u >= 100) {
         q -= 2;
