@@ -98,13 +98,13 @@ char* PutTagHead(char* p, std::string_view list, const RTagItem& item)
     return p;
 }
 
-// The head, then the Name and a line end, at p; where it ends. p has room for
-// TagLineSize(item) bytes.
+// The most PutTagLine writes for item.
 size_t TagLineSize(const RTagItem& item)
 {
     return TagHeadLimit + item.Name.size() + 1;
 }
 
+// The head, then the Name and a line end, at p; where it ends.
 char* PutTagLine(char* p, std::string_view list, const RTagItem& item)
 {
     p = PutTagHead(p, list, item);
