@@ -198,15 +198,18 @@ public:
             FTag.Visibility = FVisibility;
             FTag.LineNo = static_cast<int32_t>(FLineNo);
             FTag.Kind = KindOf(w);
+            // The name is a view of the line, never of itself: cleared and appended to,
+            // it skips the overlap checks of a general assignment.
+            FTag.Name.clear();
             if (FTag.Kind == tkClass) {
                 FVisibility = tvEvent;
-                FTag.Name.assign(line);
+                FTag.Name.append(line);
             } else {
                 std::string_view name = platform::TrimLeftView(line.substr(w.size(), NameLimit));
                 const size_t dot = name.find('.');
                 if (dot != std::string_view::npos)
                     name = name.substr(dot + 1, NameLimit);
-                FTag.Name.assign(name);
+                FTag.Name.append(name);
             }
             FOpen = true;
         } else if (FOpen) {
