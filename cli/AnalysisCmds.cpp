@@ -10,35 +10,84 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <sys/mman.h>
 
 namespace {
 
 using analysis::RTagItem;
 
+// Decimal digits of 0..99, two by two.
+constexpr char DigitPairs[] = "0001020304050607080910111213141516171819"
+                              "2021222324252627282930313233343536373839"
+                              "4041424344454647484950515253545556575859"
+                              "6061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+// n in decimal at p; where it ends. Every entry of a large unit prints three numbers,
+// two of them below a hundred, so the digits come two at a time from a table.
+template <class TUnsigned>
+char* PutDigits(char* p, TUnsigned u)
+{
+    if (u < 10) {
+        *p = static_cast<char>('0' + u);
+        return p + 1;
+    }
+    // The number of digits from the bit width, 1233 / 4096 being just above log10(2);
+    // short by one below the power of ten that width reaches.
+    static constexpr uint64_t PowersOfTen[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                                 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                                 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                                 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                                 100000000000000000ULL, 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+    const size_t tens = (static_cast<size_t>(std::bit_width(u)) * 1233) >> 12;
+    const size_t size = tens + (u >= PowersOfTen[tens] ? 1 : 0);
+    char* q = p + size;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, DigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10)
+        std::memcpy(q - 2, DigitPairs + 2 * u, 2);
+    else
+        q[-1] = static_cast<char>('0' + u);
+    return p + size;
+}
+
+char* PutNumber(char* p, long long n)
+{
+    unsigned long long u = static_cast<unsigned long long>(n);
+    if (n < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    // Line numbers fit 32 bits, whose divisions are cheaper.
+    if (u <= std::numeric_limits<uint32_t>::max())
+        return PutDigits(p, static_cast<uint32_t>(u));
+    return PutDigits(p, u);
+}
+
 void AppendNumber(std::string& s, long long n)
 {
     char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, r.ptr);
+    s.append(digits, PutNumber(digits, n));
 }
 
-// n in decimal at p; where it ends. The digits come two at a time from a table, since
-// every entry of a large unit prints three numbers.
-char* PutNumber(char* p, long long n)
-{
-    return std::to_chars(p, p + 20, n).ptr;
-}
+// The most PutTagHead writes: a list name of up to 8 bytes, three numbers, four TABs.
+constexpr size_t TagHeadLimit = 8 + 11 + 3 + 3 + 4;
 
-// "tag" or "body", LineNo, Kind, Visibility, Name. A large unit has millions of
-// entries: the fields before the name are put together in place and added at once.
-void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
+// "tag" or "body", LineNo, Kind, Visibility, each followed by a TAB, at p; where it
+// ends.
+char* PutTagHead(char* p, std::string_view list, const RTagItem& item)
 {
-    char head[8 + 3 * 22];
-    char* p = std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(list.size(), 8)), head);
+    p = std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(list.size(), 8)), p);
     *p++ = '\t';
     p = PutNumber(p, item.LineNo);
     *p++ = '\t';
@@ -46,29 +95,82 @@ void AppendTagLine(std::string& s, std::string_view list, const RTagItem& item)
     *p++ = '\t';
     p = PutNumber(p, item.Visibility);
     *p++ = '\t';
-    s.append(head, p);
-    s.append(item.Name);
-    s += '\n';
+    return p;
 }
 
-// The body lines wait until the scan ends, since the tag lines come first. Beyond a
-// little memory they wait in an unnamed temporary file, so a large unit is printed in
-// bounded memory.
+// The most PutTagLine writes for item.
+size_t TagLineSize(const RTagItem& item)
+{
+    return TagHeadLimit + item.Name.size() + 1;
+}
+
+// The head, then the Name and a line end, at p; where it ends.
+char* PutTagLine(char* p, std::string_view list, const RTagItem& item)
+{
+    p = PutTagHead(p, list, item);
+    p = std::copy(item.Name.begin(), item.Name.end(), p);
+    *p++ = '\n';
+    return p;
+}
+
+// The same line handed to write in its three parts, for a name too large to copy.
+template <class TWrite>
+void WriteTagLineInParts(const TWrite& write, std::string_view list, const RTagItem& item)
+{
+    char head[TagHeadLimit];
+    write(std::string_view(head, static_cast<size_t>(PutTagHead(head, list, item) - head)));
+    write(item.Name);
+    write("\n");
+}
+
+// A large unit has millions of entries: all but one with an enormous name are put
+// together in place in the output's buffer.
+void WriteTagLine(cli::TOutput& out, std::string_view list, const RTagItem& item)
+{
+    if (TagLineSize(item) <= cli::TOutput::Chunk)
+        out.Keep(PutTagLine(out.Room(TagLineSize(item)), list, item));
+    else
+        WriteTagLineInParts([&](std::string_view part) { out.Write(part); }, list, item);
+}
+
+// The body lines wait until the scan ends, since the tag lines come first. They wait in
+// memory up to a limit, beyond it in an unnamed temporary file, so a large unit is
+// printed in bounded memory. The memory is asked for in huge pages: in pages of 4 KB
+// each first touch is a page fault, and the faults of a few megabytes (or the page
+// cache a temporary file takes) cost more here than scanning them.
 class TBodySpool {
 public:
+    TBodySpool()
+    {
+        void* map = ::mmap(nullptr, MemoryLimit + HugePage, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED)
+            return; // every line goes to the file
+        FMap = map;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+        FText = static_cast<char*>(map) + ((HugePage - at % HugePage) % HugePage);
+        FCapacity = MemoryLimit;
+        ::madvise(FText, FCapacity, MADV_HUGEPAGE); // a hint: without it, 4 KB pages
+    }
     ~TBodySpool()
     {
         if (FFile)
             std::fclose(FFile);
+        if (FMap)
+            ::munmap(FMap, MemoryLimit + HugePage);
     }
+    TBodySpool(const TBodySpool&) = delete;
+    TBodySpool& operator=(const TBodySpool&) = delete;
+
     void Add(const RTagItem& item)
     {
-        AppendTagLine(FText, "body", item);
-        if (FText.size() >= SpillSize && (FFile || (FFile = std::tmpfile()))) {
-            if (std::fwrite(FText.data(), 1, FText.size(), FFile) != FText.size())
-                throw platform::Exception("Cannot write the temporary file");
-            FText.clear();
-        }
+        const size_t size = TagLineSize(item);
+        if (FLen + size > FCapacity)
+            Spill();
+        if (size <= FCapacity)
+            FLen = static_cast<size_t>(PutTagLine(FText + FLen, "body", item) - FText);
+        else
+            WriteTagLineInParts([&](std::string_view part) { WriteFile(part); }, "body", item);
     }
     void CopyTo(cli::TOutput& out)
     {
@@ -82,13 +184,35 @@ public:
             if (std::ferror(FFile))
                 throw platform::Exception("Cannot read the temporary file");
         }
-        out.Write(FText);
+        out.Write(FKept);
+        out.Write(std::string_view(FText, FLen));
     }
 
 private:
-    static constexpr size_t SpillSize = 1 << 20;
-    std::string FText;
+    void Spill()
+    {
+        WriteFile(std::string_view(FText, FLen));
+        FLen = 0;
+    }
+    // Where no temporary file can be made, the lines stay in memory after all.
+    void WriteFile(std::string_view bytes)
+    {
+        if (!FFile && !(FFile = std::tmpfile())) {
+            FKept.append(bytes);
+            return;
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
+            throw platform::Exception("Cannot write the temporary file");
+    }
+
+    static constexpr size_t HugePage = 2 << 20;
+    static constexpr size_t MemoryLimit = 16 << 20;
+    void* FMap = nullptr;
+    char* FText = nullptr;
+    size_t FCapacity = 0;
+    size_t FLen = 0;
     std::FILE* FFile = nullptr;
+    std::string FKept;
 };
 
 int Tags(const std::string& file, std::ostream& out, std::ostream& err)
@@ -96,14 +220,8 @@ int Tags(const std::string& file, std::ostream& out, std::ostream& err)
     try {
         cli::TOutput output(out);
         TBodySpool bodies;
-        std::string line;
         analysis::ScanDeclarations(
-            file,
-            [&](const RTagItem& item) {
-                line.clear();
-                AppendTagLine(line, "tag", item);
-                output.Write(line);
-            },
+            file, [&](const RTagItem& item) { WriteTagLine(output, "tag", item); },
             [&](const RTagItem& item) { bodies.Add(item); });
         bodies.CopyTo(output);
         output.Flush();

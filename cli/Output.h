@@ -1,6 +1,8 @@
 // What the analysis verbs share: buffered output and the form of their messages.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,34 +13,47 @@ namespace cli {
 // 64 KiB. Flush also reports a stream that failed.
 class TOutput {
 public:
-    explicit TOutput(std::ostream& out) : FOut(out) { FBuf.reserve(Chunk + 4096); }
+    static constexpr size_t Chunk = 1 << 16;
+
+    explicit TOutput(std::ostream& out) : FOut(out), FBuf(new char[Chunk]) {}
     ~TOutput() { Drain(); }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
     void Write(std::string_view text)
     {
-        if (FBuf.size() + text.size() > Chunk)
+        if (FLen + text.size() > Chunk)
             Drain();
-        if (text.size() > Chunk)
+        if (text.size() > Chunk) {
             FOut.write(text.data(), static_cast<std::streamsize>(text.size()));
-        else
-            FBuf.append(text);
+        } else {
+            std::memcpy(FBuf.get() + FLen, text.data(), text.size());
+            FLen += text.size();
+        }
     }
+    // Room for size bytes (at most Chunk) after what is held, for a caller that puts a
+    // piece together in place; Keep then takes what it wrote, up to end.
+    char* Room(size_t size)
+    {
+        if (FLen + size > Chunk)
+            Drain();
+        return FBuf.get() + FLen;
+    }
+    void Keep(const char* end) { FLen = static_cast<size_t>(end - FBuf.get()); }
     // Throws platform::Exception "Cannot write the output" when the stream failed.
     void Flush();
 
 private:
     void Drain()
     {
-        if (!FBuf.empty())
-            FOut.write(FBuf.data(), static_cast<std::streamsize>(FBuf.size()));
-        FBuf.clear();
+        if (FLen != 0)
+            FOut.write(FBuf.get(), static_cast<std::streamsize>(FLen));
+        FLen = 0;
     }
 
-    static constexpr size_t Chunk = 1 << 16;
     std::ostream& FOut;
-    std::string FBuf;
+    std::unique_ptr<char[]> FBuf;
+    size_t FLen = 0;
 };
 
 // Prints "tembra: WHAT: MESSAGE" on err and returns the failure status 1.

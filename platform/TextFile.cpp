@@ -25,8 +25,11 @@ namespace platform {
 namespace {
 
 constexpr size_t BufferSize = 1 << 17;
-// Bytes after the buffer that the 64-byte window searches may load (and ignore).
-constexpr size_t BufferPadding = 64;
+// The longest watched text the line-start search looks for in its own windows.
+constexpr size_t WindowWatchLimit = 64;
+// Bytes after the buffer that the 64-byte window searches may load (and ignore): a
+// window, and the watched text's last bytes behind each of its bytes.
+constexpr size_t BufferPadding = 64 + WindowWatchLimit;
 constexpr size_t BufferAlignment = 4096;
 
 inline bool IsStop(char c) { return c == 10 || c == 13 || c == 26; }
@@ -136,6 +139,7 @@ struct TSse2 {
     static TValue Or(TValue a, TValue b) { return _mm_or_si128(a, b); }
     static TValue And(TValue a, TValue b) { return _mm_and_si128(a, b); }
     static unsigned Mask(TValue m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+    static constexpr bool Looks = false; // no table look-up (that takes SSSE3)
 };
 #endif
 
@@ -151,6 +155,14 @@ struct TAvx2 {
     TEMBRA_AVX2_STEP TValue Or(TValue a, TValue b) { return _mm256_or_si256(a, b); }
     TEMBRA_AVX2_STEP TValue And(TValue a, TValue b) { return _mm256_and_si256(a, b); }
     TEMBRA_AVX2_STEP unsigned Mask(TValue m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
+    // Each byte of v looked up in the 16-byte table by its low four bits; 0 for a byte
+    // above 127.
+    static constexpr bool Looks = true;
+    TEMBRA_AVX2_STEP TValue Table(const char* t)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    }
+    TEMBRA_AVX2_STEP TValue Look(TValue table, TValue v) { return _mm256_shuffle_epi8(table, v); }
 #undef TEMBRA_AVX2_STEP
 };
 #endif
@@ -216,12 +228,19 @@ struct TLineWindow {
     uint64_t Cr = 0, Lf = 0;
     uint64_t Low = 0;     // bytes up to 32: blanks, control bytes and the line ends
     uint64_t Initial = 0; // bytes that are one of the initials
+    uint64_t Watch = 0;   // bytes where the watched text may start: its first and last bytes match
 };
 
 // Up to this many initials are compared a vector at a time; more go byte by byte.
 constexpr size_t VectorInitials = 4;
 
 struct TInitials {
+    explicit TInitials(const TLineStarts& starts)
+        : TInitials(starts.Initials())
+    {
+        Looked = starts.LowBitsTell();
+        ByLowBits = starts.InitialsByLowBits();
+    }
     explicit TInitials(std::string_view initials) : Text(initials), Vector(initials.size() <= VectorInitials)
     {
         // Fewer initials repeat the first; none compare with a space, which is never
@@ -233,6 +252,9 @@ struct TInitials {
     std::string_view Text;
     bool Vector;
     char Bytes[VectorInitials] = {};
+    // TLineStarts::InitialsByLowBits, when it tells (Looked).
+    bool Looked = false;
+    const char* ByLowBits = nullptr;
 };
 
 // Windows built byte by byte: for many initials, or without vector instructions.
@@ -256,13 +278,19 @@ struct TPlainWindows {
 // Windows built a vector at a time, through one of the vector kinds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi" // see the vector kinds
-template <class TVector>
+template <class TVector, bool Watching = false, bool Looking = false>
 struct TVectorWindows {
     using TValue = typename TVector::TValue;
-    explicit TVectorWindows(const TInitials& initials)
+    explicit TVectorWindows(const TInitials& initials, std::string_view watch = {}) : WatchLast(watch.size() - 1)
     {
         for (size_t i = 0; i < VectorInitials; ++i)
             Splat[i] = TVector::Splat(initials.Bytes[i]);
+        if constexpr (Looking)
+            Initials = TVector::Table(initials.ByLowBits);
+        if (Watching) {
+            WatchFirst = TVector::Splat(watch[0]);
+            WatchFinal = TVector::Splat(watch[WatchLast]);
+        }
     }
     TLineWindow operator()(const char* p) const
     {
@@ -274,28 +302,47 @@ struct TVectorWindows {
             w.Cr |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(13))));
             w.Lf |= bits(TVector::Mask(TVector::Equal(v, TVector::Splat(10))));
             w.Low |= bits(TVector::Mask(TVector::Equal(TVector::Min(v, TVector::Splat(32)), v)));
-            w.Initial |= bits(TVector::Mask(TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
-                                                        TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])))));
+            TValue initial; // one compare with the table, or one with each initial
+            if constexpr (Looking) {
+                initial = TVector::Equal(TVector::Look(Initials, v), v);
+            } else {
+                initial = TVector::Or(TVector::Or(TVector::Equal(v, Splat[0]), TVector::Equal(v, Splat[1])),
+                                      TVector::Or(TVector::Equal(v, Splat[2]), TVector::Equal(v, Splat[3])));
+            }
+            w.Initial |= bits(TVector::Mask(initial));
+            if (Watching) {
+                // Each byte's partner: the one where a text starting there would end.
+                const TValue lastMatches = TVector::Equal(TVector::Load(p + k + WatchLast), WatchFinal);
+                w.Watch |= bits(TVector::Mask(TVector::And(TVector::Equal(v, WatchFirst), lastMatches)));
+            }
         }
         return w;
     }
     TValue Splat[VectorInitials];
+    TValue Initials{}; // the table of TInitials::ByLowBits, when Looking
+    size_t WatchLast; // the watched text's size less one
+    TValue WatchFirst{}, WatchFinal{};
 };
 #pragma GCC diagnostic pop
 
 
 // The first byte in [p, end) that is its line's first byte above 32 and begins one of
-// starts' words, or end. p starts a line and is not the LF of a CR LF; [p, end) holds
-// no Ctrl-Z; a word is compared up to bufferEnd at most. ends gets the number of line
-// ends before that byte, counted as CountLineEnds counts them. Loads up to 63 bytes
-// past end.
+// starts' words, or where watch (empty for none) starts in a line, or end. p starts a
+// line and is not the LF of a CR LF; [p, end) holds no Ctrl-Z and ends with a line end;
+// a word is compared up to bufferEnd at most. ends gets the number of line ends before
+// that byte, counted as CountLineEnds counts them. Loads up to 63 bytes past end, and
+// as many again as watch is long.
+//
+// A line holding watch starts before any later line, so the first byte found of either
+// kind is in the first line that qualifies.
 //
 // Each window finds its lines' first bytes at once: adding a bit at every line start to
 // the mask of blanks carries it through the blanks that follow, so it lands on the
 // first byte after them.
 template <class TWindows>
 inline const char* FindLineStartingWithIn(const char* p, const char* end, const TWindows& windows,
-                                          const TLineStarts& starts, const char* bufferEnd, size_t& ends)
+                                          const TLineStarts& starts, std::string_view watch, const char* bufferEnd,
+                                          size_t& ends)
 {
     uint64_t startIn = 1; // byte 0 of the window starts a line
     uint64_t blankIn = 0; // the blanks after a line start run on into the window
@@ -315,12 +362,18 @@ inline const char* FindLineStartingWithIn(const char* p, const char* end, const 
         const bool over = overBlanks || overCarry;
         const uint64_t firsts = sum & ~blanks;
         const uint64_t lineEnds = (w.Cr | (w.Lf & ~((w.Cr << 1) | crIn))) & valid;
-        // A first byte that is an initial, and then the word it may begin.
-        for (uint64_t hits = firsts & w.Initial & valid; hits != 0; hits &= hits - 1) {
+        // A first byte that is an initial, and then the word it may begin; a place where
+        // watch may start, and then the rest of it (a match ends before the line does).
+        const uint64_t wordHits = firsts & w.Initial & valid;
+        const uint64_t watchHits = w.Watch & valid;
+        for (uint64_t hits = wordHits | watchHits; hits != 0; hits &= hits - 1) {
             const int at = __builtin_ctzll(hits);
-            if (starts.Begin(std::string_view(q + at, static_cast<size_t>(bufferEnd - (q + at))))) {
+            const char* const h = q + at;
+            if (((wordHits >> at) & 1 && starts.Begin(std::string_view(h, static_cast<size_t>(bufferEnd - h)))) ||
+                ((watchHits >> at) & 1 && static_cast<size_t>(end - h) >= watch.size() &&
+                 std::memcmp(h + 1, watch.data() + 1, watch.size() - 1) == 0)) {
                 ends = n + static_cast<size_t>(__builtin_popcountll(lineEnds & ((uint64_t(1) << at) - 1)));
-                return q + at;
+                return h;
             }
         }
         n += static_cast<size_t>(__builtin_popcountll(lineEnds));
@@ -332,33 +385,94 @@ inline const char* FindLineStartingWithIn(const char* p, const char* end, const 
     return end;
 }
 
+// Whether FindLineStartingWith can look for watch (not empty) in its own windows: with
+// vector instructions, for a few initials and a text the buffer's padding covers.
+bool WatchesInWindows(const TLineStarts& starts, std::string_view watch)
+{
+#ifdef __SSE2__
+    return starts.Initials().size() <= VectorInitials && !watch.empty() && watch.size() <= WindowWatchLimit;
+#else
+    (void)starts;
+    (void)watch;
+    return false;
+#endif
+}
+
+// FindLineStartingWithIn through the vector windows, watching when asked to.
+template <class TVector>
+inline const char* FindLineStartingWithVector(const char* p, const char* end, const TInitials& initials,
+                                              const TLineStarts& starts, std::string_view watch,
+                                              const char* bufferEnd, size_t& ends)
+{
+    if constexpr (TVector::Looks) {
+        if (initials.Looked) {
+            if (watch.empty())
+                return FindLineStartingWithIn(p, end, TVectorWindows<TVector, false, true>(initials), starts, watch,
+                                              bufferEnd, ends);
+            return FindLineStartingWithIn(p, end, TVectorWindows<TVector, true, true>(initials, watch), starts, watch,
+                                          bufferEnd, ends);
+        }
+    }
+    if (watch.empty())
+        return FindLineStartingWithIn(p, end, TVectorWindows<TVector>(initials), starts, watch, bufferEnd, ends);
+    return FindLineStartingWithIn(p, end, TVectorWindows<TVector, true>(initials, watch), starts, watch, bufferEnd,
+                                  ends);
+}
+
 #ifdef TEMBRA_AVX2
 // Everything inlined, so that the bit counts are single instructions as well.
 __attribute__((target("avx2,popcnt"), flatten)) const char*
 FindLineStartingWithAvx2(const char* p, const char* end, const TInitials& initials, const TLineStarts& starts,
-                         const char* bufferEnd, size_t& ends)
+                         std::string_view watch, const char* bufferEnd, size_t& ends)
 {
-    const TVectorWindows<TAvx2> windows(initials);
-    return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
+    return FindLineStartingWithVector<TAvx2>(p, end, initials, starts, watch, bufferEnd, ends);
 }
 #endif
 
-const char* FindLineStartingWith(const char* p, const char* end, const TLineStarts& starts, const char* bufferEnd,
-                                 size_t& ends)
+// watch is empty unless WatchesInWindows says it may be given.
+const char* FindLineStartingWith(const char* p, const char* end, const TLineStarts& starts, std::string_view watch,
+                                 const char* bufferEnd, size_t& ends)
 {
-    const TInitials initials(starts.Initials());
+    const TInitials initials(starts);
     if (initials.Vector) {
 #ifdef TEMBRA_AVX2
         static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
         if (avx2)
-            return FindLineStartingWithAvx2(p, end, initials, starts, bufferEnd, ends);
+            return FindLineStartingWithAvx2(p, end, initials, starts, watch, bufferEnd, ends);
 #endif
 #ifdef __SSE2__
-        const TVectorWindows<TSse2> windows(initials);
-        return FindLineStartingWithIn(p, end, windows, starts, bufferEnd, ends);
+        return FindLineStartingWithVector<TSse2>(p, end, initials, starts, watch, bufferEnd, ends);
 #endif
     }
-    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, starts, bufferEnd, ends);
+    return FindLineStartingWithIn(p, end, TPlainWindows{initials}, starts, {}, bufferEnd, ends);
+}
+
+// Whether needle (not empty) lies in [p, end), a line in a reader's buffer: loads may
+// reach up to fifteen bytes past end, which the buffer's padding allows. A line is
+// short, so the last step is cut by a mask rather than finished byte by byte.
+bool HoldsText(const char* p, const char* end, std::string_view needle)
+{
+    const size_t n = needle.size();
+    if (static_cast<size_t>(end - p) < n)
+        return false;
+#ifdef __SSE2__
+    const char* const last = end - n; // the last possible start
+    const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
+    for (const char* q = p; q <= last; q += 16) {
+        const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), first);
+        const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + n - 1)), final);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+        const size_t left = static_cast<size_t>(last - q) + 1; // starts from q on
+        if (left < 16)
+            mask &= (1u << left) - 1;
+        for (; mask != 0; mask &= mask - 1)
+            if (std::memcmp(q + __builtin_ctz(mask) + 1, needle.data() + 1, n - 1) == 0)
+                return true;
+    }
+    return false;
+#else
+    return FindText(p, end, needle) != nullptr;
+#endif
 }
 
 // Whether line, after its leading bytes up to 32, begins with one of the words.
@@ -444,8 +558,25 @@ TTextFileReader::~TTextFileReader()
     ::operator delete[](FBuf, std::align_val_t(BufferAlignment));
 }
 
+bool TTextFileReader::SettleHolds()
+{
+    FHolds = HoldsText(FHoldsAt, FHoldsEnd, FWatch);
+    FHoldsKnown = true;
+    return FHolds;
+}
+
+inline void TTextFileReader::HoldsLater(const char* at, const char* end)
+{
+    if (FWatch.empty())
+        return; // FHolds stays false
+    FHoldsAt = at;
+    FHoldsEnd = end;
+    FHoldsKnown = false;
+}
+
 bool TTextFileReader::Fill()
 {
+    LineHolds(); // the line it asks about is about to be read over
     FPos = 0;
     FLen = 0;
     FWholeKnown = false;
@@ -545,10 +676,10 @@ bool TTextFileReader::ReadLine(std::string_view& line)
                 FLong.append(begin, p);
                 line = FLong;
                 FHolds = !FWatch.empty() && line.find(FWatch) != std::string_view::npos;
+                FHoldsKnown = true;
             } else {
                 line = std::string_view(begin, static_cast<size_t>(p - begin));
-                if (!FWatch.empty())
-                    FHolds = WatchedBefore(FPos, static_cast<size_t>(p - FBuf));
+                HoldsLater(begin, p);
             }
             if (stop == 26)
                 FPos = static_cast<size_t>(p - FBuf); // Eof() sees it next time
@@ -562,6 +693,7 @@ bool TTextFileReader::ReadLine(std::string_view& line)
         if (!Fill()) {
             line = FLong;
             FHolds = !FWatch.empty() && line.find(FWatch) != std::string_view::npos;
+            FHoldsKnown = true;
             return true;
         }
     }
@@ -571,6 +703,7 @@ void TTextFileReader::Watch(std::string_view needle)
 {
     FWatch.clear();
     FHolds = false;
+    FHoldsKnown = true;
     for (const char c : needle)
         if (IsStop(c))
             return; // no line can hold it: LineHolds stays false
@@ -660,6 +793,16 @@ TLineStarts::TLineStarts(const std::vector<std::string_view>& words)
             FInitials += FWords[i][0];
         }
     }
+    // Entries no byte with their low bits equals: 1 for the bytes 0, 16, ..., 0 for the
+    // others; then each initial in its own.
+    FByLowBits[0] = 1;
+    unsigned used = 0;
+    for (const char c : FInitials) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        FLowBitsTell = FLowBitsTell && u <= 127 && (used & (1u << (u & 15))) == 0;
+        used |= 1u << (u & 15);
+        FByLowBits[u & 15] = c;
+    }
 }
 
 bool TLineStarts::Begin(std::string_view text) const
@@ -686,19 +829,22 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
         if (!WholeLinesAhead(ahead, line, lineCount))
             return false;
         if (ahead.empty()) {
-            if (FHolds || StartsWithOneOf(line, starts))
+            if (LineHolds() || StartsWithOneOf(line, starts))
                 return true;
             continue;
         }
         const char* const begin = ahead.data();
         const char* const last = begin + ahead.size();
-        // A line holding the watched text is found by the text's own search; the lines
-        // before it by their first bytes.
+        // A line holding the watched text is found in the same windows as the line
+        // starts when they can; else by the text's own search, and the lines before it
+        // by their first bytes.
+        const bool inWindows = !FWatch.empty() && WatchesInWindows(starts, FWatch);
         const char* limit = last;
-        if (!FWatch.empty())
+        if (!FWatch.empty() && !inWindows)
             limit = std::min<const char*>(limit, FBuf + WatchedFrom(FPos));
         size_t ends = 0;
-        const char* const hit = FindLineStartingWith(begin, limit, starts, FBuf + FLen, ends);
+        const std::string_view watch = inWindows ? std::string_view(FWatch) : std::string_view();
+        const char* const hit = FindLineStartingWith(begin, limit, starts, watch, FBuf + FLen, ends);
         if (hit == last) {
             lineCount += static_cast<long long>(ends);
             PassTo(last);
@@ -711,7 +857,7 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
         const char* const stop = FindStop(hit, last);
         lineCount += static_cast<long long>(ends) + 1;
         line = std::string_view(start, static_cast<size_t>(stop - start));
-        FHolds = !FWatch.empty() && WatchedBefore(static_cast<size_t>(start - FBuf), static_cast<size_t>(stop - FBuf));
+        HoldsLater(start, stop);
         PassLineEnd(stop);
         return true;
     }

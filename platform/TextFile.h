@@ -28,10 +28,18 @@ public:
     bool Begin(std::string_view text) const;
     // The distinct first bytes of the words.
     const std::string& Initials() const { return FInitials; }
+    // The first bytes by their low four bits, for a search that looks each byte up in a
+    // table of sixteen: entry i is the first byte whose low bits are i, or a byte that no
+    // byte with those low bits equals. It tells the first bytes only when LowBitsTell:
+    // no two share their low bits and none is above 127.
+    const char* InitialsByLowBits() const { return FByLowBits; }
+    bool LowBitsTell() const { return FLowBitsTell; }
 
 private:
     std::vector<std::string> FWords; // by their first bytes
     std::string FInitials;
+    char FByLowBits[16] = {};
+    bool FLowBitsTell = true;
     // For each first byte, where its words begin in FWords and how many there are.
     struct TRange {
         uint32_t First = 0, Count = 0;
@@ -77,17 +85,19 @@ public:
     bool Eof();
 
     // Has each ReadLine also tell, through LineHolds, whether the line it read holds
-    // needle, found by searching the buffer as a whole: far cheaper than a search in
-    // every line when few lines hold it. An empty needle (or one with a line end) is
-    // in no line. After ReadLineContaining, LineHolds tells nothing.
+    // needle. It is worked out when first asked, so a caller that needs it for few lines
+    // pays for few; ReadLineStartingWith finds such lines in the same pass as the line
+    // starts. An empty needle (or one with a line end) is in no line. After
+    // ReadLineContaining, LineHolds tells nothing.
     void Watch(std::string_view needle);
-    bool LineHolds() const { return FHolds; }
+    bool LineHolds() { return FHoldsKnown ? FHolds : SettleHolds(); }
 
 private:
     bool Fill();
+    bool SettleHolds(); // works out FHolds for the line at FHoldsAt
+    void HoldsLater(const char* at, const char* end); // the line just read is [at, end) in FBuf
     size_t NextStop(size_t from); // the next byte at or after from that ends a line, or FLen
     size_t WatchedFrom(size_t start); // the watched text's first place at or after start, or FLen
-    bool WatchedBefore(size_t start, size_t end) { return WatchedFrom(start) < end; }
     size_t WholeLinesEnd(); // where the whole lines before any Ctrl-Z in FBuf end, at or after FPos
     // The whole lines ahead in the buffer, from FPos to WholeLinesEnd. When there are none
     // (a line that runs past the buffer, or the last line of the file), ahead is empty and
@@ -108,9 +118,12 @@ private:
     unsigned long long FWinMask = 0; // its bytes that end a line or the file
     bool FWinValid = false;
     std::string FWatch;       // the text LineHolds reports on; empty for none
-    size_t FWatchAt = 0;      // its first place in FBuf at or after the current line, or FLen
+    size_t FWatchAt = 0;      // its first place in FBuf at or after where it was last looked for, or FLen
     bool FWatchKnown = false;
     bool FHolds = false;      // the last line read holds FWatch
+    bool FHoldsKnown = true;  // FHolds is worked out; else the line is [FHoldsAt, FHoldsEnd)
+    const char* FHoldsAt = nullptr;
+    const char* FHoldsEnd = nullptr;
     std::string FLong; // a line that spans buffer refills
 };
 

@@ -99,6 +99,14 @@ bool IsStartKeyword(std::string_view w)
     return w == "procedure" || w == "function" || w == "property" || w == "constructor" || w == "destructor";
 }
 
+// IsDeclarationStart with holdsClass asked only when it decides: most start lines begin
+// with a keyword, and most others lack one of the marks.
+template <class THolds>
+bool StartsDeclaration(std::string_view firstWord, std::string_view line, const THolds& holdsClass)
+{
+    return IsStartKeyword(firstWord) || (HoldsClassLineMarks(line) && holdsClass());
+}
+
 // The first letters of procedure, function, property, constructor, destructor, end,
 // begin, private, public, protected, published and var.
 struct TInitialTable {
@@ -115,16 +123,36 @@ const TInitialTable KeywordInitials;
 
 std::string_view FirstWord(std::string_view line)
 {
-    // One short scan: the word ends at the first space, or before an earlier ";".
+    // The word ends at the first space, or before an earlier ";". Most lines a scan
+    // asks about are longer than sixteen bytes and their word shorter: one vector step
+    // finds its end (the last step overlaps the one before, so no byte past the line is
+    // read).
+    const size_t size = line.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const __m128i space = _mm_set1_epi8(' '), semicolon = _mm_set1_epi8(';');
+        for (size_t i = 0;; i += 16) {
+            if (i + 16 > size)
+                i = size - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, semicolon))));
+            if (mask != 0)
+                return line.substr(0, i + static_cast<size_t>(__builtin_ctz(mask)));
+            if (i + 16 == size)
+                return line;
+        }
+    }
+#endif
     size_t n = 0;
-    while (n < line.size() && line[n] != ' ' && line[n] != ';')
+    while (n < size && line[n] != ' ' && line[n] != ';')
         ++n;
     return line.substr(0, n);
 }
 
 bool IsDeclarationStart(std::string_view firstWord, std::string_view line, bool holdsClass)
 {
-    return IsStartKeyword(firstWord) || (holdsClass && HoldsClassLineMarks(line));
+    return StartsDeclaration(firstWord, line, [holdsClass] { return holdsClass; });
 }
 
 bool IsDeclarationEnd(std::string_view firstWord, std::string_view line)
@@ -143,8 +171,10 @@ class TScanner {
 public:
     TScanner(const TTagSink& onTag, const TTagSink& onBody) : FOnTag(onTag), FOnBody(onBody) {}
 
-    // holdsClass: whether the line holds "class", which the reader finds in bulk.
-    void Line(std::string_view raw, bool holdsClass)
+    // holdsClass(): whether the line holds "class", which the reader works out only
+    // when asked.
+    template <class THolds>
+    void Line(std::string_view raw, const THolds& holdsClass)
     {
         ++FLineNo;
         size_t blanks = 0;
@@ -158,7 +188,7 @@ public:
         const std::string_view w = KeywordInitials.Bits[static_cast<unsigned char>(line[0])]
                                        ? FirstWord(line)
                                        : std::string_view();
-        if (IsDeclarationStart(w, line, holdsClass)) {
+        if (StartsDeclaration(w, line, holdsClass)) {
             if (!FTag.Name.empty()) {
                 if (FTag.Kind == tkClass)
                     FTag.Visibility = tvNone;
@@ -168,15 +198,18 @@ public:
             FTag.Visibility = FVisibility;
             FTag.LineNo = static_cast<int32_t>(FLineNo);
             FTag.Kind = KindOf(w);
+            // The name is a view of the line, never of itself: cleared and appended to,
+            // it skips the overlap checks of a general assignment.
+            FTag.Name.clear();
             if (FTag.Kind == tkClass) {
                 FVisibility = tvEvent;
-                FTag.Name.assign(line);
+                FTag.Name.append(line);
             } else {
                 std::string_view name = platform::TrimLeftView(line.substr(w.size(), NameLimit));
                 const size_t dot = name.find('.');
                 if (dot != std::string_view::npos)
                     name = name.substr(dot + 1, NameLimit);
-                FTag.Name.assign(name);
+                FTag.Name.append(name);
             }
             FOpen = true;
         } else if (FOpen) {
@@ -236,7 +269,7 @@ void ScanDeclarations(const std::string& fileName, const TTagSink& onTag, const 
                 break;
             scanner.Pass(read - 1);
         }
-        scanner.Line(line, reader.LineHolds());
+        scanner.Line(line, [&reader] { return reader.LineHolds(); });
     }
     // A tag still open here is dropped.
 }
@@ -246,7 +279,7 @@ void ScanDeclarationLines(const TLineSource& nextLine, const TTagSink& onTag, co
     TScanner scanner(onTag, onBody);
     std::string_view line;
     while (nextLine(line))
-        scanner.Line(line, Holds(line, "class"));
+        scanner.Line(line, [&line] { return Holds(line, "class"); });
 }
 
 void ParseDeclarations(const std::string& fileName, TTagList& tags, TTagList& bodies)

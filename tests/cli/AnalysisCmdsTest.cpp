@@ -49,15 +49,15 @@ TEST(TagsCommand, NamesArePrintedByteForByte)
     EXPECT_EQ(r.out, "body\t1\t2\t0\tCaf\xe9(A:\tByte); \x01\\n\n");
 }
 
-// The body lines of a large unit wait in a temporary file; what comes out must still
-// be every entry, in order.
+// The body lines of a large unit wait in memory up to 16 MB and beyond it in a
+// temporary file; what comes out must still be every entry, in order.
 TEST(TagsCommand, ManyBodiesComeOutWhole)
 {
     testing_support::TempDir dir;
     const std::string file = dir.File("big.pas");
     std::string unit, tags, bodies;
     int line = 0;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 900000; ++i) {
         if (i % 1000 == 0) {
             unit += "function F: Integer;\nend;\n";
             tags += "tag\t" + std::to_string(line + 1) + "\t3\t0\tF: Integer;\n";
@@ -71,8 +71,25 @@ TEST(TagsCommand, ManyBodiesComeOutWhole)
     testing_support::WriteFile(file, unit);
     const Result r = RunVerb("tags", {file});
     EXPECT_EQ(r.status, 0);
-    ASSERT_GT(bodies.size(), 2u << 20);
+    ASSERT_GT(bodies.size(), 2 * (16u << 20));
     EXPECT_TRUE(r.out == tags + bodies) << r.out.size() << " bytes, expected " << (tags + bodies).size();
+}
+
+// A name larger than the output's buffer, and one larger than the memory the body lines
+// wait in, between ordinary entries.
+TEST(TagsCommand, EnormousNamesComeOutWhole)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.File("wide.pas");
+    const std::string wide = "TWide = class(" + std::string(100000, 'w') + ")";
+    const std::string huge = "THuge = class(" + std::string(17 << 20, 'h') + ")";
+    testing_support::WriteFile(file, "procedure A;\nbegin\n" + wide + "\nend;\n" + huge +
+                                         "\nvar\nprocedure B;\nbegin\n");
+    const Result r = RunVerb("tags", {file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == "tag\t3\t1\t0\t" + wide + "\nbody\t1\t2\t0\tA;\nbody\t5\t1\t0\t" + huge +
+                             "\nbody\t7\t2\t0\tB;\n")
+        << r.out.size() << " bytes";
 }
 
 TEST(RefsCommand, PrintsLineNumberAndEntry)

@@ -241,11 +241,16 @@ size_t NextStartingWith(const LineList& lines, size_t next, const std::vector<st
 // lines themselves cross the 64-byte steps and the reader's buffer edges.
 TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
 {
+    // Watched texts the search finds in its own 64-byte steps, up to the longest it
+    // takes there, and one longer, which it looks for apart.
+    const std::string longest = "cl" + std::string(60, 'x') + "a" + "c";
+    const std::string longer = longest + "l";
     struct Case {
         const char* what;
         std::vector<std::string_view> words;
         std::string_view watched;
         size_t size;
+        std::string_view planted = {}; // put in now and then, whole or but its last byte
     } cases[] = {
         {"words of two bytes and a watched text", {"pf", "fa"}, "cl", 30000},
         {"no words: the watched lines only", {}, "a", 3000},
@@ -255,6 +260,13 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
         {"across buffer refills", {"pf", "f"}, "cl", (3u << 20) + 17},
         {"across buffer refills, many first bytes", {"p", "f", "c", "d", "a", "x", "y"}, "cl", (1u << 20) + 5},
         {"rare words: long passes between the lines found", {"y"}, "", 200000},
+        {"a watched text of three bytes, whose first and last bytes often match alone", {"pf", "d"}, "cla", 30000},
+        {"a watched text that begins with a blank, before a line's first byte", {"p", "c"}, " c", 30000},
+        {"the longest watched text found in the steps", {"pf", "f"}, longest, 30000, longest},
+        {"a watched text longer than that", {"pf", "f"}, longer, 30000, longer},
+        {"the longest watched text found in the steps, across buffer refills", {"pf"}, longest, (1u << 20) + 5, longest},
+        {"first bytes that share their low four bits", {"p", "a", "q", "x"}, "", 30000},
+        {"a first byte above 127", {"\xe9t", "p"}, "cl", 30000, "\xe9tx"},
     };
     const char alphabet[] = {'p', 'f', 'c', 'l', 'a', 'x', ' ', ' ', ' ', '\t', '\0', '\x1f', '\r', '\n', '\r', '\n'};
     std::mt19937 random(11);
@@ -269,6 +281,8 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
                 bytes.append(static_cast<size_t>(random() % (c.size > 100000 ? 3000 : 100)), 'y'); // a long line
             else if (pick < 6)
                 bytes.append(static_cast<size_t>(random() % 90), ' '); // a long run of blanks
+            else if (pick < 7 && !c.planted.empty())
+                bytes.append(c.planted.substr(0, c.planted.size() - random() % 2));
             else
                 bytes += alphabet[random() % sizeof alphabet];
         }
@@ -315,12 +329,47 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
             }
             ASSERT_EQ(count, 100 + static_cast<long long>(expected - next + 1));
             ASSERT_EQ(line, lines[expected]);
-            EXPECT_EQ(reader.LineHolds(), !c.watched.empty() && line.find(c.watched) != std::string_view::npos);
+            const bool holds = !c.watched.empty() && line.find(c.watched) != std::string_view::npos;
+            // LineHolds tells of the line read last, also once Eof has read on.
+            if (turn % 2 == 1)
+                reader.Eof();
+            EXPECT_EQ(reader.LineHolds(), holds);
             next = expected + 1;
             ++found;
         }
         EXPECT_TRUE(reader.Eof());
         EXPECT_GT(found, 10u);
+    }
+}
+
+// LineHolds tells of the line read last even when an Eof since has read the buffer it
+// was in over: here each watched line ends where one of the buffer sizes a reader may
+// use (a power of two up to a megabyte) ends, and the next buffer holds no watched text.
+TEST_F(TextFileTest, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
+{
+    std::string bytes;
+    for (size_t edge = 1u << 12; edge <= 1u << 20; edge <<= 1) {
+        while (bytes.size() + 16 < edge)
+            bytes += "xxxxxxx\n";
+        bytes += "cl" + std::string(edge - 1 - bytes.size() - 2, 'y') + "\n";
+    }
+    bytes += "xxxxxxx\n";
+    const std::string path = Write(bytes);
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "ReadLineStartingWith" : "ReadLine");
+        TTextFileReader reader(path);
+        reader.Watch("cl");
+        const platform::TLineStarts none({});
+        std::string_view line;
+        long long count = 0;
+        int watched = 0;
+        while (bulk ? reader.ReadLineStartingWith(none, line, count) : reader.ReadLine(line)) {
+            const bool holds = line.substr(0, 2) == "cl";
+            reader.Eof();
+            EXPECT_EQ(reader.LineHolds(), holds);
+            watched += holds ? 1 : 0;
+        }
+        EXPECT_EQ(watched, 9);
     }
 }
 

@@ -244,6 +244,25 @@ TEST(TagPrsrWords, FirstWord)
         EXPECT_EQ(FirstWord(line), word) << line;
 }
 
+// Long lines are searched sixteen bytes a step: a word ending in any step, at a step's
+// edge, in the last (overlapping) step, or not before the line ends.
+TEST(TagPrsrWords, FirstWordOfLongLines)
+{
+    for (size_t size = 1; size <= 50; ++size) {
+        const std::string whole(size, 'x');
+        EXPECT_EQ(FirstWord(whole), whole) << size;
+        for (size_t at = 0; at < size; ++at)
+            for (const char end : {' ', ';'}) {
+                std::string line = whole;
+                line[at] = end;
+                // A later space or ";" must not win over the first.
+                if (at + 1 < size)
+                    line[size - 1] = end == ' ' ? ';' : ' ';
+                EXPECT_EQ(FirstWord(line), whole.substr(0, at)) << size << " " << at << " " << end;
+            }
+    }
+}
+
 TEST(TagPrsrWords, StartAndEndLines)
 {
     struct Case {
