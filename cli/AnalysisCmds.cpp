@@ -10,7 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -22,56 +22,14 @@ namespace {
 
 using analysis::RTagItem;
 
-// Decimal digits of 0..99, two by two.
-constexpr char DigitPairs[] = "0001020304050607080910111213141516171819"
-                              "2021222324252627282930313233343536373839"
-                              "4041424344454647484950515253545556575859"
-                              "6061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
-// n in decimal at p; where it ends. Every entry of a large unit prints three numbers,
-// two of them below a hundred, so the digits come two at a time from a table.
-template <class TUnsigned>
-char* PutDigits(char* p, TUnsigned u)
-{
-    if (u < 10) {
-        *p = static_cast<char>('0' + u);
-        return p + 1;
-    }
-    // The number of digits from the bit width, 1233 / 4096 being just above log10(2);
-    // short by one below the power of ten that width reaches.
-    static constexpr uint64_t PowersOfTen[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
-                                                 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
-                                                 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-                                                 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
-                                                 100000000000000000ULL, 1000000000000000000ULL,
-                                                 10000000000000000000ULL};
-    const size_t tens = (static_cast<size_t>(std::bit_width(u)) * 1233) >> 12;
-    const size_t size = tens + (u >= PowersOfTen[tens] ? 1 : 0);
-    char* q = p + size;
-    while (u >= 100) {
-        q -= 2;
-        std::memcpy(q, DigitPairs + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10)
-        std::memcpy(q - 2, DigitPairs + 2 * u, 2);
-    else
-        q[-1] = static_cast<char>('0' + u);
-    return p + size;
-}
-
+// n in decimal at p (20 bytes are room for any); where it ends. Every entry of a large
+// unit prints three numbers.
 char* PutNumber(char* p, long long n)
 {
-    unsigned long long u = static_cast<unsigned long long>(n);
-    if (n < 0) {
-        *p++ = '-';
-        u = 0 - u;
-    }
     // Line numbers fit 32 bits, whose divisions are cheaper.
-    if (u <= std::numeric_limits<uint32_t>::max())
-        return PutDigits(p, static_cast<uint32_t>(u));
-    return PutDigits(p, u);
+    if (n >= 0 && n <= std::numeric_limits<uint32_t>::max())
+        return std::to_chars(p, p + 20, static_cast<uint32_t>(n)).ptr;
+    return std::to_chars(p, p + 20, n).ptr;
 }
 
 void AppendNumber(std::string& s, long long n)
