@@ -73,7 +73,7 @@ public:
         w += blank;
         *w = '&';
         w += t.Escaped;
-        CopyShort(w, t.Text.data(), n);
+        std::memcpy(w, t.Text.data(), n);
         const size_t added = static_cast<size_t>(w - (FBuf + FHeld)) + n;
         FHeld += added;
         FSize += added;
@@ -102,24 +102,6 @@ private:
             }
         }
         return t.Text == ":=" ? TSpacing{1, 1, false} : TSpacing{0, 0, false};
-    }
-    // n bytes, none read or written outside the n: most tokens are short, and a call of
-    // memcpy costs more than the copy.
-    static void CopyShort(char* to, const char* from, size_t n)
-    {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + n - 4, from + n - 4, 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
     }
     void Flush()
     {

@@ -267,10 +267,10 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
         t.join();
 }
 
-// The head of a name whose first TSortKey::Bytes bytes may all be read: eight bytes
-// at a time, the small letters made capitals in all eight at once when folding.
-// False when a NUL among the name's bytes keeps the head from telling the name.
-bool FastHead(const char* name, size_t size, bool foldCase, uint64_t* head)
+// The head of a name of size bytes at name, of which TSortKey::Bytes may be read:
+// eight bytes at a time, the small letters made capitals in all eight at once when
+// folding. False when a NUL among the name's bytes keeps the head from telling the name.
+bool HeadOf(const char* name, size_t size, bool foldCase, uint64_t* head)
 {
     constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
     bool told = true;
@@ -421,18 +421,15 @@ TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextA
         const std::string_view name = f.Name(entry);
         TSortKey& key = keys[e];
         key = {{}, static_cast<uint64_t>(fileIndex) << 32 | e};
-        if (entry.NameAt + TSortKey::Bytes <= f.Text.size()) {
-            if (!FastHead(name.data(), name.size(), foldCase, key.Head) || name.size() > TSortKey::Bytes)
-                key.Place |= TSortKey::Untold;
-            continue;
+        // A name near the end of the text is read from a copy, so as not to read past it.
+        char copy[TSortKey::Bytes];
+        const char* at = name.data();
+        if (entry.NameAt + TSortKey::Bytes > f.Text.size()) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, name.data(), std::min(name.size(), sizeof copy));
+            at = copy;
         }
-        bool told = name.size() <= TSortKey::Bytes;
-        for (size_t i = 0; i < TSortKey::Bytes && i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            told = told && c != 0; // a NUL would pass for the padding
-            key.Head[i / 8] |= static_cast<uint64_t>(foldCase ? Fold(c) : c) << (8 * (7 - i % 8));
-        }
-        if (!told)
+        if (!HeadOf(at, name.size(), foldCase, key.Head) || name.size() > TSortKey::Bytes)
             key.Place |= TSortKey::Untold;
     }
     return keys;

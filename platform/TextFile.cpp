@@ -170,17 +170,22 @@ struct TAvx2 {
 // needle's first place among the starts [p, last], TVector::Width of them a step, tested
 // on the needle's first and last bytes together; only those that pass both are compared
 // whole. True with p at the place; else false with p where fewer starts are left than
-// a step takes.
-template <class TVector>
+// a step takes. Padded: the bytes up to a step past the range may be loaded, and the
+// last step, cut by a mask, takes the starts that are left (then false says none holds it).
+template <class TVector, bool Padded = false>
 inline bool FindTextSteps(const char*& p, const char* last, std::string_view needle)
 {
     using TValue = typename TVector::TValue;
     const size_t n = needle.size();
     const TValue first = TVector::Splat(needle[0]), final = TVector::Splat(needle[n - 1]);
-    while (last - p >= TVector::Width) { // the starts, and their last bytes, lie in the range
+    // The starts, and their last bytes, lie in the range (or in the padding).
+    while (Padded ? p <= last : last - p >= TVector::Width) {
         const TValue a = TVector::Equal(TVector::Load(p), first);
         const TValue b = TVector::Equal(TVector::Load(p + n - 1), final);
-        for (unsigned mask = TVector::Mask(TVector::And(a, b)); mask != 0; mask &= mask - 1) {
+        unsigned mask = TVector::Mask(TVector::And(a, b));
+        if (Padded && static_cast<size_t>(last - p) + 1 < static_cast<size_t>(TVector::Width))
+            mask &= (1u << (last - p + 1)) - 1;
+        for (; mask != 0; mask &= mask - 1) {
             const char* at = p + __builtin_ctz(mask);
             if (std::memcmp(at + 1, needle.data() + 1, n - 1) == 0) {
                 p = at;
@@ -452,24 +457,10 @@ const char* FindLineStartingWith(const char* p, const char* end, const TLineStar
 // short, so the last step is cut by a mask rather than finished byte by byte.
 bool HoldsText(const char* p, const char* end, std::string_view needle)
 {
-    const size_t n = needle.size();
-    if (static_cast<size_t>(end - p) < n)
+    if (static_cast<size_t>(end - p) < needle.size())
         return false;
 #ifdef __SSE2__
-    const char* const last = end - n; // the last possible start
-    const __m128i first = _mm_set1_epi8(needle[0]), final = _mm_set1_epi8(needle[n - 1]);
-    for (const char* q = p; q <= last; q += 16) {
-        const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), first);
-        const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + n - 1)), final);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
-        const size_t left = static_cast<size_t>(last - q) + 1; // starts from q on
-        if (left < 16)
-            mask &= (1u << left) - 1;
-        for (; mask != 0; mask &= mask - 1)
-            if (std::memcmp(q + __builtin_ctz(mask) + 1, needle.data() + 1, n - 1) == 0)
-                return true;
-    }
-    return false;
+    return FindTextSteps<TSse2, true>(p, end - needle.size(), needle);
 #else
     return FindText(p, end, needle) != nullptr;
 #endif
