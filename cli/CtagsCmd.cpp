@@ -3,8 +3,8 @@
 #include "cli/Commands.h"
 
 #include "cli/Output.h"
-#include "index/Declarations.h"
-#include "index/TagsFile.h"
+#include "index/scan/Declarations.h"
+#include "index/tags/TagsFile.h"
 #include "platform/Exceptions.h"
 
 #include <CLI/CLI.hpp>

@@ -4,7 +4,7 @@
 // lexer where that loop would, conditionals and comments included.
 #include "fuzz/FuzzSupport.h"
 
-#include "index/Lexer.h"
+#include "index/scan/Lexer.h"
 
 #include <cstdint>
 #include <string_view>

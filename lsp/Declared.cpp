@@ -1,6 +1,6 @@
 #include "lsp/Declared.h"
 
-#include "index/Lexer.h"
+#include "index/scan/Lexer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 //   the bodies around it, which are scanned again on their own.
 #pragma once
 
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 #include "lsp/Document.h"
 
 #include <memory>

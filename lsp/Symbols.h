@@ -6,7 +6,7 @@
 #include "lsp/Cancel.h"
 #include "lsp/Document.h"
 
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 
 #include <string>
 

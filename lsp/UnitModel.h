@@ -6,7 +6,7 @@
 #pragma once
 
 #include "addin/analysis/TagLst.h"
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 #include "lsp/Cancel.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "lsp/WorkspaceIndex.h"
 
-#include "index/ParallelScan.h"
-#include "index/UnitText.h"
+#include "index/scan/ParallelScan.h"
+#include "index/scan/UnitText.h"
 #include "lsp/Log.h"
 #include "lsp/Symbols.h"
 #include "lsp/Uri.h"

@@ -1,6 +1,6 @@
-#include "index/Declarations.h"
-#include "index/Lexer.h"
-#include "index/UnitText.h"
+#include "index/scan/Declarations.h"
+#include "index/scan/Lexer.h"
+#include "index/scan/UnitText.h"
 
 #include "tests/support/Support.h"
 

@@ -1,6 +1,6 @@
 // What Tembra's tags file holds, measured against FPC's own parser: fcl-passrc, as
 // makeskel uses it to list every element of a unit's interface for its documentation.
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 
 #include "tests/support/Support.h"
 

@@ -1,4 +1,4 @@
-#include "index/TagsOrder.h"
+#include "index/tags/TagsOrder.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>

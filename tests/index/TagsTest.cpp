@@ -1,4 +1,4 @@
-#include "index/TagsFile.h"
+#include "index/tags/TagsFile.h"
 #include "platform/Exceptions.h"
 
 #include "tests/support/Support.h"

@@ -1,5 +1,5 @@
-#include "index/Tags.h"
-#include "index/TextArena.h"
+#include "index/tags/Tags.h"
+#include "index/tags/TextArena.h"
 
 #include <gtest/gtest.h>
 

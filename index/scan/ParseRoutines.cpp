@@ -1,6 +1,6 @@
 // The declaration scanner on routines: heads, directives, bodies and nested routines.
-#include "index/Parser.h"
-#include "index/ScanWords.h"
+#include "index/scan/Parser.h"
+#include "index/scan/ScanWords.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // of a declaration. Keywords compare without case; an "&" word is never one.
 #pragma once
 
-#include "index/Declarations.h"
-#include "index/Lexer.h"
+#include "index/scan/Declarations.h"
+#include "index/scan/Lexer.h"
 
 #include <cstdint>
 #include <cstring>

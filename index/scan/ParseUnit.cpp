@@ -1,6 +1,6 @@
 // The declaration scanner at unit level: the parts of a unit, its sections and fields.
-#include "index/Parser.h"
-#include "index/ScanWords.h"
+#include "index/scan/Parser.h"
+#include "index/scan/ScanWords.h"
 
 namespace tagindex::scan {
 

@@ -2,7 +2,7 @@
 // what comes out is in input order, whatever the number of threads.
 #pragma once
 
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 
 #include <cstddef>
 #include <functional>

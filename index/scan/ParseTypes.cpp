@@ -1,6 +1,6 @@
 // The declaration scanner on types: classes, records, enumerations and the rest, and their members.
-#include "index/Parser.h"
-#include "index/ScanWords.h"
+#include "index/scan/Parser.h"
+#include "index/scan/ScanWords.h"
 
 namespace tagindex::scan {
 

@@ -1,8 +1,8 @@
 // The whole tags file: pseudo tags, the entries in order, and reading one back.
-#include "index/Tags.h"
+#include "index/tags/Tags.h"
 
-#include "index/ParallelScan.h"
-#include "index/TagsOrder.h"
+#include "index/scan/ParallelScan.h"
+#include "index/tags/TagsOrder.h"
 
 #include "tembra/Version.h"
 

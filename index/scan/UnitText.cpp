@@ -1,4 +1,4 @@
-#include "index/UnitText.h"
+#include "index/scan/UnitText.h"
 
 #include "platform/TextFile.h"
 

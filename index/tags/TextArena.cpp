@@ -1,4 +1,4 @@
-#include "index/TextArena.h"
+#include "index/tags/TextArena.h"
 
 #include <new>
 #include <sys/mman.h>

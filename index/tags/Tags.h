@@ -3,9 +3,9 @@
 // universal-ctags' JSON lines.
 #pragma once
 
-#include "index/Declarations.h"
-#include "index/TextArena.h"
-#include "index/UnitText.h"
+#include "index/scan/Declarations.h"
+#include "index/tags/TextArena.h"
+#include "index/scan/UnitText.h"
 
 #include <cstdint>
 #include <functional>

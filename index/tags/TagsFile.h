@@ -2,7 +2,7 @@
 // walked with -R, the options of Tags.h; written whole or not at all.
 #pragma once
 
-#include "index/Tags.h"
+#include "index/tags/Tags.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "index/TagsOrder.h"
+#include "index/tags/TagsOrder.h"
 
-#include "index/ParallelScan.h"
+#include "index/scan/ParallelScan.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The declaration scanner's entry points: a unit's text, lines or file, read by the
 // parser of Parser.h.
-#include "index/Declarations.h"
-#include "index/Parser.h"
-#include "index/UnitText.h"
+#include "index/scan/Declarations.h"
+#include "index/scan/Parser.h"
+#include "index/scan/UnitText.h"
 
 namespace tagindex {
 

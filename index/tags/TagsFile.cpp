@@ -1,9 +1,9 @@
-#include "index/TagsFile.h"
+#include "index/tags/TagsFile.h"
 
-#include "index/Inputs.h"
-#include "index/ParallelScan.h"
-#include "index/TagsOrder.h"
-#include "index/UnitText.h"
+#include "index/tags/Inputs.h"
+#include "index/scan/ParallelScan.h"
+#include "index/tags/TagsOrder.h"
+#include "index/scan/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
 

@@ -1,4 +1,4 @@
-#include "index/Lexer.h"
+#include "index/scan/Lexer.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "index/Inputs.h"
+#include "index/tags/Inputs.h"
 
-#include "index/ParallelScan.h"
+#include "index/scan/ParallelScan.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "index/ScanWords.h"
+#include "index/scan/ScanWords.h"
 
 #include <array>
 #include <vector>

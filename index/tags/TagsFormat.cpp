@@ -1,5 +1,5 @@
 // The entries of one unit, formatted for the chosen output.
-#include "index/Tags.h"
+#include "index/tags/Tags.h"
 
 #include "platform/Exceptions.h"
 

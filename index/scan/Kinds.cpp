@@ -1,4 +1,4 @@
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 
 #include <array>
 

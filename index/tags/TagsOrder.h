@@ -2,7 +2,7 @@
 // letters taken as capitals when folding case), equal names in input order.
 #pragma once
 
-#include "index/Tags.h"
+#include "index/tags/Tags.h"
 
 #include <cstddef>
 #include <cstdint>

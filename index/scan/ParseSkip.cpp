@@ -1,6 +1,6 @@
 // The declaration scanner: what it passes over, and the declarations it makes.
-#include "index/Parser.h"
-#include "index/ScanWords.h"
+#include "index/scan/Parser.h"
+#include "index/scan/ScanWords.h"
 
 namespace tagindex::scan {
 

@@ -1,6 +1,6 @@
-#include "index/ParallelScan.h"
+#include "index/scan/ParallelScan.h"
 
-#include "index/UnitText.h"
+#include "index/scan/UnitText.h"
 
 #include <atomic>
 #include <exception>

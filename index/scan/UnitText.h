@@ -2,7 +2,7 @@
 // The scanner reads it and the tags writers take the declarations' lines from it.
 #pragma once
 
-#include "index/Declarations.h"
+#include "index/scan/Declarations.h"
 #include "platform/TextFile.h"
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 // ParseSkip (what is passed over).
 #pragma once
 
-#include "index/Declarations.h"
-#include "index/Lexer.h"
-#include "index/ScanWords.h"
-#include "index/UnitText.h"
+#include "index/scan/Declarations.h"
+#include "index/scan/Lexer.h"
+#include "index/scan/ScanWords.h"
+#include "index/scan/UnitText.h"
 
 #include <new>
 #include <string>
