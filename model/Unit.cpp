@@ -1,0 +1,189 @@
+#include "model/Unit.h"
+
+#include "index/scan/ScanWords.h"
+
+#include <algorithm>
+
+namespace model {
+
+namespace {
+
+uint64_t Mix(uint32_t scope, uint32_t hash)
+{
+    uint64_t h = (static_cast<uint64_t>(scope) << 32 | hash) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+} // namespace
+
+const char* KindName(TSymbolKind kind)
+{
+    switch (kind) {
+    case TSymbolKind::Unit: return "unit";
+    case TSymbolKind::Class: return "class";
+    case TSymbolKind::Record: return "record";
+    case TSymbolKind::Object: return "object";
+    case TSymbolKind::Interface: return "interface";
+    case TSymbolKind::Helper: return "helper";
+    case TSymbolKind::Enum: return "enumeration";
+    case TSymbolKind::TypeAlias: return "type";
+    case TSymbolKind::ProcType: return "procedural type";
+    case TSymbolKind::SetType: return "set type";
+    case TSymbolKind::ArrayType: return "array type";
+    case TSymbolKind::PointerType: return "pointer type";
+    case TSymbolKind::ClassRef: return "class reference";
+    case TSymbolKind::GenericParam: return "generic parameter";
+    case TSymbolKind::EnumValue: return "enumeration value";
+    case TSymbolKind::Procedure: return "procedure";
+    case TSymbolKind::Function: return "function";
+    case TSymbolKind::Constructor: return "constructor";
+    case TSymbolKind::Destructor: return "destructor";
+    case TSymbolKind::Operator: return "operator";
+    case TSymbolKind::Property: return "property";
+    case TSymbolKind::Field: return "field";
+    case TSymbolKind::Constant: return "constant";
+    case TSymbolKind::ResourceString: return "resource string";
+    case TSymbolKind::Variable: return "variable";
+    case TSymbolKind::Parameter: return "parameter";
+    case TSymbolKind::Label: return "label";
+    }
+    return "";
+}
+
+bool IsTypeKind(TSymbolKind kind)
+{
+    return kind >= TSymbolKind::Class && kind <= TSymbolKind::GenericParam;
+}
+
+bool IsStructKind(TSymbolKind kind)
+{
+    return kind == TSymbolKind::Class || kind == TSymbolKind::Record || kind == TSymbolKind::Object ||
+           kind == TSymbolKind::Interface || kind == TSymbolKind::Helper;
+}
+
+bool IsRoutineKind(TSymbolKind kind)
+{
+    return kind >= TSymbolKind::Procedure && kind <= TSymbolKind::Operator;
+}
+
+const char* VisibilityName(TVisibility visibility)
+{
+    switch (visibility) {
+    case TVisibility::Private: return "private";
+    case TVisibility::StrictPrivate: return "strict private";
+    case TVisibility::Protected: return "protected";
+    case TVisibility::StrictProtected: return "strict protected";
+    case TVisibility::Public: return "public";
+    case TVisibility::Published: return "published";
+    case TVisibility::Default: break;
+    }
+    return "";
+}
+
+uint32_t NameHash(std::string_view name)
+{
+    const uint64_t h = tagindex::scan::TFoldedHash()(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint32_t TUnit::Lookup(uint32_t scope, std::string_view name) const { return Lookup(scope, name, NameHash(name)); }
+
+uint32_t TUnit::Lookup(uint32_t scope, std::string_view name, uint32_t hash) const
+{
+    if (FTable.empty() || scope == None)
+        return None;
+    const size_t mask = FTable.size() - 1;
+    for (size_t at = Mix(scope, hash) & mask; FTable[at] != 0; at = (at + 1) & mask) {
+        const uint32_t s = FTable[at] - 1;
+        const TSymbol& symbol = Symbols[s];
+        if (symbol.Scope == scope && symbol.Hash == hash && tagindex::scan::TFoldedEqual()(Text(symbol.Name), name))
+            return s;
+    }
+    return None;
+}
+
+bool TUnit::MayName(uint32_t hash) const
+{
+    return std::binary_search(NameHashes.begin(), NameHashes.end(), hash);
+}
+
+uint32_t TUnit::ScopeAt(uint32_t seq) const
+{
+    uint32_t best = None;
+    for (uint32_t i = 0; i < Scopes.size(); ++i) {
+        const TScope& s = Scopes[i];
+        if (s.SeqBegin <= seq && seq <= s.SeqEnd && (best == None || s.SeqBegin >= Scopes[best].SeqBegin))
+            best = i;
+    }
+    return best == None ? InterfaceScope : best;
+}
+
+void TUnit::Finish()
+{
+    // Each scope's symbols, in declaration order.
+    std::vector<uint32_t> counts(Scopes.size() + 1, 0);
+    for (const TSymbol& s : Symbols)
+        if (s.Scope != None)
+            ++counts[s.Scope];
+    uint32_t at = 0;
+    for (size_t i = 0; i < Scopes.size(); ++i) {
+        Scopes[i].First = at;
+        Scopes[i].Count = 0;
+        at += counts[i];
+    }
+    ScopeSymbols.assign(at, 0);
+    for (uint32_t i = 0; i < Symbols.size(); ++i) {
+        const TSymbol& s = Symbols[i];
+        if (s.Scope != None) {
+            TScope& scope = Scopes[s.Scope];
+            ScopeSymbols[scope.First + scope.Count++] = i;
+        }
+    }
+    // The table of names: the first symbol of each name in each scope; the rest follow
+    // by Next, in declaration order.
+    size_t size = 16;
+    while (size < Symbols.size() * 2)
+        size *= 2;
+    FTable.assign(size, 0);
+    std::vector<uint32_t> tail(Symbols.size(), None);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < Symbols.size(); ++i) {
+        TSymbol& s = Symbols[i];
+        s.Next = None;
+        if (s.Name.Empty() || s.Scope == None)
+            continue;
+        const std::string_view name = Text(s.Name);
+        size_t slot = Mix(s.Scope, s.Hash) & mask;
+        for (; FTable[slot] != 0; slot = (slot + 1) & mask) {
+            const uint32_t head = FTable[slot] - 1;
+            const TSymbol& h = Symbols[head];
+            if (h.Scope == s.Scope && h.Hash == s.Hash && tagindex::scan::TFoldedEqual()(Text(h.Name), name))
+                break;
+        }
+        if (FTable[slot] == 0) {
+            FTable[slot] = i + 1;
+            tail[i] = i;
+        } else {
+            const uint32_t head = FTable[slot] - 1;
+            Symbols[tail[head]].Next = i;
+            tail[head] = i;
+        }
+    }
+    Symbols.shrink_to_fit();
+    Scopes.shrink_to_fit();
+    Pool.shrink_to_fit();
+}
+
+size_t TUnit::MemoryUsed() const
+{
+    size_t n = sizeof(*this) + Path.capacity() + Symbols.capacity() * sizeof(TSymbol) +
+               Scopes.capacity() * sizeof(TScope) + ScopeSymbols.capacity() * 4 + Uses.capacity() * sizeof(TUse) +
+               Helpers.capacity() * 4 + NameHashes.capacity() * 4 + Pool.capacity() + FTable.capacity() * 4;
+    for (const TUnitFile& f : Files)
+        n += sizeof(f) + f.Path.capacity() + f.Inactive.capacity() * sizeof(TRegion);
+    for (const TDiagnostic& d : Diagnostics)
+        n += sizeof(d) + d.Message.capacity() + d.Code.capacity();
+    return n;
+}
+
+} // namespace model
