@@ -54,6 +54,7 @@ struct TStep {
     uint32_t Seq = 0;
     uint32_t Args = 0;       // TAnalysis::Args[Args, Args + ArgCount): each argument's value step
     uint32_t Symbol = None;  // what a declaration declares
+    int EndLine = 0, EndColumn = 0; // a call's or index's closing bracket, after it; 0 when left open
 };
 
 // A token's place, for finding what stands at a position.

@@ -441,6 +441,10 @@ uint32_t TParser::Designator(uint32_t first)
             std::vector<uint32_t> args;
             Arguments(")", args);
             step = Step(TStepKind::Call, open, step);
+            if (step != None && IsSymbol(FLast, ")") && FLast.Seq > open.Seq) {
+                FOut.Steps[step].EndLine = FLast.Line;
+                FOut.Steps[step].EndColumn = FLast.Column + 1;
+            }
             if (step != None) {
                 FOut.Steps[step].Args = static_cast<uint32_t>(FOut.Args.size());
                 FOut.Steps[step].ArgCount = static_cast<uint16_t>(std::min<size_t>(args.size(), 0xffff));
@@ -451,6 +455,10 @@ uint32_t TParser::Designator(uint32_t first)
             std::vector<uint32_t> args;
             Arguments("]", args);
             step = Step(TStepKind::Index, open, step);
+            if (step != None && IsSymbol(FLast, "]") && FLast.Seq > open.Seq) {
+                FOut.Steps[step].EndLine = FLast.Line;
+                FOut.Steps[step].EndColumn = FLast.Column + 1;
+            }
             if (step != None) {
                 FOut.Steps[step].Args = static_cast<uint32_t>(FOut.Args.size());
                 FOut.Steps[step].ArgCount = static_cast<uint16_t>(std::min<size_t>(args.size(), 0xffff));

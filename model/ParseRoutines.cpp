@@ -72,8 +72,35 @@ void TParser::Routine(bool classMember, bool inType)
     std::string qualifier;
     uint32_t prevStep = None;
     bool named = false;
-    if (kind == TSymbolKind::Operator && (Peek().Type == TTokenType::Symbol ||
-                                          (Peek().Type == TTokenType::Ident && IsSymbol(Peek(1), "(")))) {
+    // "TOuter.TInner.Name", "TList<T>.Add", "TVec2.+": the parts before the last
+    // qualify the name.
+    while (Peek().Type == TTokenType::Ident) {
+        const bool generic = PeekSymbol("<", 1) &&
+                             QualifierGeneric([&](unsigned i) -> const TSourceToken& { return Peek(i); }, 1, Ahead);
+        if (!generic && !PeekSymbol(".", 1))
+            break;
+        const TSourceToken part = Take();
+        if (generic) {
+            int depth = 0;
+            do {
+                const TSourceToken t = Take();
+                depth += IsSymbol(t, "<") - IsSymbol(t, ">");
+            } while (depth > 0 && !AtEnd());
+        }
+        if (!PeekSymbol(".") || (Peek(1).Type != TTokenType::Ident && kind != TSymbolKind::Operator)) {
+            name = part;
+            named = true;
+            break;
+        }
+        prevStep = NameStep(part, prevStep, stQualifier | stType);
+        if (!qualifier.empty())
+            qualifier += '.';
+        qualifier += part.Text;
+        Take(); // "."
+    }
+    if (named) {
+    } else if (kind == TSymbolKind::Operator && (Peek().Type == TTokenType::Symbol ||
+                                                 (Peek().Type == TTokenType::Ident && IsSymbol(Peek(1), "(")))) {
         // "operator + (...)", "operator := (...)", "operator ** (...)", "operator in (...)"
         name = Peek();
         if (Peek().Type == TTokenType::Ident) {
@@ -85,25 +112,7 @@ void TParser::Routine(bool classMember, bool inType)
         name.Text = opName;
         named = !opName.empty();
     } else if (Peek().Type == TTokenType::Ident) {
-        for (;;) {
-            name = Take();
-            if (PeekSymbol("<") && QualifierGeneric([&](unsigned i) -> const TSourceToken& { return Peek(i); }, 0, Ahead)) {
-                int depth = 0;
-                do {
-                    const TSourceToken t = Take();
-                    depth += IsSymbol(t, "<") - IsSymbol(t, ">");
-                } while (depth > 0 && !AtEnd());
-            }
-            if (PeekSymbol(".") && Peek(1).Type == TTokenType::Ident) {
-                prevStep = NameStep(name, prevStep, stQualifier | stType);
-                if (!qualifier.empty())
-                    qualifier += '.';
-                qualifier += name.Text;
-                Take();
-                continue;
-            }
-            break;
-        }
+        name = Take();
         named = true;
     }
     if (!named) {

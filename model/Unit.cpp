@@ -187,3 +187,78 @@ size_t TUnit::MemoryUsed() const
 }
 
 } // namespace model
+
+namespace model {
+
+std::shared_ptr<TUnit> Summary(const TUnit& full)
+{
+    auto out = std::make_shared<TUnit>();
+    out->Path = full.Path;
+    out->Kind = full.Kind;
+    out->Mode = full.Mode;
+    out->ImplementationSeq = full.ImplementationSeq;
+    out->Uses = full.Uses;
+    out->NameHashes = full.NameHashes;
+    for (const TUnitFile& f : full.Files)
+        out->Files.push_back({f.Path, f.Parent, f.IncludedAt, {}});
+    const auto keep = [&](uint32_t i) {
+        return i == full.UnitSymbol || (full.Kind == TUnitKind::Unit && (full.Symbols[i].Flags & sfInterface));
+    };
+    std::vector<uint32_t> symbolMap(full.Symbols.size(), None), scopeMap(full.Scopes.size(), None);
+    scopeMap[full.InterfaceScope] = 0;
+    out->Scopes.push_back(full.Scopes[full.InterfaceScope]);
+    for (uint32_t i = 0; i < full.Symbols.size(); ++i) {
+        // A type's or routine's scope is met before what it holds; what stands in a
+        // scope no one keeps (a procedural type's parameters) goes.
+        const uint32_t scope = full.Symbols[i].Scope;
+        if (!keep(i) || scope == None || scopeMap[scope] == None)
+            continue;
+        symbolMap[i] = static_cast<uint32_t>(out->Symbols.size());
+        out->Symbols.push_back(full.Symbols[i]);
+        const uint32_t members = full.Symbols[i].Members;
+        if (members != None && scopeMap[members] == None) {
+            scopeMap[members] = static_cast<uint32_t>(out->Scopes.size());
+            out->Scopes.push_back(full.Scopes[members]);
+        }
+    }
+    const auto map = [](const std::vector<uint32_t>& m, uint32_t i) { return i == None || i >= m.size() ? None : m[i]; };
+    // Texts move to a pool of their own, without what was left out.
+    const auto copy = [&](TText t) {
+        TText n;
+        n.Offset = static_cast<uint32_t>(out->Pool.size());
+        n.Size = t.Size;
+        out->Pool.append(full.Text(t));
+        return n;
+    };
+    for (TSymbol& s : out->Symbols) {
+        s.Scope = map(scopeMap, s.Scope);
+        s.Members = map(scopeMap, s.Members);
+        s.Owner = map(symbolMap, s.Owner);
+        s.Counterpart = map(symbolMap, s.Counterpart);
+        s.InlineType = map(symbolMap, s.InlineType);
+        s.Name = copy(s.Name);
+        s.Type = copy(s.Type);
+        s.Ancestors = copy(s.Ancestors);
+        s.Params = copy(s.Params);
+        s.Generic = copy(s.Generic);
+        s.Value = copy(s.Value);
+    }
+    for (TUse& u : out->Uses) {
+        u.Name = copy(u.Name);
+        u.InFile = copy(u.InFile);
+    }
+    for (TScope& sc : out->Scopes) {
+        sc.Parent = map(scopeMap, sc.Parent);
+        sc.Owner = sc.Kind == TScopeKind::With ? None : map(symbolMap, sc.Owner);
+    }
+    out->UnitSymbol = map(symbolMap, full.UnitSymbol);
+    out->InterfaceScope = 0;
+    out->ImplementationScope = None;
+    for (const uint32_t h : full.Helpers)
+        if (const uint32_t m = map(symbolMap, h); m != None)
+            out->Helpers.push_back(m);
+    out->Finish();
+    return out;
+}
+
+} // namespace model

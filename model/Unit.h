@@ -8,6 +8,7 @@
 #include "model/Source.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,6 +196,11 @@ public:
 private:
     std::vector<uint32_t> FTable; // open addressing: symbol index + 1, 0 for free
 };
+
+// What other units need of a unit: the declarations of its interface (types' members
+// and routines' parameters with them), its uses and the names its code mentions;
+// everything inside its implementation left out.
+std::shared_ptr<TUnit> Summary(const TUnit& full);
 
 // The hash of a name without case: the one TSymbol::Hash and lookups use.
 uint32_t NameHash(std::string_view name);
