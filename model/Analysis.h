@@ -27,6 +27,7 @@ enum class TStepKind : uint8_t {
     Boolean,
     Nil,
     Set,
+    Operator,  // "A + B": Args the two operands, the name the operator's symbol
     Other,     // an expression whose type the model does not work out
 };
 

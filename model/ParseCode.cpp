@@ -280,6 +280,20 @@ uint32_t TParser::Expression()
     }
 }
 
+uint32_t TParser::OperatorStep(const TSourceToken& op, size_t length, uint32_t left, uint32_t right)
+{
+    const uint32_t step = Step(TStepKind::Operator, op, None);
+    if (step == None)
+        return None;
+    TStep& s = FOut.Steps[step];
+    s.Length = static_cast<uint32_t>(length);
+    s.Args = static_cast<uint32_t>(FOut.Args.size());
+    s.ArgCount = 2;
+    FOut.Args.push_back(left);
+    FOut.Args.push_back(right);
+    return step;
+}
+
 uint32_t TParser::SimpleExpression()
 {
     if (PeekSymbol("+") || PeekSymbol("-"))
@@ -292,12 +306,7 @@ uint32_t TParser::SimpleExpression()
             return left;
         const TSourceToken op = Take();
         const uint32_t right = Term();
-        const bool text = FSteps && left != None && right != None && IsSymbol(op, "+") &&
-                          (FOut.Steps[left].Kind == TStepKind::String || FOut.Steps[right].Kind == TStepKind::String);
-        // "A + B" keeps the type of its first operand where that is a literal's; the rest the model leaves open.
-        if (!text && !(FSteps && left != None && (FOut.Steps[left].Kind == TStepKind::Integer ||
-                                                  FOut.Steps[left].Kind == TStepKind::Float)))
-            left = Step(TStepKind::Other, op, None);
+        left = OperatorStep(op, op.Text.size(), left, right);
     }
 }
 
@@ -311,10 +320,13 @@ uint32_t TParser::Term()
         if (!multiplicative || IsSymbol(Peek(1), "="))
             return left;
         const TSourceToken op = Take();
-        if (IsSymbol(op, "*") && PeekSymbol("*"))
+        size_t length = op.Text.size();
+        if (IsSymbol(op, "*") && PeekSymbol("*")) {
             Take(); // "**"
-        Factor();
-        left = Step(IsSymbol(op, "/") ? TStepKind::Float : TStepKind::Other, op, None);
+            length = 2;
+        }
+        const uint32_t right = Factor();
+        left = OperatorStep(op, length, left, right);
     }
 }
 

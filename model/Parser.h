@@ -131,6 +131,8 @@ private:
     uint32_t SimpleExpression();
     uint32_t Term();
     uint32_t Factor();
+    // A step for "left op right".
+    uint32_t OperatorStep(const TSourceToken& op, size_t length, uint32_t left, uint32_t right);
     // "A.B(C)[1]^" from its first name on.
     uint32_t Designator(uint32_t first);
     // The arguments of "(...)" or "[...]" up to close; their value steps appended to args.

@@ -143,6 +143,7 @@ private:
     TContext ContextOf(const TSymbolRef& symbol, const TType* receiver) const;
     TType Substitute(const TSymbolRef& param, const TType* receiver) const;
     TType Literal(const char* name) const;
+    TType OperatorType(const TStep& op);
     void Rank(std::vector<THit>& hits, uint32_t step);
     std::vector<THit> Find(uint32_t step, std::string_view name);
     int Fit(const TType& arg, const TType& param);

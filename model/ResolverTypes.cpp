@@ -470,6 +470,7 @@ TType TResolver::TypeOfStep(uint32_t step)
             type = u.Args[0];
         break;
     }
+    case TStepKind::Operator: type = OperatorType(st); break;
     case TStepKind::Integer: type = BasicType("integer"); break;
     case TStepKind::Float: type = BasicType("double"); break;
     case TStepKind::String: type = BasicType("string"); break;
@@ -481,6 +482,42 @@ TType TResolver::TypeOfStep(uint32_t step)
     --FDepth;
     FTypes[step] = type;
     return type;
+}
+
+TType TResolver::OperatorType(const TStep& op)
+{
+    const uint32_t leftStep = FAnalysis->Args[op.Args], rightStep = FAnalysis->Args[op.Args + 1];
+    const TType left = TypeOfStep(leftStep), right = TypeOfStep(rightStep);
+    const std::string symbol = Lowered(FAnalysis->NameOf(op));
+    // A record's or class's own operator ("class operator +"), of either operand's type.
+    for (const TType* side : {&left, &right}) {
+        const TType u = Underlying(*side);
+        if (u.Kind != TTypeKind::Named || !IsStructKind(u.Symbol->Kind))
+            continue;
+        std::vector<THit> ops = MembersNamed(u, symbol);
+        const auto fits = [&](const THit& h) {
+            const std::vector<uint32_t> params = Parameters(*h.Symbol.Unit, h.Symbol.Index);
+            if (params.size() != 2)
+                return -100;
+            return Fit(left, TypeOf({h.Symbol.Unit, params[0]}, &h.Receiver)) +
+                   Fit(right, TypeOf({h.Symbol.Unit, params[1]}, &h.Receiver));
+        };
+        std::stable_sort(ops.begin(), ops.end(), [&](const THit& a, const THit& b) { return fits(a) > fits(b); });
+        for (const THit& h : ops)
+            if (h.Symbol->Kind == TSymbolKind::Operator)
+                return TypeOf(h.Symbol, &h.Receiver);
+    }
+    const TType a = Underlying(left), b = Underlying(right);
+    if (a.Kind != TTypeKind::Basic || b.Kind != TTypeKind::Basic)
+        return symbol == "+" && a.Kind == TTypeKind::Basic && FamilyOf(a.Name) == TFamily::String ? a : TType();
+    const TFamily fa = FamilyOf(a.Name), fb = FamilyOf(b.Name);
+    if (symbol == "/")
+        return BasicType("double");
+    if (fa == TFamily::Float || fb == TFamily::Float)
+        return BasicType(fa == TFamily::Float ? a.Name : b.Name);
+    if (fa == TFamily::String || fb == TFamily::String || (fa == TFamily::Char && fb == TFamily::Char && symbol == "+"))
+        return BasicType("string");
+    return a;
 }
 
 TType TResolver::Ancestor(const TType& type)
