@@ -103,7 +103,6 @@ uint32_t TParser::AddSymbol(const TSourceToken& name, TSymbolKind kind)
     s.File = name.File;
     s.Line = name.Line;
     s.Column = name.Column + (name.Escaped ? 1 : 0);
-    s.Seq = name.Seq;
     s.Scope = FScope;
     s.Declaration = {name.Line, name.Column, name.Line, name.Column + static_cast<int>(name.Text.size())};
     s.EndLine = name.Line;

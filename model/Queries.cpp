@@ -43,22 +43,21 @@ bool Holds(std::string_view name, std::string_view query)
     return true;
 }
 
-std::string ParamText(const TUnit& unit, uint32_t p)
+std::string ParamText(const TParameter& p)
 {
-    const TSymbol& s = unit.Symbols[p];
     std::string text;
-    switch (s.Mode) {
+    switch (p.Mode) {
     case TParamMode::Const: text = "const "; break;
     case TParamMode::Var: text = "var "; break;
     case TParamMode::Out: text = "out "; break;
     case TParamMode::ConstRef: text = "constref "; break;
     case TParamMode::Value: break;
     }
-    text += unit.Name(p);
-    if (!s.Type.Empty())
-        text += ": " + std::string(unit.Text(s.Type));
-    if (!s.Value.Empty())
-        text += " = " + std::string(unit.Text(s.Value));
+    text += p.Name;
+    if (!p.Type.empty())
+        text += ": " + p.Type;
+    if (!p.Default.empty())
+        text += " = " + p.Default;
     return text;
 }
 
@@ -318,12 +317,12 @@ TDeclarationInfo TWorkspace::Describe(const TSymbolRef& symbol)
     const std::string type(unit.Text(s.Type));
     if (IsRoutineKind(s.Kind) || s.Kind == TSymbolKind::Property) {
         info.Signature = std::string(name) + std::string(unit.Text(s.Generic));
-        const std::vector<uint32_t> params = TResolver::Parameters(unit, symbol.Index);
+        const std::vector<TParameter> params = ParametersOf(unit, symbol.Index);
         if (!params.empty() || !unit.Text(s.Params).empty()) {
             const bool property = s.Kind == TSymbolKind::Property;
             info.Signature += property ? "[" : "(";
             for (size_t i = 0; i < params.size(); ++i)
-                info.Signature += (i ? "; " : "") + ParamText(unit, params[i]);
+                info.Signature += (i ? "; " : "") + ParamText(params[i]);
             info.Signature += property ? "]" : ")";
         }
         if (!type.empty())
@@ -509,12 +508,12 @@ std::optional<TSignatureHelp> TWorkspace::SignatureHelp(const std::string& path,
         sig.Symbol = s;
         const TUnit& u = *s.Unit;
         sig.Label = std::string(s.Name()) + "(";
-        const std::vector<uint32_t> params = TResolver::Parameters(u, s.Index);
+        const std::vector<TParameter> params = ParametersOf(u, s.Index);
         for (size_t i = 0; i < params.size(); ++i) {
             if (i)
                 sig.Label += "; ";
             const int begin = static_cast<int>(sig.Label.size());
-            sig.Label += ParamText(u, params[i]);
+            sig.Label += ParamText(params[i]);
             sig.Parameters.emplace_back(begin, static_cast<int>(sig.Label.size()));
         }
         sig.Label += ")";

@@ -317,25 +317,6 @@ std::vector<TSymbolRef> TResolver::Resolve(uint32_t step)
     return out;
 }
 
-std::vector<uint32_t> TResolver::Parameters(const TUnit& unit, uint32_t routine)
-{
-    std::vector<uint32_t> params;
-    if (routine == None)
-        return params;
-    const TSymbol* r = &unit.Symbols[routine];
-    if ((r->Flags & sfNoParams) && r->Counterpart != None)
-        r = &unit.Symbols[r->Counterpart];
-    if (r->Members == None)
-        return params;
-    const TScope& scope = unit.Scopes[r->Members];
-    for (uint32_t i = 0; i < scope.Count; ++i) {
-        const uint32_t s = unit.ScopeSymbols[scope.First + i];
-        if (unit.Symbols[s].Kind == TSymbolKind::Parameter)
-            params.push_back(s);
-    }
-    return params;
-}
-
 void TResolver::Rank(std::vector<THit>& hits, uint32_t step)
 {
     if (hits.size() < 2)
@@ -354,10 +335,10 @@ void TResolver::Rank(std::vector<THit>& hits, uint32_t step)
             scores[i] = 1000;
             continue;
         }
-        const std::vector<uint32_t> params = Parameters(*s.Unit, s.Index);
+        const std::vector<TParameter> params = ParametersOf(*s.Unit, s.Index);
         unsigned required = 0;
-        for (const uint32_t p : params)
-            required += s.Unit->Symbols[p].Value.Empty();
+        for (const TParameter& p : params)
+            required += p.Default.empty();
         int score = argc >= required && argc <= params.size()
                         ? 100
                         : -10 * static_cast<int>(argc < required ? required - argc : argc - params.size());
@@ -367,7 +348,7 @@ void TResolver::Rank(std::vector<THit>& hits, uint32_t step)
                 const uint32_t arg = FAnalysis->Args[c.Args + a];
                 if (arg == None)
                     continue;
-                score += Fit(TypeOfStep(arg), TypeOf({s.Unit, params[a]}, &hits[i].Receiver));
+                score += Fit(TypeOfStep(arg), TypeFromText(params[a].Type, s, &hits[i].Receiver));
             }
         }
         scores[i] = score;

@@ -115,9 +115,6 @@ public:
     // The routine whose body holds a scope; the method's class.
     uint32_t RoutineOf(uint32_t scope) const;
 
-    // The parameters of a routine or indexed property, in order (a body without its own
-    // list gives its head's).
-    static std::vector<uint32_t> Parameters(const TUnit& unit, uint32_t routine);
 
 private:
     struct TContext {

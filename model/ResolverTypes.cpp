@@ -496,11 +496,11 @@ TType TResolver::OperatorType(const TStep& op)
             continue;
         std::vector<THit> ops = MembersNamed(u, symbol);
         const auto fits = [&](const THit& h) {
-            const std::vector<uint32_t> params = Parameters(*h.Symbol.Unit, h.Symbol.Index);
+            const std::vector<TParameter> params = ParametersOf(*h.Symbol.Unit, h.Symbol.Index);
             if (params.size() != 2)
                 return -100;
-            return Fit(left, TypeOf({h.Symbol.Unit, params[0]}, &h.Receiver)) +
-                   Fit(right, TypeOf({h.Symbol.Unit, params[1]}, &h.Receiver));
+            return Fit(left, TypeFromText(params[0].Type, h.Symbol, &h.Receiver)) +
+                   Fit(right, TypeFromText(params[1].Type, h.Symbol, &h.Receiver));
         };
         std::stable_sort(ops.begin(), ops.end(), [&](const THit& a, const THit& b) { return fits(a) > fits(b); });
         for (const THit& h : ops)

@@ -1,5 +1,6 @@
 #include "model/Unit.h"
 
+#include "index/scan/Lexer.h"
 #include "index/scan/ScanWords.h"
 
 #include <algorithm>
@@ -202,7 +203,9 @@ std::shared_ptr<TUnit> Summary(const TUnit& full)
     for (const TUnitFile& f : full.Files)
         out->Files.push_back({f.Path, f.Parent, f.IncludedAt, {}});
     const auto keep = [&](uint32_t i) {
-        return i == full.UnitSymbol || (full.Kind == TUnitKind::Unit && (full.Symbols[i].Flags & sfInterface));
+        const TSymbol& s = full.Symbols[i];
+        return i == full.UnitSymbol ||
+               (full.Kind == TUnitKind::Unit && (s.Flags & sfInterface) && s.Kind != TSymbolKind::Parameter);
     };
     std::vector<uint32_t> symbolMap(full.Symbols.size(), None), scopeMap(full.Scopes.size(), None);
     scopeMap[full.InterfaceScope] = 0;
@@ -259,6 +262,85 @@ std::shared_ptr<TUnit> Summary(const TUnit& full)
             out->Helpers.push_back(m);
     out->Finish();
     return out;
+}
+
+std::vector<TParameter> ParametersOf(const TUnit& unit, uint32_t routine)
+{
+    std::vector<TParameter> params;
+    if (routine == None)
+        return params;
+    const TSymbol* r = &unit.Symbols[routine];
+    if ((r->Flags & sfNoParams) && r->Counterpart != None)
+        r = &unit.Symbols[r->Counterpart];
+    const std::string_view text = unit.Text(r->Params);
+    if (text.size() < 2)
+        return params;
+    std::vector<tagindex::TToken> tokens;
+    tagindex::TLexer lexer(text);
+    for (tagindex::TToken t = lexer.Next(); t.Type != tagindex::TTokenType::End; t = lexer.Next())
+        tokens.push_back(t);
+    const auto piece = [&](size_t from, size_t to) -> std::string {
+        if (from >= to)
+            return {};
+        const char* begin = tokens[from].Text.data() - (tokens[from].Escaped ? 1 : 0);
+        const char* end = tokens[to - 1].Text.data() + tokens[to - 1].Text.size();
+        return std::string(begin, static_cast<size_t>(end - begin));
+    };
+    // "(" groups ")": each "[mode] A, B [: Type] [= Default]", apart at ";".
+    size_t i = 1;
+    const size_t last = tokens.size() - 1; // the closing bracket
+    while (i < last) {
+        size_t end = i;
+        for (int depth = 0; end < last; ++end) {
+            const tagindex::TToken& t = tokens[end];
+            if (depth == 0 && tagindex::IsSymbol(t, ";"))
+                break;
+            depth += (tagindex::IsSymbol(t, "(") || tagindex::IsSymbol(t, "[")) -
+                     (tagindex::IsSymbol(t, ")") || tagindex::IsSymbol(t, "]"));
+        }
+        size_t k = i;
+        if (tagindex::IsSymbol(tokens[k], "[")) // "[ref]"
+            while (k < end && !tagindex::IsSymbol(tokens[k++], "]"))
+                ;
+        TParamMode mode = TParamMode::Value;
+        if (k < end && tagindex::IsWord(tokens[k], "const"))
+            mode = TParamMode::Const, ++k;
+        else if (k < end && tagindex::IsWord(tokens[k], "var"))
+            mode = TParamMode::Var, ++k;
+        else if (k < end && tagindex::IsWord(tokens[k], "out"))
+            mode = TParamMode::Out, ++k;
+        else if (k < end && tagindex::IsWord(tokens[k], "constref"))
+            mode = TParamMode::ConstRef, ++k;
+        if (k < end && tagindex::IsSymbol(tokens[k], "[")) // "const [ref]"
+            while (k < end && !tagindex::IsSymbol(tokens[k++], "]"))
+                ;
+        std::vector<std::string> names;
+        while (k < end && tokens[k].Type == tagindex::TTokenType::Ident) {
+            names.emplace_back(tokens[k++].Text);
+            if (k < end && tagindex::IsSymbol(tokens[k], ","))
+                ++k;
+            else
+                break;
+        }
+        std::string type, value;
+        if (k < end && tagindex::IsSymbol(tokens[k], ":")) {
+            const size_t from = ++k;
+            for (int depth = 0; k < end; ++k) {
+                const tagindex::TToken& t = tokens[k];
+                if (depth == 0 && tagindex::IsSymbol(t, "="))
+                    break;
+                depth += (tagindex::IsSymbol(t, "(") || tagindex::IsSymbol(t, "[")) -
+                         (tagindex::IsSymbol(t, ")") || tagindex::IsSymbol(t, "]"));
+            }
+            type = piece(from, k);
+        }
+        if (k < end && tagindex::IsSymbol(tokens[k], "="))
+            value = piece(k + 1, end);
+        for (std::string& n : names)
+            params.push_back({std::move(n), mode, type, value});
+        i = end + 1;
+    }
+    return params;
 }
 
 } // namespace model

@@ -99,7 +99,6 @@ struct TSymbol {
     uint32_t Counterpart = None;    // a routine's head and its body, each other's; a forward type's full one
     uint32_t InlineType = None;     // a field's or variable's type written in place (record, enumeration)
     uint32_t Next = None;           // the next symbol of the same name in the same scope
-    uint32_t Seq = 0;               // the name's token in the unit's sequence
     TText Type;    // the type as written: of a field, variable, parameter, constant or property; a
                    // function's result; what an alias, pointer, array, set or class reference names;
                    // the type a helper is for
@@ -197,9 +196,21 @@ private:
     std::vector<uint32_t> FTable; // open addressing: symbol index + 1, 0 for free
 };
 
+// A parameter as its routine's head writes it.
+struct TParameter {
+    std::string Name;
+    TParamMode Mode = TParamMode::Value;
+    std::string Type;    // "" for an untyped one ("var Buffer")
+    std::string Default; // "" when it has none
+};
+
+// The parameters of a routine or an indexed property, read from its parameter list
+// as written; a body without its own list gives its head's.
+std::vector<TParameter> ParametersOf(const TUnit& unit, uint32_t routine);
+
 // What other units need of a unit: the declarations of its interface (types' members
-// and routines' parameters with them), its uses and the names its code mentions;
-// everything inside its implementation left out.
+// with them; routines' parameters are in their heads' parameter lists), its uses and
+// the names its code mentions; everything inside its implementation left out.
 std::shared_ptr<TUnit> Summary(const TUnit& full);
 
 // The hash of a name without case: the one TSymbol::Hash and lookups use.

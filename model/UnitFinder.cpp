@@ -211,8 +211,10 @@ std::vector<std::string> TUnitFinder::LibraryUnits() const
     std::vector<std::string> out;
     for (const auto& [name, files] : FUnits) {
         std::vector<TFile> library;
+        // Units of other systems and processors (win, cocoa, os2, arm, ...) never
+        // build for the target; they are read only when a unit names them.
         for (const TFile& f : files)
-            if (f.Origin != TOrigin::Workspace)
+            if (f.Origin != TOrigin::Workspace && f.Fit > -10)
                 library.push_back(f);
         if (const TFile* best = Best(library, ""))
             out.push_back(best->Path);

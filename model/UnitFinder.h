@@ -38,7 +38,7 @@ public:
     const TFinderOptions& Options() const { return FOptions; }
     // The unit and program files below the workspace folders, sorted.
     std::vector<std::string> WorkspaceUnits() const;
-    // The unit files of the search paths and FPC's source, one per name (the target's).
+    // The unit files of the search paths and FPC's source for the target, one per name.
     std::vector<std::string> LibraryUnits() const;
     // Whether a path is below one of the workspace folders.
     bool InWorkspace(const std::string& path) const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <malloc.h>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -56,6 +57,8 @@ std::string VersionFolder(const std::string& base, const std::string& preferred)
 constexpr size_t CachedAnalyses = 8;
 
 } // namespace
+
+void KeepHeapsSmall() { mallopt(M_MMAP_THRESHOLD, 4 << 20); }
 
 struct TWorkspace::TEntry {
     std::mutex Lock;                        // held while the unit is read
@@ -236,8 +239,7 @@ std::shared_ptr<const TUnit> TWorkspace::Load(TEntry& entry, const std::string& 
     std::lock_guard lock(entry.Lock);
     if (!entry.Tried) {
         entry.Tried = true;
-        if (const auto analysis = Read(path, false))
-            entry.Unit = Summary(*analysis->Unit);
+        entry.Unit = ReadSummary(path);
     }
     return entry.Unit;
 }
@@ -278,69 +280,97 @@ std::shared_ptr<const TUnit> TWorkspace::UnitNamed(const TUnit& from, std::strin
     return UnitOf(path);
 }
 
-void TWorkspace::LoadUsed(const std::vector<std::shared_ptr<const TUnit>>& units)
+std::shared_ptr<TUnit> TWorkspace::ReadSummary(const std::string& path)
 {
-    // What the units use, and what that uses, a wave at a time on every core.
-    std::unordered_set<std::string> asked;
-    std::vector<std::shared_ptr<const TUnit>> wave = units;
-    const unsigned threads = FSettings.Threads ? FSettings.Threads : tagindex::DefaultThreads();
-    while (!wave.empty()) {
-        std::vector<std::pair<const TUnit*, std::string>> names;
-        for (const auto& u : wave) {
-            if (!u)
-                continue;
-            std::vector<std::string> used{"system"};
-            if (u->Mode == "objfpc" || u->Mode == "delphi" || u->Mode == "delphiunicode")
-                used.push_back("objpas");
-            for (const TUse& use : u->Uses)
-                used.emplace_back(u->Text(use.Name));
-            for (const std::string& n : used)
-                if (asked.insert(DirOf(u->Path) + "\n" + Lowered(n)).second)
-                    names.emplace_back(u.get(), n);
+    const auto analysis = Read(path, false);
+    if (!analysis)
+        return nullptr;
+    std::shared_ptr<TUnit> summary = Summary(*analysis->Unit);
+    // Only the workspace's units are searched for references.
+    if (!FFinder->InWorkspace(path)) {
+        summary->NameHashes.clear();
+        summary->NameHashes.shrink_to_fit();
+    }
+    return summary;
+}
+
+void TWorkspace::ReadAll(const std::vector<std::string>& paths, const std::function<void(size_t, size_t)>& progress,
+                         std::vector<std::shared_ptr<const TUnit>>* read)
+{
+    // Worker threads only read; what is kept is made here, on one thread, so that no
+    // worker's heap keeps a unit among the much larger texts it read and freed: once
+    // they are done, their heaps go back to the system whole.
+    std::vector<std::string> todo;
+    std::vector<TEntry*> entries;
+    for (const std::string& p : paths) {
+        TEntry& e = EntryOf(p);
+        std::lock_guard lock(e.Lock);
+        if (!e.Tried) {
+            todo.push_back(p);
+            entries.push_back(&e);
         }
-        std::vector<std::shared_ptr<const TUnit>> next(names.size());
-        tagindex::ForEachInParallel(names.size(), threads, [&](size_t i) {
-            const std::string path = FFinder->FindUnit(names[i].second, names[i].first->Path);
-            if (path.empty())
-                return;
-            TEntry& entry = EntryOf(path);
-            bool fresh;
-            {
-                std::lock_guard lock(entry.Lock);
-                fresh = !entry.Tried;
-            }
-            const auto unit = UnitNamed(*names[i].first, names[i].second);
-            if (fresh)
-                next[i] = unit;
-        });
-        wave.clear();
-        for (auto& u : next)
-            if (u)
-                wave.push_back(std::move(u));
+    }
+    std::vector<std::shared_ptr<TUnit>> made(todo.size());
+    std::atomic<size_t> done {0};
+    std::mutex progressLock;
+    const unsigned threads = FSettings.Threads ? FSettings.Threads : tagindex::DefaultThreads();
+    tagindex::ForEachInParallel(todo.size(), threads, [&](size_t i) {
+        made[i] = ReadSummary(todo[i]);
+        const size_t n = ++done;
+        if (progress && (n % 256 == 0 || n == todo.size())) {
+            std::lock_guard lock(progressLock);
+            progress(n, todo.size());
+        }
+    });
+    for (size_t i = 0; i < todo.size(); ++i) {
+        std::shared_ptr<const TUnit> kept = made[i] ? std::make_shared<const TUnit>(*made[i]) : nullptr;
+        made[i].reset();
+        std::lock_guard lock(entries[i]->Lock);
+        if (entries[i]->Tried)
+            continue; // a query read it meanwhile
+        entries[i]->Tried = true;
+        entries[i]->Unit = kept;
+        if (read && kept)
+            read->push_back(std::move(kept));
     }
 }
 
 void TWorkspace::Load(const std::function<void(size_t, size_t)>& progress)
 {
     MakeFinder();
-    const std::vector<std::string> files = FFinder->WorkspaceUnits();
-    std::vector<std::shared_ptr<const TUnit>> units(files.size());
-    std::atomic<size_t> done {0};
-    const unsigned threads = FSettings.Threads ? FSettings.Threads : tagindex::DefaultThreads();
-    std::mutex progressLock;
-    tagindex::ForEachInParallel(files.size(), threads, [&](size_t i) {
-        units[i] = UnitOf(files[i]);
-        const size_t n = ++done;
-        if (progress && (n % 256 == 0 || n == files.size())) {
-            std::lock_guard lock(progressLock);
-            progress(n, files.size());
+    std::vector<std::shared_ptr<const TUnit>> wave;
+    ReadAll(FFinder->WorkspaceUnits(), progress, &wave);
+    // What the units use, and what that uses, a wave at a time.
+    std::unordered_set<std::string> asked;
+    while (!wave.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& u : wave) {
+            std::vector<std::string> used{"system"};
+            if (u->Mode == "objfpc" || u->Mode == "delphi" || u->Mode == "delphiunicode")
+                used.push_back("objpas");
+            for (const TUse& use : u->Uses)
+                used.emplace_back(u->Text(use.Name));
+            for (const std::string& n : used) {
+                if (!asked.insert(DirOf(u->Path) + "\n" + Lowered(n)).second)
+                    continue;
+                std::string path;
+                for (const TUse& use : u->Uses)
+                    if (!use.InFile.Empty() && tagindex::scan::TFoldedEqual()(u->Text(use.Name), n))
+                        path = fs::path(DirOf(u->Path) + "/" + std::string(u->Text(use.InFile))).lexically_normal().string();
+                if (path.empty())
+                    path = FFinder->FindUnit(n, u->Path);
+                if (!path.empty())
+                    paths.push_back(std::move(path));
+            }
         }
-    });
-    LoadUsed(units);
-    if (FSettings.ReadLibrary) {
-        const std::vector<std::string> library = FFinder->LibraryUnits();
-        tagindex::ForEachInParallel(library.size(), threads, [&](size_t i) { UnitOf(library[i]); });
+        std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+        wave.clear();
+        ReadAll(paths, {}, &wave);
     }
+    if (FSettings.ReadLibrary)
+        ReadAll(FFinder->LibraryUnits(), {}, nullptr);
+    malloc_trim(0);
     FReady = true;
 }
 

@@ -118,6 +118,13 @@ struct TDiagnosticOptions {
     bool Inactive = false;  // each inactive region as a hint
 };
 
+// Fixes the C library's threshold above which a block is mapped on its own, which it
+// otherwise raises as large blocks come and go: then the texts read on every core
+// while a workspace loads stay in the threads' heaps, and a model of the LCL and FPC's
+// sources is 220 MiB resident instead of 122 (the threshold itself, 4 MiB, costs no
+// time measured). Process-wide: a program that keeps a workspace calls it at start.
+void KeepHeapsSmall();
+
 class TWorkspace : public TUnitSource {
 public:
     explicit TWorkspace(TSettings settings);
@@ -203,7 +210,10 @@ private:
     std::shared_ptr<const TAnalysis> KnownAnalysis(const std::string& unitPath);
     std::string FileText(const std::string& path, bool* found = nullptr) const;
     std::string IncludingUnit(const std::string& path);
-    void LoadUsed(const std::vector<std::shared_ptr<const TUnit>>& units);
+    std::shared_ptr<TUnit> ReadSummary(const std::string& path);
+    // Reads the units of paths not read yet on every core; read gets those read.
+    void ReadAll(const std::vector<std::string>& paths, const std::function<void(size_t, size_t)>& progress,
+                 std::vector<std::shared_ptr<const TUnit>>* read);
     TDefines UnitDefines() const;
     // The step at a place of an analysed file, and the file's index in it.
     uint32_t StepAt(const TAnalysis& analysis, const std::string& path, int line, int column) const;
