@@ -160,6 +160,7 @@ void TParser::TryStatement()
 {
     const TSourceToken t = Take();
     Statements({"except", "finally", "end"});
+    const bool handled = PeekWord("finally") || PeekWord("except");
     if (TakeWord("finally")) {
         Statements({"end"});
     } else if (TakeWord("except")) {
@@ -195,6 +196,8 @@ void TParser::TryStatement()
     }
     if (!TakeWord("end"))
         Problem(t, "missing-end", "'try' has no 'end'");
+    else if (!handled)
+        Problem(t, "missing-except", "'try' has neither 'except' nor 'finally'");
 }
 
 void TParser::CaseStatement()
