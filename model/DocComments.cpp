@@ -86,8 +86,12 @@ std::string BlockText(std::string_view comment)
         lines.emplace_back(l);
     }
     if (lines.empty())
-        lines.emplace_back(comment);
-    return Joined(lines);
+        return std::string(Trim(comment));
+    // The first line follows the comment's mark; the others share their indentation.
+    const std::string first(Trim(lines.front()));
+    lines.erase(lines.begin());
+    const std::string rest = Joined(lines);
+    return rest.empty() ? first : first.empty() ? rest : first + "\n" + rest;
 }
 
 } // namespace
