@@ -238,12 +238,14 @@ std::vector<TReference> TWorkspace::ReferencesTo(const TSymbolRef& symbol, bool 
     const bool member = t.Owner != None && (t.Kind == TSymbolKind::EnumValue ||
                                             (t.Kind != TSymbolKind::Parameter && !(t.Flags & sfLocal)));
     const std::string_view unitName = target.Unit->UnitName();
+    // System and ObjPas are used by every unit without a word.
+    const bool implicit = TFoldedEqual()(unitName, "system") || TFoldedEqual()(unitName, "objpas");
     std::vector<std::string> candidates{target.Unit->Path};
     if (!own) {
         for (const auto& u : Units()) {
             if (u->Path == target.Unit->Path || !u->MayName(hash))
                 continue;
-            bool uses = member || t.Kind == TSymbolKind::Unit;
+            bool uses = member || implicit || t.Kind == TSymbolKind::Unit;
             for (size_t i = 0; !uses && i < u->Uses.size(); ++i)
                 uses = TFoldedEqual()(u->Text(u->Uses[i].Name), unitName);
             if (uses)
