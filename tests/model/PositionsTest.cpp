@@ -238,6 +238,13 @@ const std::vector<TCase>& Cases()
         {Q::Definition, "src/Layout.pas", "    raise |EListError.CreateFmt",
          {"fpc:rtl/objpas/classes/classesh.inc|  |EListError = class(Exception);"}, "Classes' exception", true},
 
+        {Q::Definition, "src/Drawing.pas", "  |TraceCanvas(FCanvas);", {"none"}, "inactive code names nothing"},
+        {Q::Definition, "src/Geometry.pas", "  Result := Sqrt(X * X + Y * Y);", {"none"}, "a place on no name"},
+        {Q::Definition, "src/Shapes.pas", "  |Result := KindNames[Kind];", {"src/Shapes.pas|class function TShape.|KindName(Kind: TShapeKind): string;"},
+         "Result stands at its function"},
+        {Q::Definition, "src/Layout.pas", "      Size := Vec(Shape.Bounds.|Width, Shape.Bounds.Height);",
+         {"src/Geometry.pas|    function |Width: TCoord;"}, "a method of a method's result"},
+
         // Declaration ------------------------------------------------------------
         {Q::Declaration, "src/Canvas.pas", "procedure TCanvas.|MoveTo(const P: TVec2);",
          {"src/Canvas.pas|    procedure |MoveTo(const P: TVec2);\n    procedure LineTo(const P: TVec2);\n    /// Draws"},
@@ -307,6 +314,16 @@ const std::vector<TCase>& Cases()
          {"src/Export.pas|      True: (|FrameWidth: TCoord; FrameColor: TColor);", "src/Export.pas|[Number(FOptions.|FrameWidth)]"},
          "a variant field"},
 
+        {Q::References, "src/Drawing.pas", "    |Shape: TShape;\n  begin\n    for I := 0 to Group",
+         {"src/Drawing.pas|    |Shape: TShape;\n  begin\n    for I := 0 to Group", "src/Drawing.pas|      |Shape := Group.Shapes[I];",
+          "src/Drawing.pas|      if not |Shape.Visible then", "src/Drawing.pas|      if |Shape is TGroup then",
+          "src/Drawing.pas|        RenderGroup(TGroup(|Shape), Depth + 1)", "src/Drawing.pas|        |Shape.Draw(FCanvas);"},
+         "a local, not another routine's of the same name"},
+        {Q::References, "src/Layout.pas", "    property |Left: TCoord index 0 read GetValue write SetValue;",
+         {"src/Layout.pas|    property |Left: TCoord index 0 read GetValue write SetValue;", "src/Layout.pas|  FSpacing.|Left := 4;",
+          "src/Layout.pas|diRow: At.X := At.X + Size.X + FSpacing.|Left + FSpacing.Right;"},
+         "a property, not the record fields of its name"},
+
         // Hover ------------------------------------------------------------------
         {Q::Hover, "src/Drawing.pas", "        Shape.|Draw(FCanvas);",
          {"unit:Shapes", "container:TShape", "text:procedure Draw(ACanvas: TCanvas); virtual; abstract;"},
@@ -359,6 +376,11 @@ const std::vector<TCase>& Cases()
         {Q::Members, "src/Drawing.pas", "Sun.Origin.|ToString", {"+X", "+Length", "+ToString", "+Rotated", "-Radius"},
          "a record's members and its helper's"},
 
+        {Q::Members, "src/Layout.pas", "      Size := Vec(Shape.Bounds.|Width, Shape.Bounds.Height);",
+         {"+Width", "+Height", "+Contains", "+Left", "-Radius"}, "a method's result"},
+        {Q::Members, "src/Drawing.pas", "RenderGroup(Layer(FLayers.|KeyAt(I)), 0);", {"+KeyAt", "+TryGet", "+Count", "-Add"},
+         "a specialized generic field"},
+
         // Signature help ---------------------------------------------------------
         {Q::Signature, "src/Drawing.pas", "Far := Distance(Sun.Origin, |House.Bounds);",
          {"count:3", "active:1", "label:Distance(const P: TVec2; const Box: TBox)"}, "every overload, the one that fits"},
@@ -369,6 +391,9 @@ const std::vector<TCase>& Cases()
          "a method's overloads"},
         {Q::Signature, "src/Drawing.pas", "FCanvas.TextOut(Vec(0, |0), FTitle);", {"count:1", "active:1", "label:Vec("},
          "the innermost call"},
+
+        {Q::Signature, "src/Shapes.pas", "  ACanvas.Ellipse(Origin, |FRadius, FRadius);",
+         {"count:1", "active:1", "label:Ellipse(const Center: TVec2; RX: TCoord; RY: TCoord)"}, "a method of a parameter"},
 
         // Rename -----------------------------------------------------------------
         {Q::Rename, "src/Drawing.pas", "  |Drawn: Integer;\n\n  // Draws", {"new:Count", "edits:3", "files:1"}, "a local"},
