@@ -1,6 +1,7 @@
 #include "lsp/Declared.h"
 
 #include "index/scan/Lexer.h"
+#include "lsp/Snapshot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,6 +124,18 @@ void TDeclared::SetOutline(std::shared_ptr<const TOutlinePieces> outline) const
 {
     std::lock_guard lock(FLock);
     FOutline = std::move(outline);
+}
+
+std::shared_ptr<const TDeclared> DeclaredOf(const TSnapshot& snapshot)
+{
+    return snapshot.Cache().Get<TDeclared>([&snapshot] {
+        const TDocument& document = snapshot.Document();
+        tagindex::TLines lines;
+        lines.reserve(static_cast<size_t>(document.LineCount()));
+        for (int i = 0; i < document.LineCount(); ++i)
+            lines.push_back(document.Line(i));
+        return std::make_shared<const TDeclared>(tagindex::DeclarationsOfLines(lines));
+    });
 }
 
 TEditCarry::TEditCarry(const TDocument& before, const TDeclared& known, int first, int oldLast)

@@ -7,6 +7,7 @@
 
 #include "lsp/Cancel.h"
 #include "lsp/Document.h"
+#include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
@@ -103,7 +104,7 @@ private:
     void DidSave(const QJsonValue& params);
     void DidClose(const QJsonValue& params);
     // The open document a request names (InvalidParams when it was never opened).
-    std::shared_ptr<const TDocument> DocumentOf(const QJsonObject& params) const;
+    std::shared_ptr<const TSnapshot> DocumentOf(const QJsonObject& params) const;
     TPosition PositionOf(const QJsonObject& params) const;
 
     // Navigation.
@@ -113,7 +114,7 @@ private:
     void References(const QJsonValue& params, const TReplyPtr& reply);
     // The places find gives for the identifier at the request's position.
     void GoTo(const QJsonValue& params, const TReplyPtr& reply,
-              std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier));
+              std::vector<TSpan> (*find)(const TSnapshot&, std::string_view identifier));
 
     // Workspace.
     void WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply);
@@ -138,7 +139,7 @@ private:
     TClientCapabilities FClient;
     std::vector<std::string> FRoots; // the workspace folders' paths
 
-    std::map<std::string, std::shared_ptr<TDocument>> FDocuments; // by URI; the loop's thread only
+    std::map<std::string, std::shared_ptr<TSnapshot>> FDocuments; // by URI; the loop's thread only
 
     std::mutex FRepliesLock;
     std::map<std::string, std::weak_ptr<TReply>> FReplies; // requests not yet answered, by id

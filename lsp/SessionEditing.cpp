@@ -48,11 +48,11 @@ QJsonObject Command(const char* title, const char* command, const QJsonArray& ar
 void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
+    const auto snapshot = DocumentOf(p);
     PositionOf(p); // checked, though every template is offered wherever the cursor is
     const bool snippets = FClient.Snippets;
     TTemplateSource* templates = FTemplates.get();
-    Post(reply, [document, snippets, templates](const TCancel&) -> QJsonValue {
+    Post(reply, [snapshot, snippets, templates](const TCancel&) -> QJsonValue {
         const auto list = templates->Current();
         QJsonArray items;
         std::set<std::string> seen;
@@ -66,7 +66,7 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
             std::string text = item.Template;
             const bool stamp = text == VersionTemplate;
             if (stamp)
-                text = VersionStamp(GetSSVersionOfLines(LinesOf(*document)), Setting(&TExpRegistry::ReadAuthorTag));
+                text = VersionStamp(GetSSVersionOfLines(LinesOf(snapshot->Document())), Setting(&TExpRegistry::ReadAuthorTag));
             const std::string insert = snippets ? SnippetText(text) : PlainText(text);
             items.append(QJsonObject {
                 {"label", Q(platform::AnsiToUtf8(item.Key))},
@@ -84,7 +84,7 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
 void TSession::CodeAction(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
+    const TDocument& document = DocumentOf(p)->Document();
     const QJsonObject range = ObjectField(p, "range", "range");
     const QJsonObject start = ObjectField(range, "start", "range.start");
     const int line = IntField(start, "line", "range.start.line");
@@ -97,7 +97,7 @@ void TSession::CodeAction(const QJsonValue& params, const TReplyPtr& reply)
                 return true;
         return false;
     };
-    const QString uri = Q(document->Uri());
+    const QString uri = Q(document.Uri());
     QJsonArray actions;
     if (wanted("source"))
         actions.append(QJsonObject {{"title", "Insert File Header"},
@@ -124,12 +124,13 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
     const QJsonValue uri = first.isObject() ? first.toObject().value("uri") : first;
     if (!uri.isString())
         InvalidParams("arguments[0] must be the document's URI");
-    const auto document = DocumentOf(QJsonObject {{"textDocument", QJsonObject {{"uri", uri}}}});
+    const auto snapshot = DocumentOf(QJsonObject {{"textDocument", QJsonObject {{"uri", uri}}}});
+    const TDocument& document = snapshot->Document();
 
     int line = 0;
     std::string text;
     if (command == InsertFileHeaderCommand) {
-        text = FileHeaderText(*document, Setting(&TExpRegistry::ReadAuthor), HeaderDate());
+        text = FileHeaderText(document, Setting(&TExpRegistry::ReadAuthor), HeaderDate());
     } else {
         const QJsonValue where = arguments.size() > 1 ? arguments.at(1) : QJsonValue();
         if (where.isObject())
@@ -138,11 +139,11 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
             line = where.toInt();
         else
             InvalidParams("arguments[1] must be the position (or line) of the separator");
-        if (line >= document->LineCount()) {
+        if (line >= document.LineCount()) {
             reply->Result(QJsonValue::Null); // no such line: nothing to do, as in the editor
             return;
         }
-        text = SeparatorText(*document);
+        text = SeparatorText(document);
     }
     if (!FClient.ApplyEdit)
         throw ERpcError(ErrorCodes::RequestFailed, "The client cannot apply edits (workspace/applyEdit)");
@@ -151,7 +152,7 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
     QJsonObject workspaceEdit;
     if (FClient.DocumentChanges)
         workspaceEdit.insert("documentChanges",
-                             QJsonArray {QJsonObject {{"textDocument", QJsonObject {{"uri", uri}, {"version", document->Version()}}},
+                             QJsonArray {QJsonObject {{"textDocument", QJsonObject {{"uri", uri}, {"version", document.Version()}}},
                                                       {"edits", QJsonArray {edit}}}});
     else
         workspaceEdit.insert("changes", QJsonObject {{uri.toString(), QJsonArray {edit}}});
