@@ -314,13 +314,13 @@ TEST(RegStoreFile, ABrokenFileThatCannotBeSetAsideStillReadsAndIsNotWritten)
         FaultScope full([](TSafeFileStep step) { return step == TSafeFileStep::Create ? ENOSPC : 0; });
         EXPECT_EQ(FormatRegText(store.File.Read()), kClean);
         EXPECT_EQ(RaisedBy([&] { store.File.Update([](TRegKeys& keys) { return AddAuthor(keys, "Ann"); }); }),
-                  "unwritable: Cannot write " + env.StoreFile() + ": No space left on device");
+                  "unwritable: Cannot set " + env.StoreFile() + " aside: No space left on device");
     }
     EXPECT_EQ(ReadFile(env.StoreFile()), kBroken);
     EXPECT_EQ(env.ListStoreDir(), "registry.reg registry.reg.lock");
     ASSERT_EQ(store.Problems.size(), 1u);
     EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::Unwritable);
-    EXPECT_EQ(store.Problems[0].Message, "Cannot write " + env.StoreFile() + ": No space left on device");
+    EXPECT_EQ(store.Problems[0].Message, "Cannot set " + env.StoreFile() + " aside: No space left on device");
 }
 
 } // namespace
