@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+class QFileSystemWatcher;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -47,7 +48,10 @@ public:
     // "Unit1.pas" (then Unit2...) in the current directory, not yet on disk.
     std::shared_ptr<Document> NewUnit();
 
-    // Each tells the user why it failed and returns false; a cancelled dialog is false too.
+    // Each tells the user why it failed and returns false; a cancelled dialog is false
+    // too. A file changed on disk since it was read is written over only when the user
+    // says so (Overwrite, Reload, Cancel); a read-only one, or another user's that
+    // would become the user's, only when the user says so (Save Anyway, Save As, Cancel).
     bool SaveDocument(Document& doc);
     bool SaveDocumentAs(Document& doc);
     // Asks first when doc is modified; false when it stays open.
@@ -55,8 +59,14 @@ public:
     // Asks about every modified document; false when the user wants to stay.
     bool ConfirmCloseAll();
 
-    // Offers to reload each document whose file was changed by someone else.
+    // Reloads each unmodified document whose file was changed by someone else, and
+    // offers to reload the modified ones; says which went from disk, and marks which
+    // became read-only or writable. Runs by itself soon after the file system tells of
+    // a change to an open unit, when another tab is chosen and when the window is
+    // activated again.
     void CheckDiskChanges();
+    // How long the window lets a burst of changes on disk settle before it looks.
+    static constexpr int DiskSettleMs = 100;
     void GoToLine(int line);
     // Searches the current document from the cursor; false when nothing was found.
     bool FindNext(const FindRequest& request);
@@ -121,6 +131,14 @@ private:
     void ExpertsCommand();
     void AboutCommand();
 
+    // MainWindowDisk.cpp
+    void SetUpDiskWatch();
+    void SyncDiskWatch();
+    bool SaveTo(Document& doc, const QString& path);
+    void ReloadDocument(Document& doc);
+    void UpdateReadOnlyStatus();
+    static QString ReadOnlyNote(const Document& doc);
+
     // MainWindowRecovery.cpp
     void NoteEdit(const Document& doc);
     void ForgetRecovery(const Document& doc);
@@ -142,6 +160,9 @@ private:
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
     bool FCheckingDisk = false;
+    QFileSystemWatcher* FDiskWatch = nullptr;
+    QTimer* FDiskTimer = nullptr;
+    QLabel* FReadOnlyLabel = nullptr;
 
     std::unique_ptr<RecoveryStore> FRecovery;
     QTimer* FRecoveryTimer;

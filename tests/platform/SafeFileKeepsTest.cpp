@@ -3,6 +3,7 @@
 // and the files it will not replace without leave.
 #include "platform/SafeFile.h"
 
+#include "tests/support/FileAttributes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/Shell.h"
 #include "tests/support/Support.h"
@@ -19,12 +20,14 @@
 #include <unistd.h>
 
 using namespace platform;
+using testing_support::Attributes;
 using testing_support::Entries;
 using testing_support::FileMode;
 using testing_support::Quote;
 using testing_support::ReadFile;
 using testing_support::Shell;
 using testing_support::TempDir;
+using testing_support::WhyNoAttributes;
 using testing_support::WriteFile;
 
 namespace fs = std::filesystem;
@@ -60,31 +63,6 @@ TStat StatOf(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return {};
     return {st.st_ino, st.st_nlink, st.st_uid, st.st_gid};
-}
-
-// The ACL and every extended attribute, as getfacl and getfattr print them.
-std::string Attributes(const std::string& path)
-{
-    const auto run = Shell("getfacl --absolute-names " + Quote(path) + " && getfattr --absolute-names -d -m - " +
-                           Quote(path));
-    return run.Status == 0 ? run.Out : "getfacl/getfattr failed: " + run.Err;
-}
-
-// Why ACLs and user extended attributes cannot be tried in dir; empty when they can.
-std::string WhyNoAttributes(const std::string& dir)
-{
-    if (Shell("command -v setfacl && command -v setfattr && command -v getfattr").Status != 0)
-        return "setfacl, setfattr or getfattr is not installed (packages acl and attr)";
-    const std::string probe = dir + "/.probe";
-    WriteFile(probe, "");
-    const auto acl = Shell("setfacl -m u:4242:rw " + Quote(probe));
-    const auto xattr = Shell("setfattr -n user.probe -v 1 " + Quote(probe));
-    fs::remove(probe);
-    if (acl.Status != 0)
-        return "the file system of " + dir + " has no POSIX ACLs: " + acl.Err;
-    if (xattr.Status != 0)
-        return "the file system of " + dir + " has no user extended attributes: " + xattr.Err;
-    return std::string();
 }
 
 // A unit with an ACL for a user and a group of its own, and an attribute of its user's,
