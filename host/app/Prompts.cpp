@@ -56,6 +56,7 @@ bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& te
 int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("ChooseBox"));
     std::vector<QPushButton*> buttons;
     for (const QString& answer : answers)
         buttons.push_back(box.addButton(answer, buttons.size() + 1 == size_t(answers.size()) ? QMessageBox::RejectRole

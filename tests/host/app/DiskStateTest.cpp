@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
 #include <QTest>
 
 #include <filesystem>
@@ -262,6 +263,44 @@ TEST_F(DiskState, ASaveKeepsTheOtherNamesTheAclAndTheAttributes)
     EXPECT_EQ(testing_support::ReadFile(path), "Xunit Acl;\n");
     EXPECT_EQ(testing_support::Attributes(path), before);
     EXPECT_EQ(testing_support::Messages(), std::vector<std::string>());
+}
+
+// The question as the user meets it: Enter takes the first answer, Esc and closing the
+// last (which loses nothing), a mnemonic its own.
+TEST(QtPromptsChoose, EnterEscAndMnemonics)
+{
+    const QStringList answers = {QStringLiteral("&Overwrite"), QStringLiteral("&Reload"), QStringLiteral("Cancel")};
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Answer;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 0},
+        {Qt::Key_Escape, Qt::NoModifier, 2},
+        {Qt::Key_R, Qt::AltModifier, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isVisible() && box->objectName() == QStringLiteral("ChooseBox")) {
+                poll.stop();
+                QTest::keyClick(box, c.Key, c.Modifiers);
+            } else if (clock.elapsed() > 20000) {
+                poll.stop();
+                ADD_FAILURE() << "the question never showed";
+                QApplication::closeAllWindows();
+            }
+        });
+        poll.start(10);
+        app::QtPrompts prompts;
+        EXPECT_EQ(prompts.Choose(nullptr, QStringLiteral("File changed on disk"), QStringLiteral("Unit.pas changed"),
+                      answers),
+            c.Answer);
+    }
 }
 
 // The real tembra-ide run by a user who is not the unit's owner, in a directory that
