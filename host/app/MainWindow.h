@@ -84,9 +84,9 @@ public:
     // edit, so steady typing is kept every RecoveryDelayMs too); a save, a reload, a
     // close the user agreed to or an undo back to the saved text removes it.
     static constexpr int RecoveryDelayMs = 1000;
-    // Offers the work that IDEs which are gone left unsaved: of each open unit and of
-    // units that are not on disk (new ones, or removed ones). From then on every unit
-    // opened is offered its own.
+    // Offers the work that IDEs which are gone left unsaved, one copy per unit, in one
+    // question for them all; Restore opens each unit with its copy's text. From then on
+    // every unit opened is offered its own (a copy kept for later).
     void OfferRecovery();
     // Writes the recovery copies that are due now rather than at the timer.
     void KeepRecoveryCopies();
@@ -145,6 +145,7 @@ private:
     void ForgetAllRecovery();
     bool KeepCopy(const Document& doc);
     void OfferRecoveryOf(const Document* only);
+    void RestoreCopy(const TRecoveryCopy& copy);
     void ShowRecoveryProblem(const QString& problem);
 
     kit::MenuModel& FMenu;
