@@ -215,8 +215,12 @@ void MainWindow::ReloadDocument(Document& doc)
 
 void MainWindow::CheckDiskChanges()
 {
-    if (FCheckingDisk)
+    if (FCheckingDisk) {
+        // A question is waiting: what changed meanwhile is looked at once it is answered.
+        if (FDiskTimer)
+            FDiskTimer->start();
         return;
+    }
     FCheckingDisk = true;
     // A copy: answering may close nothing, but dialogs run events.
     const auto docs = FDocuments;
