@@ -3,6 +3,7 @@
 // and the files it will not replace without leave.
 #include "platform/SafeFile.h"
 
+#include "tests/platform/SafeFileFaults.h"
 #include "tests/support/FileAttributes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/Shell.h"
@@ -34,21 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-class FaultScope {
-public:
-    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { SetSafeFileFault(nullptr); }
-};
+using safefile_test::ErrorOf;
+using safefile_test::FaultScope;
 
 struct TStat {
     ino_t Inode = 0;

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include "tests/platform/SafeFileFaults.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,8 @@ using testing_support::WriteFile;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-class FaultScope {
-public:
-    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { SetSafeFileFault(nullptr); }
-};
-
-} // namespace
+using safefile_test::ErrorOf;
+using safefile_test::FaultScope;
 
 TEST(SafeFile, ReplacesAFileKeepingItsModeAndMakesNewOnesByTheUmask)
 {

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,9 +309,28 @@ TEST(QtPromptsChoose, EnterEscAndMnemonics)
 // as nobody.
 class OtherUsersUnit : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (!testing_support::RunAsRoot())
+            GTEST_SKIP() << "a unit of another user is made by root only";
+        ::chmod(Dir.Path().c_str(), 0777);
+        ::chmod(Home.Path().c_str(), 0777);
+        Ide = std::make_unique<testing_support::TOrdinaryUserProgram>(
+            "tembra-ide", std::vector<std::string>{Dir.Path(), Home.Path()});
+        if (!Ide->Why().empty())
+            GTEST_SKIP() << Ide->Why();
+    }
+    // A unit of user 4242 and group 4243 in the directory every user may write.
+    std::string TheirUnit(const std::string& name, mode_t mode)
+    {
+        const std::string path = Dir.File(name);
+        testing_support::WriteFile(path, "unit T;\n");
+        EXPECT_EQ(::chown(path.c_str(), 4242, 4243), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    }
     // Opens the unit in tembra-ide as nobody, sends the lines and gives what it said.
-    std::string Run(const testing_support::TOrdinaryUserProgram& ide, const std::string& unit,
-        const std::vector<std::string>& lines)
+    std::string Run(const std::string& unit, const std::vector<std::string>& lines)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -322,7 +342,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(Dir.Path()));
         process.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), QString::fromStdString("exec " + ide.Command() +
+            {QStringLiteral("-c"), QString::fromStdString("exec " + Ide->Command() +
                 " --no-default-expert --commands-from - " + testing_support::Quote(unit) + " 2>/dev/null")});
         for (const std::string& line : lines)
             process.write(QByteArray::fromStdString(line + "\n"));
@@ -334,64 +354,44 @@ protected:
         }
         return process.readAllStandardOutput().toStdString();
     }
-    void SetUp() override
+    static struct stat StatOf(const std::string& path)
     {
-        ::chmod(Dir.Path().c_str(), 0777);
-        ::chmod(Home.Path().c_str(), 0777);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st;
     }
     testing_support::TempDir Dir, Home;
+    std::unique_ptr<testing_support::TOrdinaryUserProgram> Ide;
 };
 
 TEST_F(OtherUsersUnit, IsNeverTakenOverUnasked)
 {
-    if (!testing_support::RunAsRoot())
-        GTEST_SKIP() << "a unit of another user is made by root only";
-    const testing_support::TOrdinaryUserProgram ide("tembra-ide", {Dir.Path(), Home.Path()});
-    if (!ide.Why().empty())
-        GTEST_SKIP() << ide.Why();
-    const std::string theirs = Dir.File("Theirs.pas");
-    testing_support::WriteFile(theirs, "unit T;\n");
-    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4243), 0);
-    ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
-
+    const std::string theirs = TheirUnit("Theirs.pas", 0644);
     const std::string asked = "ask choose: Read-only file: " + theirs + " belongs to 4242 (group 4243), and you may "
         "not write it. Saving it anyway replaces it with a new file that belongs to you.\\n\\nSave it anyway, or save "
         "the text under another name? (save anyway, save as, cancel)\n";
-    std::string said =
-        Run(ide, theirs, {"type x", "menu FileSaveItem", "answer cancel", "menu FileExitItem", "answer discard"});
+    std::string said = Run(theirs, {"type x", "menu FileSaveItem", "answer cancel", "menu FileExitItem", "answer discard"});
     EXPECT_NE(said.find(asked), std::string::npos) << said;
-    struct stat st {};
-    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(StatOf(theirs).st_uid, 4242u);
     EXPECT_EQ(testing_support::ReadFile(theirs), "unit T;\n");
 
-    said = Run(ide, theirs, {"type x", "menu FileSaveItem", "answer save anyway", "menu FileExitItem"});
+    said = Run(theirs, {"type x", "menu FileSaveItem", "answer save anyway", "menu FileExitItem"});
     EXPECT_NE(said.find(asked), std::string::npos) << said;
-    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, testing_support::NobodyId) << "taken over as the user agreed";
+    EXPECT_EQ(StatOf(theirs).st_uid, testing_support::NobodyId) << "taken over as the user agreed";
     EXPECT_EQ(testing_support::ReadFile(theirs), "xunit T;\n");
 }
 
-// A unit shared with a group this user is in: written in place, it stays its owner's.
+// A unit shared with every user (or a group this user is in): written in place, it
+// stays its owner's.
 TEST_F(OtherUsersUnit, ThatThisUserMayWriteStaysTheirs)
 {
-    if (!testing_support::RunAsRoot())
-        GTEST_SKIP() << "a unit of another user is made by root only";
-    const testing_support::TOrdinaryUserProgram ide("tembra-ide", {Dir.Path(), Home.Path()});
-    if (!ide.Why().empty())
-        GTEST_SKIP() << ide.Why();
-    const std::string shared = Dir.File("Shared.pas");
-    testing_support::WriteFile(shared, "unit S;\n");
-    ASSERT_EQ(::chown(shared.c_str(), 4242, 4243), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
-    const ino_t inode = InodeOf(shared);
-    const std::string said = Run(ide, shared, {"type x", "menu FileSaveItem", "menu FileExitItem"});
+    const std::string shared = TheirUnit("Shared.pas", 0666);
+    const ino_t inode = StatOf(shared).st_ino;
+    const std::string said = Run(shared, {"type x", "menu FileSaveItem", "menu FileExitItem"});
     EXPECT_EQ(said.find("ask "), std::string::npos) << said;
-    struct stat st {};
-    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4242u);
-    EXPECT_EQ(st.st_ino, inode);
-    EXPECT_EQ(testing_support::ReadFile(shared), "xunit S;\n");
+    EXPECT_EQ(StatOf(shared).st_uid, 4242u);
+    EXPECT_EQ(StatOf(shared).st_ino, inode);
+    EXPECT_EQ(testing_support::ReadFile(shared), "xunit T;\n");
     EXPECT_EQ(testing_support::Entries(Dir.Path()), std::vector<std::string>{"Shared.pas"});
 }
 
