@@ -205,8 +205,12 @@ TSaveTarget InspectSaveTarget(const std::string& path)
 
 TSafeFileWriter::TSafeFileWriter(const std::string& path) : TSafeFileWriter(path, TSafeFileOptions()) {}
 
-TSafeFileWriter::TSafeFileWriter(const std::string& path, TSafeFileOptions options) : FTarget(FollowLinks(path))
+TSafeFileWriter::TSafeFileWriter(const std::string& path, TSafeFileOptions options)
+    : FTarget(options.NoReplace ? path : FollowLinks(path)), FNoReplace(options.NoReplace)
 {
+    struct stat st {};
+    if (FNoReplace && ::lstat(path.c_str(), &st) == 0)
+        throw SystemError(EEXIST);
     Open(options);
     FBuf.reserve(BufferSize);
 }
@@ -395,8 +399,18 @@ void TSafeFileWriter::Commit()
         return;
     }
     err = InjectedFault(TSafeFileStep::Rename);
-    if (err == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0)
+    if (err == 0 && !FNoReplace && ::rename(FTemp.c_str(), FTarget.c_str()) != 0)
         err = errno;
+    if (err == 0 && FNoReplace && ::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE) != 0) {
+        err = errno;
+        // A file system without the flag: a second name is made only where none is.
+        if ((err == EINVAL || err == ENOSYS) && ::link(FTemp.c_str(), FTarget.c_str()) == 0) {
+            err = 0;
+            ::unlink(FTemp.c_str());
+        } else if (err == EINVAL || err == ENOSYS) {
+            err = errno;
+        }
+    }
     if (err != 0)
         Fail(err);
     FDone = true;

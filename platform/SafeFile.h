@@ -49,6 +49,10 @@ struct TSafeFileOptions {
     // but an owner or group that cannot be given stays this process's (TSaveTarget
     // tells beforehand). Without it such a target raises "Permission denied".
     bool Overrule = false;
+    // A new file only: a name that is taken (by any file, a dangling link too) raises
+    // "File exists" at once, and Commit puts the file in place only while the name is
+    // free, so that a file made there meanwhile is never replaced.
+    bool NoReplace = false;
 };
 
 class TSafeFileWriter {
@@ -74,7 +78,8 @@ public:
     // The file that Commit writes: path with its links followed.
     const std::string& Target() const { return FTarget; }
     // The temporary file's name: the new file, or in place the old content's copy
-    // (for tests and messages).
+    // (for tests and messages). A library that writes files only by name (the SQLite
+    // engine) may fill a new file there; Commit then syncs and renames it.
     const std::string& TempName() const { return FTemp; }
     TSafeFileMethod Method() const { return FMethod; }
 
@@ -91,6 +96,7 @@ private:
     std::string FTemp;
     std::string FBuf;
     TSafeFileMethod FMethod = TSafeFileMethod::Replace;
+    bool FNoReplace = false;
     int FFd = -1;               // where the bytes go: the temporary file, or the target
     int FOld = -1;              // in place: the copy of the old content
     off_t FOldSize = 0;         // in place: the old content's length

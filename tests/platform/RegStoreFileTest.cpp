@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "tests/support/SafeFileFaults.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
@@ -65,11 +66,7 @@ bool AddAuthor(TRegKeys& keys, const std::string& value)
     return true;
 }
 
-class FaultScope {
-public:
-    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { SetSafeFileFault(nullptr); }
-};
+using safefile_test::FaultScope;
 
 TEST(RegStoreFile, ABrokenFileIsSetAsideWithEveryByteAndItsMode)
 {

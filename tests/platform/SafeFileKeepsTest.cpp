@@ -3,7 +3,7 @@
 // and the files it will not replace without leave.
 #include "platform/SafeFile.h"
 
-#include "tests/platform/SafeFileFaults.h"
+#include "tests/support/SafeFileFaults.h"
 #include "tests/support/FileAttributes.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/Shell.h"
