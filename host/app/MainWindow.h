@@ -1,6 +1,7 @@
 // The IDE's main window: one tab per open unit, the menu bar mirrored from the host's
 // menu model (File, Edit, Search, Help; add-ins insert their items into the model),
-// and a status bar with the cursor's line and column and the file's encoding.
+// and a status bar with the cursor's line and column, the file's encoding and whether
+// the unit is read-only.
 #pragma once
 
 #include "host/app/Document.h"
