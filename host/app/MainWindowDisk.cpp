@@ -70,8 +70,8 @@ void MainWindow::SetUpDiskWatch()
     FReadOnlyLabel->hide();
     statusBar()->addPermanentWidget(FReadOnlyLabel);
 
-    // The file and its directory: a unit replaced by a rename, or removed and made
-    // again, is a new file the watch on the old one never hears of.
+    // A watch on a file hears of its replacement by a rename too (the old file goes);
+    // a unit that went is looked for by a watch on its directory, till it is back.
     FDiskWatch = new QFileSystemWatcher(this);
     FDiskTimer = new QTimer(this);
     FDiskTimer->setSingleShot(true);
@@ -97,10 +97,12 @@ void MainWindow::SyncDiskWatch()
     for (const auto& doc : FDocuments) {
         if (!doc->OnDisk())
             continue;
+        // Not the directory of every unit: the kernel marks each entry of a directory
+        // that is watched, which costs time in a large one.
         const QFileInfo file(doc->Path());
         if (file.exists())
             wanted.insert(doc->Path());
-        if (QFileInfo::exists(file.absolutePath()))
+        else if (QFileInfo::exists(file.absolutePath()))
             wanted.insert(file.absolutePath());
     }
     QStringList gone;
