@@ -1,7 +1,7 @@
 // tembra-ide's editor on a 10 MB unit: open it in a tab and jump to its last line,
 // painted (its colours follow in the background), then until it is coloured to the
-// end; what a reader costs when the user then types; and the pause when the recovery
-// copy of the edited unit is written.
+// end; what a reader costs when the user then types; the pause when the recovery
+// copy of the edited unit is written; and a save of it.
 #include "bench/BenchMain.h"
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 
@@ -145,6 +146,31 @@ void KeepTheRecoveryCopyOfTenMegabytes(benchmark::State& state)
     f.Window->CloseDocument(*doc);
 }
 BENCHMARK(KeepTheRecoveryCopyOfTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// The user saves the edited 10 MB unit: a plain one is written to a new file that takes
+// its mode, ACL and attributes and is renamed over it (arg 0); a hard-linked one is
+// written in place, after a synced copy of its old content beside it (arg 1).
+void SaveTenMegabytes(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const bool linked = state.range(0) == 1;
+    const QString link = f.Path + QStringLiteral(".link");
+    if (linked && ::link(QFile::encodeName(f.Path).constData(), QFile::encodeName(link).constData()) != 0) {
+        state.SkipWithError("cannot link the unit");
+        return;
+    }
+    auto doc = f.Window->Open(f.Path);
+    for (auto _ : state) {
+        doc->Editor()->insert(QStringLiteral("x"));
+        if (!f.Window->SaveDocument(*doc))
+            state.SkipWithError("the save failed");
+    }
+    state.SetLabel(linked ? "hard-linked, in place" : "plain, by rename");
+    state.counters["MB"] = static_cast<double>(f.Bytes) / (1 << 20);
+    f.Window->CloseDocument(*doc);
+    QFile::remove(link);
+}
+BENCHMARK(SaveTenMegabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

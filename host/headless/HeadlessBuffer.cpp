@@ -1,10 +1,10 @@
 #include "host/headless/HeadlessBuffer.h"
 
 #include "platform/Exceptions.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace headless {
 
@@ -114,13 +114,11 @@ void Buffer::Undo()
 
 bool Buffer::Save()
 {
-    std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-    if (!out)
+    try {
+        platform::WriteFileSafely(FFileName, *FText);
+    } catch (const platform::Exception&) {
         return false;
-    out.write(FText->data(), static_cast<std::streamsize>(FText->size()));
-    out.close();
-    if (!out)
-        return false;
+    }
     FModified = false;
     return true;
 }

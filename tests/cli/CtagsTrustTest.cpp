@@ -1,6 +1,7 @@
 // tembra ctags tells the truth: an input it could not read is named, the status is 1
 // and the old tags file stays as it was; what is no regular file is never read.
 #include "tests/faults/ReadFault.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
@@ -104,21 +105,21 @@ TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
 {
     fs::create_directories(Dir.File("src/locked"));
     testing_support::WriteFile(Dir.File("src/locked/l.pas"), "procedure Locked;\n");
-    ::chmod(Dir.File("src/locked").c_str(), 0);
-    // root reads any directory: the program then runs as nobody.
-    std::string prefix;
-    if (::geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "running as root without setpriv";
+    // root reads any directory: the program then runs as nobody, who must reach the rest.
+    if (testing_support::RunAsRoot()) {
         ::chmod(Dir.Path().c_str(), 0777);
         ::chmod(Dir.File("src").c_str(), 0777);
         ::chmod(Dir.File("tags").c_str(), 0666);
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
-    const Result r = Shell(Dir.Path(), "-R src", prefix);
+    const testing_support::TOrdinaryUserProgram tembra("tembra", {Dir.File("src/a.pas"), Dir.File("tags")});
+    if (!tembra.Why().empty())
+        GTEST_SKIP() << tembra.Why();
+    ::chmod(Dir.File("src/locked").c_str(), 0);
+    const testing_support::TRun r = testing_support::Shell("cd " + testing_support::Quote(Dir.Path()) +
+                                                           " && timeout 20 " + tembra.Command() + " ctags -R src");
     ::chmod(Dir.File("src/locked").c_str(), 0755);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tembra: src/locked: Access denied\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra: src/locked: Access denied\n");
     EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
 }
 

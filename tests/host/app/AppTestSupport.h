@@ -27,13 +27,14 @@
 namespace apptest {
 
 // Answers the IDE's questions from queues and records what was asked. An empty queue
-// answers Cancel, no, Later, or nothing.
+// answers Cancel, no, Later, a choice's last answer, or nothing.
 class ScriptedPrompts : public app::Prompts {
 public:
     struct Script {
         std::deque<TSaveAnswer> SaveAnswers;
         std::deque<TRestoreAnswer> RestoreAnswers;
         std::deque<bool> ConfirmAnswers;
+        std::deque<QString> ChooseAnswers; // the answer's text as its button shows it
         std::deque<QString> SavePaths;
         std::deque<QStringList> OpenPaths;
         std::deque<int> Lines;
@@ -56,6 +57,13 @@ public:
     {
         FScript->Asked.push_back(text);
         return Take(FScript->ConfirmAnswers, false);
+    }
+    int Choose(QWidget*, const QString&, const QString& text, const QStringList& answers) override
+    {
+        FScript->Asked.push_back(text);
+        const qsizetype chosen = answers.indexOf(Take(FScript->ChooseAnswers, answers.value(answers.size() - 1)));
+        EXPECT_GE(chosen, 0) << "no such answer among " << answers.join(QStringLiteral(", ")).toStdString();
+        return chosen < 0 ? int(answers.size()) - 1 : int(chosen);
     }
     QStringList OpenFileNames(QWidget*, const QString&) override { return Take(FScript->OpenPaths, QStringList()); }
     QString SaveFileName(QWidget*, const QString&) override { return Take(FScript->SavePaths, QString()); }
