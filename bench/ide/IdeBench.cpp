@@ -97,7 +97,8 @@ void OpenTenMegabytesJumpAndColourToTheEnd(benchmark::State& state)
         auto doc = f.Window->Open(f.Path);
         f.Window->GoToLine(doc->LineCount());
         doc->Editor()->viewport()->repaint();
-        while (doc->Editor()->SendScintilla(QsciScintilla::SCI_GETENDSTYLED) < doc->Length())
+        while (doc->Editor()->SendScintilla(QsciScintilla::SCI_GETENDSTYLED)
+            < doc->Editor()->SendScintilla(QsciScintilla::SCI_GETLENGTH))
             QApplication::processEvents();
         doc->Editor()->viewport()->repaint();
         state.PauseTiming();

@@ -65,18 +65,50 @@ void Document::Load()
 {
     TDecodedFile decoded = DecodeFile(ReadFile());
     LoadText(decoded.Text);
-    FFormat = decoded.Format;
+    SetFormat(decoded.Format);
     FOnDisk = true;
     NoteDiskState();
 }
 
+void Document::SetFormat(const TFileFormat& format)
+{
+    FFormat = format;
+    if (PascalEditor* ed = Editor())
+        ed->SetOnlyWindows1252(format.Encoding == TEncoding::Windows1252);
+}
+
+void Document::SetEncoding(const TFileFormat& format, bool chosen)
+{
+    TFileFormat now = FFormat;
+    now.Encoding = format.Encoding;
+    now.Bom = format.Bom && format.Encoding != TEncoding::Windows1252;
+    SetFormat(now);
+    FEncodingChosen = chosen;
+}
+
+void Document::ReloadAs(TEncoding encoding, bool bom)
+{
+    TDecodedFile decoded = DecodeFileAs(ReadFile(), encoding, bom);
+    const sdk::TEditPos cursor = GetPos(0);
+    const sdk::TEditPos top = GetPos(1);
+    LoadText(decoded.Text);
+    SetFormat(decoded.Format);
+    FEncodingChosen = true;
+    FOnDisk = true;
+    FGoneFromDisk = false;
+    NoteDiskState();
+    SetPos(1, top);
+    SetPos(0, cursor);
+}
+
 void Document::Reload()
 {
-    TDecodedFile decoded = DecodeFile(ReadFile());
+    const std::string bytes = ReadFile();
+    TDecodedFile decoded = FEncodingChosen ? DecodeFileAs(bytes, FFormat.Encoding, FFormat.Bom) : DecodeFile(bytes);
     const sdk::TEditPos cursor = GetPos(0);
     const sdk::TEditPos top = GetPos(1);
     ReplaceText(decoded.Text);
-    FFormat = decoded.Format;
+    SetFormat(decoded.Format);
     FOnDisk = true;
     FGoneFromDisk = false;
     NoteDiskState();
@@ -102,10 +134,8 @@ void Document::SaveTo(const QString& path)
 
 void Document::Restore(const std::string& text, const TFileFormat& format, bool onDisk)
 {
-    if (PascalEditor* ed = Editor())
-        ed->FitStylingToLength(static_cast<int>(text.size()));
-    Apply({ kit::TextEdit { 0, Length(), text } });
-    FFormat = format;
+    ReplaceAll(text);
+    SetFormat(format);
     FOnDisk = onDisk;
     if (onDisk && !QFileInfo::exists(FPath))
         FGoneFromDisk = true;

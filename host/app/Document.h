@@ -19,12 +19,22 @@ public:
     // refused at once ("Not a regular file"), never waited on or read.
     void Load();
     // Reads the file again, as one undo step, so the user can go back to what was there.
+    // An encoding the user chose for the unit (ReloadAs, SetEncoding) stays.
     void Reload();
+    // Reads the file again in the encoding the user chose (File > Reopen with Encoding):
+    // what the buffer held goes, as when the file is opened. bom: see DecodeFileAs.
+    // Throws as Load does, the buffer then left as it was.
+    void ReloadAs(TEncoding encoding, bool bom);
+    // The encoding and mark of format (its line ends stay) are the unit's from now on.
+    // chosen: the user chose them (File > Save with Encoding), so a reload keeps them.
+    void SetEncoding(const TFileFormat& format, bool chosen);
+    bool EncodingChosen() const { return FEncodingChosen; }
     // Writes the buffer to path in the document's encoding and line ends, through a
     // temporary file beside it, so a failed save leaves the old file whole (a link is
     // written through, the file's mode kept). Throws platform::Exception "Cannot save
-    // <path>: <reason>" with the system's reason ("No space left on device"); the
-    // buffer and its modified state are then unchanged. On success the document is path's.
+    // <path>: <reason>" with the system's reason ("No space left on device") or the
+    // character the encoding lacks (EncodeFile); the buffer and its modified state are
+    // then unchanged. On success the document is path's.
     void SaveTo(const QString& path);
     // Puts text (in format) in place of the buffer as one undo step, unsaved: work
     // brought back from a recovery copy. onDisk: path names the document's file.
@@ -32,6 +42,7 @@ public:
 
     // The path as the file system spells it (the host interface passes it on as bytes).
     std::string FileName() const override;
+    kit::TTextEncoding FileEncoding() const override { return TextEncoding(FFormat); }
     // Saves to its own path; false when that fails.
     bool Save() override;
     // Also true once the file went from disk: the buffer is then all that is left.
@@ -60,9 +71,12 @@ public:
 
 private:
     std::string ReadFile() const;
+    // Also what the editor lets the user type and paste (PascalEditor::SetOnlyWindows1252).
+    void SetFormat(const TFileFormat& format);
 
     QString FPath;
     TFileFormat FFormat;
+    bool FEncodingChosen = false;
     bool FOnDisk = false;
     bool FGoneFromDisk = false;
     int FSerial = 0;

@@ -1,10 +1,11 @@
 #include "host/app/PascalEditor.h"
 
-#include "platform/qt/AnsiText.h"
+#include "platform/Ansi.h"
 
 #include <Qsci/qscilexerpascal.h>
 
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
@@ -26,14 +27,22 @@ QFont EditorFont()
     return font;
 }
 
+// "U+042F"
+QString CodePointName(char32_t cp)
+{
+    return QStringLiteral("U+") + QString::number(static_cast<unsigned>(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 } // namespace
 
 PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this))
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
-    // The buffer is single-byte text with CR LF line ends, whatever the file held.
-    setUtf8(false);
+    // The buffer is UTF-8 with CR LF line ends, whatever the file held: typed, pasted
+    // and dropped text arrives whole (in single-byte mode the editor takes it as
+    // Latin-1, and the characters Windows-1252 has beyond it are lost).
+    setUtf8(true);
     setEolMode(EolWindows);
     setEolVisibility(false);
 
@@ -141,22 +150,62 @@ bool PascalEditor::event(QEvent* e)
 
 void PascalEditor::keyPressEvent(QKeyEvent* e)
 {
-    // The editor's 8-bit mode takes typed text as Latin-1; characters that only
-    // Windows-1252 has (the euro sign, curly quotes) are put in as that code page's bytes.
     const QString text = e->text();
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && !text.isEmpty() && !isReadOnly()) {
-        bool beyondLatin1 = false;
-        for (QChar c : text)
-            beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
-        if (beyondLatin1) {
-            const std::string bytes = platform::ToAnsi(text);
-            SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
-            e->accept();
-            return;
-        }
+    if (plain && !text.isEmpty() && !isReadOnly() && !Admits(text)) {
+        e->accept();
+        return;
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+void PascalEditor::SetOnlyWindows1252(bool only) { FOnlyWindows1252 = only; }
+
+QString PascalEditor::RefusalOf(const QString& text) const
+{
+    for (auto it = text.cbegin(); it != text.cend(); ++it) {
+        char32_t cp = it->unicode();
+        if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(*it, *(it + 1));
+            ++it;
+        } else if (it->isSurrogate()) {
+            // Half a pair is no character: no encoding can write it.
+            return QStringLiteral("Not inserted: the text holds half of a UTF-16 surrogate pair (%1).")
+                .arg(CodePointName(cp));
+        }
+        if (FOnlyWindows1252 && platform::AnsiFromCodePoint(cp) < 0)
+            return QStringLiteral("Not inserted: \"%1\" (%2) is not in Windows-1252, the encoding of this unit "
+                                  "(File > Save with Encoding > UTF-8 can hold it).")
+                .arg(QString::fromUcs4(&cp, 1), CodePointName(cp));
+    }
+    return QString();
+}
+
+bool PascalEditor::Admits(const QString& text) const
+{
+    const QString why = RefusalOf(text);
+    if (why.isEmpty())
+        return true;
+    // A signal of a const object: the refusal changes nothing of the editor.
+    emit const_cast<PascalEditor*>(this)->Refused(why);
+    return false;
+}
+
+void PascalEditor::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!e->commitString().isEmpty() && !isReadOnly() && !Admits(e->commitString())) {
+        // The composition shown so far goes, and nothing is committed.
+        QInputMethodEvent cleared;
+        QsciScintilla::inputMethodEvent(&cleared);
+        e->accept();
+        return;
+    }
+    QsciScintilla::inputMethodEvent(e);
+}
+
+bool PascalEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return QsciScintilla::canInsertFromMimeData(source) && (!source->hasText() || Admits(source->text()));
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 // The source editor of one tab: a QScintilla editor set up for Pascal units in the
-// buffer's terms (single bytes, CR LF line ends), with line numbers, a fixed-pitch
-// font, the current line highlighted and the cursor free to stand past a line's end.
+// buffer's terms (UTF-8, CR LF line ends), with line numbers, a fixed-pitch font, the
+// current line highlighted and the cursor free to stand past a line's end.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -28,13 +28,26 @@ public:
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
 
+    // A unit saved in Windows-1252 can hold only that code page's characters: text
+    // with any other, typed, pasted, dropped or from an input method, is refused as a
+    // whole (Refused says why) and the text stays as it was. Off: any text goes in.
+    void SetOnlyWindows1252(bool only);
+    bool OnlyWindows1252() const { return FOnlyWindows1252; }
+    // Why text cannot go into this unit; empty when it can.
+    QString RefusalOf(const QString& text) const;
+
 signals:
     // The editor is being destroyed; its text can still be read.
     void Closing();
+    // Text was refused (SetOnlyWindows1252); why, for the user.
+    void Refused(const QString& why);
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    // Pasting and dropping: text the unit cannot hold is not taken.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     // Files dropped on the editor are for the window to open, not text to insert.
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -43,9 +56,13 @@ protected:
 private:
     void ColourNextPart();
 
+    // Refuses text the unit cannot hold, saying why; false then.
+    bool Admits(const QString& text) const;
+
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
     QTimer* FColourTimer;
     int FNumberDigits = 0;
+    bool FOnlyWindows1252 = false;
 };
 
 } // namespace app
