@@ -211,7 +211,7 @@ TEST_F(EncodingCommandsTest, TheTagBrowserListsFindsAndJumpsAsInTheTwin)
     EXPECT_EQ(utf8.Tags.back(), "found 1");
     EXPECT_EQ(utf8.Line, 18) << "the body of Say";
     EXPECT_EQ(utf8.References,
-        (std::vector<std::string>{"  20 WriteLn('??????, ', AText, ' ??'); Say", "  25 Say('\xE9');"}));
+        (std::vector<std::string>{"  20 WriteLn('??????, ', AText, ' ?" "?'); Say", "  25 Say('\xE9');"}));
 }
 
 } // namespace

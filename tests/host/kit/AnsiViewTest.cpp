@@ -18,7 +18,7 @@ struct ViewCase {
 const ViewCase ViewCases[] = {
     {"ascii", "unit A;\r\nbegin end.\r\n", "unit A;\r\nbegin end.\r\n"},
     {"letters windows-1252 has", "'Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D'", "'Caf\xE9 \x80 \x93q\x94'"},
-    {"cyrillic", "s := '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82';", "s := '??????';"},
+    {"cyrillic", "s := '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82';", "s := '?????" "?';"},
     {"cjk", "{ \xE6\xBC\xA2\xE5\xAD\x97 }", "{ ?? }"},
     {"beyond the first plane", "a\xF0\x9F\x98\x80z", "a?z"},
     {"the five bytes windows-1252 leaves out", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", "\x81\x8D\x8F\x90\x9D"},
