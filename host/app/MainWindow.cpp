@@ -178,6 +178,9 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         // Also a save through the host interface: the copy then goes at the timer.
         NoteEdit(*raw);
     });
+    // At once, in a large unit too (its textChanged comes when control is back in the
+    // event loop).
+    connect(editor, &PascalEditor::Changing, this, [this, raw] { NoteEdit(*raw); });
     // Every change, also a writer's or an undo, may change what Undo and Redo can do.
     connect(editor, &QsciScintilla::textChanged, this, [this, raw] {
         NoteEdit(*raw);

@@ -1,11 +1,8 @@
 #include "host/app/PascalEditor.h"
 
-#include "platform/Ansi.h"
-
 #include <Qsci/qscilexerpascal.h>
 
 #include <QFontDatabase>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
@@ -27,18 +24,13 @@ QFont EditorFont()
     return font;
 }
 
-// "U+042F"
-QString CodePointName(char32_t cp)
-{
-    return QStringLiteral("U+") + QString::number(static_cast<unsigned>(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
-
 } // namespace
 
 PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this))
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
+    WatchChanges();
     // The buffer is UTF-8 with CR LF line ends, whatever the file held: typed, pasted
     // and dropped text arrives whole (in single-byte mode the editor takes it as
     // Latin-1, and the characters Windows-1252 has beyond it are lost).
@@ -94,6 +86,7 @@ void PascalEditor::FitStylingToLength(int length)
     // Colouring a unit runs from its start to what is shown. Up to a megabyte that is
     // done before each paint; a longer unit shows at once and takes its colours in the
     // background, so a jump to its end does not wait for all of it.
+    FitChangeNoticesToLength(length);
     constexpr int Large = 1 << 20;
     const bool large = length > Large;
     SendScintilla(SCI_SETIDLESTYLING, large ? SC_IDLESTYLING_TOVISIBLE : SC_IDLESTYLING_NONE);
@@ -157,55 +150,6 @@ void PascalEditor::keyPressEvent(QKeyEvent* e)
         return;
     }
     QsciScintilla::keyPressEvent(e);
-}
-
-void PascalEditor::SetOnlyWindows1252(bool only) { FOnlyWindows1252 = only; }
-
-QString PascalEditor::RefusalOf(const QString& text) const
-{
-    for (auto it = text.cbegin(); it != text.cend(); ++it) {
-        char32_t cp = it->unicode();
-        if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(*it, *(it + 1));
-            ++it;
-        } else if (it->isSurrogate()) {
-            // Half a pair is no character: no encoding can write it.
-            return QStringLiteral("Not inserted: the text holds half of a UTF-16 surrogate pair (%1).")
-                .arg(CodePointName(cp));
-        }
-        if (FOnlyWindows1252 && platform::AnsiFromCodePoint(cp) < 0)
-            return QStringLiteral("Not inserted: \"%1\" (%2) is not in Windows-1252, the encoding of this unit "
-                                  "(File > Save with Encoding > UTF-8 can hold it).")
-                .arg(QString::fromUcs4(&cp, 1), CodePointName(cp));
-    }
-    return QString();
-}
-
-bool PascalEditor::Admits(const QString& text) const
-{
-    const QString why = RefusalOf(text);
-    if (why.isEmpty())
-        return true;
-    // A signal of a const object: the refusal changes nothing of the editor.
-    emit const_cast<PascalEditor*>(this)->Refused(why);
-    return false;
-}
-
-void PascalEditor::inputMethodEvent(QInputMethodEvent* e)
-{
-    if (!e->commitString().isEmpty() && !isReadOnly() && !Admits(e->commitString())) {
-        // The composition shown so far goes, and nothing is committed.
-        QInputMethodEvent cleared;
-        QsciScintilla::inputMethodEvent(&cleared);
-        e->accept();
-        return;
-    }
-    QsciScintilla::inputMethodEvent(e);
-}
-
-bool PascalEditor::canInsertFromMimeData(const QMimeData* source) const
-{
-    return QsciScintilla::canInsertFromMimeData(source) && (!source->hasText() || Admits(source->text()));
 }
 
 } // namespace app

@@ -22,7 +22,8 @@ public:
     // add-in's shortcut reaches its menu item even where the editor binds the key too.
     void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
 
-    // Chooses how colouring keeps up with a text of that many bytes.
+    // Chooses how colouring and the notices of changes keep up with a text of that
+    // many bytes (FitChangeNoticesToLength).
     void FitStylingToLength(int length);
 
     // Widens the line-number margin to fit the number of lines.
@@ -41,6 +42,9 @@ signals:
     void Closing();
     // Text was refused (SetOnlyWindows1252); why, for the user.
     void Refused(const QString& why);
+    // The text is about to change: before every insertion and deletion, in a unit of
+    // any size (a large unit's textChanged comes later, PascalEditorNotices.cpp).
+    void Changing();
 
 protected:
     bool event(QEvent* e) override;
@@ -55,6 +59,14 @@ protected:
 
 private:
     void ColourNextPart();
+    // PascalEditorNotices.cpp: in a large unit textChanged and linesChanged come from
+    // the notices before each change, once control is back in the event loop, and
+    // the accessible interface is a plain one: QScintilla's accessibility bridge
+    // counts the characters from the unit's start at every edit and every caret move.
+    void WatchChanges();
+    void FitChangeNoticesToLength(int length);
+    bool LargeUnit() const { return FLargeUnit; }
+    friend class PascalEditorAccess;
 
     // Refuses text the unit cannot hold, saying why; false then.
     bool Admits(const QString& text) const;
@@ -63,6 +75,8 @@ private:
     QTimer* FColourTimer;
     int FNumberDigits = 0;
     bool FOnlyWindows1252 = false;
+    bool FLargeUnit = false;
+    bool FChangeNoticePending = false;
 };
 
 } // namespace app

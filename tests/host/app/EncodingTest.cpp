@@ -7,8 +7,10 @@
 #include "host/kit/AnsiView.h"
 #include "host/kit/HostObjects.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QSignalSpy>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
@@ -57,6 +59,11 @@ protected:
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(doc.Editor(), &press);
         }
+    }
+    static void GoToEnd(app::Document& doc, int line)
+    {
+        doc.SetPos(0, sdk::TEditPos{1, line});
+        QTest::keyClick(doc.Editor(), Qt::Key_End);
     }
     static void Paste(app::Document& doc, const QString& text)
     {
@@ -111,8 +118,9 @@ TEST_F(EncodingTest, EachUnitOpensInItsEncodingAndChangesOnlyWhereItWasEdited)
         SCOPED_TRACE(c.Name);
         auto doc = OpenUnit(c.File, std::string(c.Name) + ".pas");
         EXPECT_EQ(Window().StatusFormat(), QLatin1String(c.Status));
-        if (!c.Line1.isEmpty())
+        if (!c.Line1.isEmpty()) {
             EXPECT_EQ(Shown(*doc, 1), c.Line1);
+        }
         ASSERT_TRUE(Window().SaveDocument(*doc));
         EXPECT_EQ(OnDisk(*doc), c.File) << "an unedited save";
         TypeAt(*doc, 2, QStringLiteral("\u00E9\u20AC"));
@@ -132,7 +140,7 @@ TEST_F(EncodingTest, TheAddInSeesAUtf8UnitCharacterByCharacter)
     StartIde(false);
     auto doc = OpenUnit("x := '" + Privet + "'; Foo\n" + Mir + "\n");
     auto editor = EditorOf(*doc);
-    EXPECT_EQ(ReadAll(editor.get()), "x := '??????'; Foo\r\n??\r\n");
+    EXPECT_EQ(ReadAll(editor.get()), "x := '?????" "?'; Foo\r\n" "??\r\n");
     EXPECT_EQ(doc->Length(), 24);
 
     // The user goes to the end of the first line: column 19, after 18 characters.
@@ -338,6 +346,62 @@ TEST_F(EncodingTest, SaveWithEncodingWritesTheUnitAnewOrSaysWhatTheEncodingLacks
     Action("EditUndoItem")->trigger();
     EXPECT_EQ(mixed->Text(), "x := 'caf\xE9 \xC3\xA9';\r\n") << "the bytes as they were are one undo away";
     EXPECT_EQ(testing_support::Messages(), std::vector<std::string>());
+}
+
+// A large unit tells of its changes once control is back in the event loop, not
+// through the editor's own text notices, whose accessibility bridge counts the
+// characters from the start at every keystroke; it is still saved, undone and kept
+// as any unit. A small one keeps the editor's notices and its accessible text.
+TEST_F(EncodingTest, ALargeUnitsChangesAreToldWithoutCountingFromItsStart)
+{
+    StartIde(false);
+    std::string line = "  S := '" + Privet + " " + Mir + "';\n";
+    std::string large = "unit Large;\n";
+    while (large.size() < (1u << 19))
+        large += line;
+    auto big = OpenUnit(large, "Large.pas");
+    auto small = OpenUnit("unit Small;\n", "Small.pas");
+    QAccessibleInterface* bigAccess = QAccessible::queryAccessibleInterface(big->Editor());
+    QAccessibleInterface* smallAccess = QAccessible::queryAccessibleInterface(small->Editor());
+    ASSERT_TRUE(bigAccess && smallAccess);
+    EXPECT_EQ(bigAccess->textInterface(), nullptr) << "a plain interface for the large unit";
+    ASSERT_NE(smallAccess->textInterface(), nullptr) << "the editor's own for a small one";
+    EXPECT_EQ(smallAccess->textInterface()->text(0, 4), QStringLiteral("unit"));
+
+    Window().Activate(*big);
+    QSignalSpy changed(big->Editor(), &QsciScintilla::textChanged);
+    QSignalSpy lines(big->Editor(), &QsciScintilla::linesChanged);
+    GoToEnd(*big, big->LineCount() - 1);
+    Type(*big, QStringLiteral("\u0416"));
+    QTest::keyClick(big->Editor(), Qt::Key_Return);
+    EXPECT_EQ(changed.count(), 0) << "not yet: told once control is back in the event loop";
+    QApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1) << "the two keys told once";
+    EXPECT_GE(lines.count(), 1);
+    EXPECT_TRUE(Action("EditUndoItem")->isEnabled());
+    EXPECT_EQ(TabText(*big), QStringLiteral("*Large.pas"));
+    Save();
+    // Compared whole, but not printed whole: half a megabyte.
+    const std::string typed = large.substr(0, large.size() - 1) + "\xD0\x96\n  \n"; // the new line indented
+    EXPECT_TRUE(OnDisk(*big) == typed) << OnDisk(*big).substr(OnDisk(*big).size() - 40);
+    Action("EditUndoItem")->trigger();
+    Action("EditUndoItem")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(Action("EditUndoItem")->isEnabled()) << "both keys undone, and opening is no step";
+    Save();
+    EXPECT_TRUE(OnDisk(*big) == large) << OnDisk(*big).substr(OnDisk(*big).size() - 40);
+
+    // Read again, small now: the editor's notices and accessible text again.
+    testing_support::WriteFile(big->FileName(), "unit Large;\n");
+    Script->ConfirmAnswers = {true};
+    Window().CheckDiskChanges();
+    ASSERT_EQ(big->Text(), "unit Large;\r\n");
+    QSignalSpy now(big->Editor(), &QsciScintilla::textChanged);
+    TypeAt(*big, 1, QStringLiteral("x"));
+    EXPECT_EQ(now.count(), 1) << "at once";
+    QAccessibleInterface* again = QAccessible::queryAccessibleInterface(big->Editor());
+    ASSERT_TRUE(again && again->textInterface());
+    EXPECT_EQ(again->textInterface()->text(0, 5), QStringLiteral("xunit"));
 }
 
 } // namespace
