@@ -88,26 +88,24 @@ void Document::SetEncoding(const TFileFormat& format, bool chosen)
 
 void Document::ReloadAs(TEncoding encoding, bool bom)
 {
-    TDecodedFile decoded = DecodeFileAs(ReadFile(), encoding, bom);
-    const sdk::TEditPos cursor = GetPos(0);
-    const sdk::TEditPos top = GetPos(1);
-    LoadText(decoded.Text);
-    SetFormat(decoded.Format);
+    TakeFile(DecodeFileAs(ReadFile(), encoding, bom), false);
     FEncodingChosen = true;
-    FOnDisk = true;
-    FGoneFromDisk = false;
-    NoteDiskState();
-    SetPos(1, top);
-    SetPos(0, cursor);
 }
 
 void Document::Reload()
 {
     const std::string bytes = ReadFile();
-    TDecodedFile decoded = FEncodingChosen ? DecodeFileAs(bytes, FFormat.Encoding, FFormat.Bom) : DecodeFile(bytes);
+    TakeFile(FEncodingChosen ? DecodeFileAs(bytes, FFormat.Encoding, FFormat.Bom) : DecodeFile(bytes), true);
+}
+
+void Document::TakeFile(const TDecodedFile& decoded, bool undoable)
+{
     const sdk::TEditPos cursor = GetPos(0);
     const sdk::TEditPos top = GetPos(1);
-    ReplaceText(decoded.Text);
+    if (undoable)
+        ReplaceText(decoded.Text);
+    else
+        LoadText(decoded.Text);
     SetFormat(decoded.Format);
     FOnDisk = true;
     FGoneFromDisk = false;

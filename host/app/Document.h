@@ -71,6 +71,9 @@ public:
 
 private:
     std::string ReadFile() const;
+    // The file's text in place of the buffer's (undoable: as one undo step), the
+    // cursor and top line kept.
+    void TakeFile(const TDecodedFile& decoded, bool undoable);
     // Also what the editor lets the user type and paste (PascalEditor::SetOnlyWindows1252).
     void SetFormat(const TFileFormat& format);
 
