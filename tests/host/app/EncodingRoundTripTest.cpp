@@ -43,18 +43,6 @@ protected:
         settings.WriteAuthorTag("ZAE");
     }
 
-    static void Type(app::Document& doc, const QString& text)
-    {
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(doc.Editor(), &press);
-        }
-    }
-    static void GoToEnd(app::Document& doc, int line)
-    {
-        doc.SetPos(0, sdk::TEditPos{1, line});
-        QTest::keyClick(doc.Editor(), Qt::Key_End);
-    }
     void PasteText(const QString& text)
     {
         QApplication::clipboard()->setText(text);
@@ -86,17 +74,17 @@ protected:
     void Session(app::Document& doc)
     {
         GoToEnd(doc, 29);
-        Type(doc, QStringLiteral(" // \u00ABok\u00BB \u20AC"));
-        Type(doc, QStringLiteral("\u0416"));
+        TypeHere(doc, QStringLiteral(" // \u00ABok\u00BB \u20AC"));
+        TypeHere(doc, QStringLiteral("\u0416"));
 
         BrowseToBodyOf(QStringLiteral("Wave"));
         EXPECT_EQ(doc.GetPos(0), (sdk::TEditPos{1, 27}));
-        Type(doc, QStringLiteral("{ \u00E9 } "));
+        TypeHere(doc, QStringLiteral("{ \u00E9 } "));
 
         GoToEnd(doc, 24);
-        Type(doc, QStringLiteral(" cmt"));
+        TypeHere(doc, QStringLiteral(" cmt"));
         Action("EditKeyExtenderItem")->trigger();
-        Type(doc, QStringLiteral("x"));
+        TypeHere(doc, QStringLiteral("x"));
 
         doc.SetPos(0, sdk::TEditPos{5, 10});
         Action("InsSeparatorItem")->trigger();
@@ -107,12 +95,12 @@ protected:
 
         GoToEnd(doc, 6);
         const std::string before = doc.Text();
-        Type(doc, QStringLiteral("XYZ"));
+        TypeHere(doc, QStringLiteral("XYZ"));
         Action("EditUndoItem")->trigger();
         EXPECT_EQ(doc.Text(), before) << "the typing undone";
 
         GoToEnd(doc, 2);
-        Type(doc, QStringLiteral(" ver"));
+        TypeHere(doc, QStringLiteral(" ver"));
         Action("EditKeyExtenderItem")->trigger();
 
         Action("InsHeaderItem")->trigger();

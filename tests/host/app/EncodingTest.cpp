@@ -52,19 +52,6 @@ protected:
     }
     std::string OnDisk(const app::Document& doc) { return testing_support::ReadFile(doc.FileName()); }
     static long Caret(const app::Document& doc) { return doc.Editor()->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS); }
-    // Key presses at the cursor, one per character, as a keyboard layout gives them.
-    static void Type(app::Document& doc, const QString& text)
-    {
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(doc.Editor(), &press);
-        }
-    }
-    static void GoToEnd(app::Document& doc, int line)
-    {
-        doc.SetPos(0, sdk::TEditPos{1, line});
-        QTest::keyClick(doc.Editor(), Qt::Key_End);
-    }
     static void Paste(app::Document& doc, const QString& text)
     {
         QApplication::clipboard()->setText(text);
@@ -257,7 +244,7 @@ TEST_F(EncodingTest, AUtf8UnitTakesEveryCharacterAndStaysUtf8)
     doc->SetPos(0, sdk::TEditPos{7, 1});
     Paste(*doc, QString::fromUtf8(Privet.c_str()));
     Compose(*doc, QStringLiteral("\u6F22"));
-    Type(*doc, Zhe + QStringLiteral("\u00E9"));
+    TypeHere(*doc, Zhe + QStringLiteral("\u00E9"));
     Paste(*doc, QStringLiteral("\U0001F600"));
     Save();
     EXPECT_EQ(OnDisk(*doc), "x := '" + Privet + "\xE6\xBC\xA2\xD0\x96\xC3\xA9\xF0\x9F\x98\x80';\n");
@@ -372,7 +359,7 @@ TEST_F(EncodingTest, ALargeUnitsChangesAreToldWithoutCountingFromItsStart)
     QSignalSpy changed(big->Editor(), &QsciScintilla::textChanged);
     QSignalSpy lines(big->Editor(), &QsciScintilla::linesChanged);
     GoToEnd(*big, big->LineCount() - 1);
-    Type(*big, QStringLiteral("\u0416"));
+    TypeHere(*big, QStringLiteral("\u0416"));
     QTest::keyClick(big->Editor(), Qt::Key_Return);
     EXPECT_EQ(changed.count(), 0) << "not yet: told once control is back in the event loop";
     QApplication::processEvents();
