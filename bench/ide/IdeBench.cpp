@@ -23,24 +23,34 @@
 
 namespace {
 
-// The sample unit over and over, each copy with its own names, LF line ends as
-// files here have them: about `bytes` long.
-std::string BigUnit(size_t bytes)
+// The declarations of the sample unit, from its "type" to its "end.".
+std::string SampleBody()
 {
     std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/data/samples/Shapes.pas", std::ios::binary);
     std::stringstream sample;
     sample << in.rdbuf();
-    std::string body = sample.str();
-    body = body.substr(body.find("type"), body.rfind("end.") - body.find("type"));
+    const std::string all = sample.str();
+    return all.substr(all.find("type"), all.rfind("end.") - all.find("type"));
+}
+
+// Copy n of them, with names of its own.
+std::string NumberedCopy(std::string copy, int n)
+{
+    const std::string suffix = std::to_string(n);
+    for (size_t at = copy.find("TShape"); at != std::string::npos; at = copy.find("TShape", at + 6 + suffix.size()))
+        copy.insert(at + 6, suffix);
+    return copy;
+}
+
+// The sample unit over and over, each copy with its own names, LF line ends as
+// files here have them: about `bytes` long.
+std::string BigUnit(size_t bytes)
+{
+    const std::string body = SampleBody();
     std::string out = "unit Big;\n\ninterface\n\n";
     out.reserve(bytes + body.size());
-    for (int n = 0; out.size() < bytes; ++n) {
-        std::string copy = body;
-        const std::string suffix = std::to_string(n);
-        for (size_t at = copy.find("TShape"); at != std::string::npos; at = copy.find("TShape", at + 6 + suffix.size()))
-            copy.insert(at + 6, suffix);
-        out += copy;
-    }
+    for (int n = 0; out.size() < bytes; ++n)
+        out += NumberedCopy(body, n);
     out += "end.\n";
     return out;
 }
@@ -62,11 +72,7 @@ const std::vector<std::string> Fields = {"Ledger", "Order", "Client", "Stock", "
 // long line that builds one of them. About `bytes` long, LF line ends.
 std::string BigUtf8Unit(size_t bytes)
 {
-    std::ifstream in(std::string(TEMBRA_SOURCE_DIR) + "/data/samples/Shapes.pas", std::ios::binary);
-    std::stringstream sample;
-    sample << in.rdbuf();
-    const std::string all = sample.str();
-    const std::string body = all.substr(all.find("type"), all.rfind("end.") - all.find("type"));
+    const std::string body = SampleBody();
     bench_gen::TRandom r(20251);
     std::string out = "unit BigUtf8;\n\n{ \xD0\x9C\xD0\xBE\xD0\xB4\xD1\x83\xD0\xBB\xD1\x8C "
                       "\xE6\xA8\xA1\xE5\x9D\x97 \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F" "e }\n\ninterface\n\n";
@@ -84,11 +90,7 @@ std::string BigUtf8Unit(size_t bytes)
             out += (k ? " + '" : "'") + bench_gen::Sentence(r, k % 3 ? RussianWords : CjkWords, 2 + r.Below(3))
                 + " \xE2\x80\x94 ' + IntToStr(" + std::to_string(r.Below(1000)) + ")";
         out += ";\n\n";
-        std::string copy = body;
-        const std::string suffix = std::to_string(n);
-        for (size_t at = copy.find("TShape"); at != std::string::npos; at = copy.find("TShape", at + 6 + suffix.size()))
-            copy.insert(at + 6, suffix);
-        out += copy;
+        out += NumberedCopy(body, n);
     }
     out += "end.\n";
     return out;
@@ -140,39 +142,34 @@ Fixture& Shared()
     return *gFixture;
 }
 
-void OpenTenMegabytesAndJumpToLastLine(benchmark::State& state)
+// Opens path, jumps to its last line and paints; the unit must open in encoding.
+void OpenAndJumpToLastLine(benchmark::State& state, const QString& path, size_t bytes, app::TEncoding encoding)
 {
     Fixture& f = Shared();
     for (auto _ : state) {
-        auto doc = f.Window->Open(f.Path);
+        auto doc = f.Window->Open(path);
         f.Window->GoToLine(doc->LineCount());
         doc->Editor()->viewport()->repaint();
         state.PauseTiming();
-        benchmark::DoNotOptimize(doc->LineCount());
+        if (doc->Format().Encoding != encoding)
+            state.SkipWithError("the unit opened in another encoding");
         f.Window->CloseDocument(*doc);
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["MB"] = static_cast<double>(f.Bytes) / (1 << 20);
+    state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
+void OpenTenMegabytesAndJumpToLastLine(benchmark::State& state)
+{
+    OpenAndJumpToLastLine(state, Shared().Path, Shared().Bytes, app::TEncoding::Utf8);
 }
 BENCHMARK(OpenTenMegabytesAndJumpToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same for the UTF-8 unit.
+// The same for the UTF-8 unit full of characters Windows-1252 lacks.
 void OpenTenMegabytesOfUtf8AndJumpToLastLine(benchmark::State& state)
 {
-    Fixture& f = Shared();
-    for (auto _ : state) {
-        auto doc = f.Window->Open(f.Utf8Path);
-        f.Window->GoToLine(doc->LineCount());
-        doc->Editor()->viewport()->repaint();
-        state.PauseTiming();
-        if (doc->Format().Encoding != app::TEncoding::Utf8)
-            state.SkipWithError("the unit did not open as UTF-8");
-        f.Window->CloseDocument(*doc);
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = static_cast<double>(f.Utf8Bytes) / (1 << 20);
+    OpenAndJumpToLastLine(state, Shared().Utf8Path, Shared().Utf8Bytes, app::TEncoding::Utf8);
 }
 BENCHMARK(OpenTenMegabytesOfUtf8AndJumpToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
