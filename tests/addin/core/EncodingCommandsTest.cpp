@@ -127,6 +127,7 @@ protected:
         Host->SetCursor(path, cursor);
         TBrowse seen;
         ModalScript modal([&seen](TFrmTagBrowser& f) {
+            seen.Tags.push_back("preselected " + std::to_string(f.lbxTags->SelectedRow()));
             for (int row = 0; row < f.TagItems->Count(); ++row)
                 seen.Tags.push_back((*f.TagItems)[row].Name + " @" + std::to_string((*f.TagItems)[row].LineNo));
             // "Say" finds Say??????, the routine after it is Say, and the lines that
@@ -200,14 +201,18 @@ TEST_F(EncodingCommandsTest, TheVersionStampReadsTheHistoryOfTheFileAsTheTwinsDo
 
 TEST_F(EncodingCommandsTest, TheTagBrowserListsFindsAndJumpsAsInTheTwin)
 {
+    // The cursor on the "Say" at the end of line 20, after the wide characters: the
+    // identifier there preselects the first tag it begins.
+    const TEditPos onSay{static_cast<int16_t>(KeyEnd - 2), KeyLine};
     LastSearch.clear();
-    const TBrowse twin = Browse(TwinPath, TEditPos{3, 25});
+    const TBrowse twin = Browse(TwinPath, onSay);
     LastSearch.clear();
-    const TBrowse utf8 = Browse(Utf8Path, TEditPos{3, 25});
+    const TBrowse utf8 = Browse(Utf8Path, onSay);
     EXPECT_EQ(utf8.Tags, twin.Tags);
     EXPECT_EQ(utf8.References, twin.References);
     EXPECT_EQ(utf8.Line, twin.Line);
-    EXPECT_EQ(utf8.Tags[1], "Say??????; @8");
+    EXPECT_EQ(utf8.Tags[0], "preselected 1");
+    EXPECT_EQ(utf8.Tags[2], "Say??????; @8");
     EXPECT_EQ(utf8.Tags.back(), "found 1");
     EXPECT_EQ(utf8.Line, 18) << "the body of Say";
     EXPECT_EQ(utf8.References,
