@@ -7,6 +7,7 @@
 
 #include "addin/settings/ExpReg.h"
 #include "platform/Ansi.h"
+#include "tests/support/Shell.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -15,6 +16,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <iostream>
 
 namespace {
 
@@ -149,6 +152,15 @@ TEST_F(EncodingRoundTripTest, AUtf8UnitAndItsWindows1252TwinComeOutOfASessionAsE
     Session(*utf8);
     EXPECT_EQ(WithDateShown(testing_support::ReadFile(utf8->FileName()), true), expected);
     EXPECT_TRUE(Window().statusBar()->currentMessage().isEmpty()) << "nothing was refused";
+    // What other tools make of it: iconv takes it as UTF-8 throughout (it is in libc-bin,
+    // on every Debian machine).
+    if (testing_support::Shell("command -v iconv").Status != 0) {
+        std::cerr << "iconv is not installed (Debian's libc-bin has it): the file is not shown to it\n";
+    } else {
+        const testing_support::TRun iconv
+            = testing_support::Shell("iconv -f UTF-8 -t UTF-16 " + testing_support::Quote(utf8->FileName()));
+        EXPECT_EQ(iconv.Status, 0) << iconv.Err;
+    }
 
     // The twin: the same unit where Windows-1252 lacks a character, a '?'. What it
     // refuses, the two pieces with Cyrillic letters typed and pasted, it says so for.
