@@ -530,12 +530,40 @@ ssize_t ReadSome(int fd, char* to, size_t count)
     }
 }
 
+TFileView& FileView()
+{
+    static TFileView view;
+    return view;
+}
+
 } // namespace
+
+TFileView SetFileView(TFileView view)
+{
+    TFileView old = std::move(FileView());
+    FileView() = std::move(view);
+    return old;
+}
 
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     struct stat st;
     FFd = OpenRegular(fileName, st);
+    // Opened first, so a file that cannot be read fails as it always does. A view that
+    // fails leaves the file's bytes to be read.
+    if (const TFileView& view = FileView()) {
+        std::string text;
+        bool viewed = false;
+        try {
+            viewed = view(fileName, text);
+        } catch (...) {
+        }
+        if (viewed) {
+            FView = std::move(text);
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
     // Page-aligned: read() copies into an aligned buffer several times faster (a buffer
     // 16 bytes past a page start made the reads of a large unit take four times as long).
     FBuf = static_cast<char*>(::operator new[](BufferSize + BufferPadding, std::align_val_t(BufferAlignment)));
@@ -575,7 +603,14 @@ bool TTextFileReader::Fill()
     FWatchKnown = false;
     if (FEnd)
         return false;
-    const ssize_t n = ReadSome(FFd, FBuf, BufferSize);
+    ssize_t n;
+    if (FFd >= 0) {
+        n = ReadSome(FFd, FBuf, BufferSize);
+    } else {
+        n = static_cast<ssize_t>(std::min(BufferSize, FView.size() - FViewAt));
+        std::memcpy(FBuf, FView.data() + FViewAt, static_cast<size_t>(n));
+        FViewAt += static_cast<size_t>(n);
+    }
     if (n > 0) {
         FLen = static_cast<size_t>(n);
         return true;

@@ -68,19 +68,51 @@ void Document::Load()
     TDiskStamp stamp;
     TDecodedFile decoded = DecodeFile(ReadFile(stamp));
     LoadText(decoded.Text);
-    FFormat = decoded.Format;
+    SetFormat(decoded.Format);
     FOnDisk = true;
     Stamp(stamp);
+}
+
+void Document::SetFormat(const TFileFormat& format)
+{
+    FFormat = format;
+    if (PascalEditor* ed = Editor())
+        ed->SetOnlyWindows1252(format.Encoding == TEncoding::Windows1252);
+}
+
+void Document::SetEncoding(const TFileFormat& format, bool chosen)
+{
+    TFileFormat now = FFormat;
+    now.Encoding = format.Encoding;
+    now.Bom = format.Bom && format.Encoding != TEncoding::Windows1252;
+    SetFormat(now);
+    FEncodingChosen = chosen;
+}
+
+void Document::ReloadAs(TEncoding encoding, bool bom)
+{
+    TDiskStamp stamp;
+    const std::string bytes = ReadFile(stamp);
+    TakeFile(DecodeFileAs(bytes, encoding, bom), stamp, false);
+    FEncodingChosen = true;
 }
 
 void Document::Reload()
 {
     TDiskStamp stamp;
-    TDecodedFile decoded = DecodeFile(ReadFile(stamp));
+    const std::string bytes = ReadFile(stamp);
+    TakeFile(FEncodingChosen ? DecodeFileAs(bytes, FFormat.Encoding, FFormat.Bom) : DecodeFile(bytes), stamp, true);
+}
+
+void Document::TakeFile(const TDecodedFile& decoded, const TDiskStamp& stamp, bool undoable)
+{
     const sdk::TEditPos cursor = GetPos(0);
     const sdk::TEditPos top = GetPos(1);
-    ReplaceText(decoded.Text);
-    FFormat = decoded.Format;
+    if (undoable)
+        ReplaceText(decoded.Text);
+    else
+        LoadText(decoded.Text);
+    SetFormat(decoded.Format);
     FOnDisk = true;
     FGoneFromDisk = false;
     Stamp(stamp);
@@ -106,10 +138,8 @@ void Document::SaveTo(const QString& path, platform::TSafeFileOptions options)
 
 void Document::Restore(const std::string& text, const TFileFormat& format, bool onDisk)
 {
-    if (PascalEditor* ed = Editor())
-        ed->FitStylingToLength(static_cast<int>(text.size()));
-    Apply({ kit::TextEdit { 0, Length(), text } });
-    FFormat = format;
+    ReplaceAll(text);
+    SetFormat(format);
     FOnDisk = onDisk;
     if (onDisk && !QFileInfo::exists(FPath))
         FGoneFromDisk = true;

@@ -25,14 +25,24 @@ public:
     // refused at once ("Not a regular file"), never waited on or read.
     void Load();
     // Reads the file again, as one undo step, so the user can go back to what was there.
+    // An encoding the user chose for the unit (ReloadAs, SetEncoding) stays.
     void Reload();
+    // Reads the file again in the encoding the user chose (File > Reopen with Encoding):
+    // what the buffer held goes, as when the file is opened. bom: see DecodeFileAs.
+    // Throws as Load does, the buffer then left as it was.
+    void ReloadAs(TEncoding encoding, bool bom);
+    // The encoding and mark of format (its line ends stay) are the unit's from now on.
+    // chosen: the user chose them (File > Save with Encoding), so a reload keeps them.
+    void SetEncoding(const TFileFormat& format, bool chosen);
+    bool EncodingChosen() const { return FEncodingChosen; }
     // Writes the buffer to path in the document's encoding and line ends through the
     // safe writer, so a failed save leaves the old file whole, and a saved file keeps
     // what it is (links, owner, mode, ACL, attributes). Asks nothing: a file changed on
     // disk is written over, and one the user may not write only with options.Overrule.
     // Throws platform::Exception "Cannot save <path>: <reason>" with the system's
-    // reason ("No space left on device"); the buffer and its modified state are then
-    // unchanged. On success the document is path's.
+    // reason ("No space left on device") or the character the encoding lacks
+    // (EncodeFile); the buffer and its modified state are then unchanged. On success
+    // the document is path's.
     void SaveTo(const QString& path, platform::TSafeFileOptions options = {});
     // Puts text (in format) in place of the buffer as one undo step, unsaved: work
     // brought back from a recovery copy. onDisk: path names the document's file.
@@ -40,6 +50,7 @@ public:
 
     // The path as the file system spells it (the host interface passes it on as bytes).
     std::string FileName() const override;
+    kit::TTextEncoding FileEncoding() const override { return TextEncoding(FFormat); }
     // Saves to its own path through the save handler (the window's, which asks what a
     // save over a changed or read-only file needs), or straight when there is none;
     // false when that fails or is cancelled.
@@ -92,9 +103,15 @@ private:
     TDiskStamp StampNow() const;
     void Stamp(const TDiskStamp& stamp);
     std::string ReadFile(TDiskStamp& stamp) const;
+    // The file's text in place of the buffer's (undoable: as one undo step), the
+    // cursor and top line kept; stamp is the file's as it was read.
+    void TakeFile(const TDecodedFile& decoded, const TDiskStamp& stamp, bool undoable);
+    // Also what the editor lets the user type and paste (PascalEditor::SetOnlyWindows1252).
+    void SetFormat(const TFileFormat& format);
 
     QString FPath;
     TFileFormat FFormat;
+    bool FEncodingChosen = false;
     bool FOnDisk = false;
     bool FGoneFromDisk = false;
     int FSerial = 0;

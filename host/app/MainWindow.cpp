@@ -25,9 +25,10 @@ namespace app {
 
 namespace {
 
+// In the buffer's UTF-8, as a new unit is saved.
 std::string NewUnitText(const QString& name)
 {
-    const std::string unit = platform::ToAnsi(QFileInfo(name).completeBaseName());
+    const std::string unit = QFileInfo(name).completeBaseName().toUtf8().toStdString();
     return "unit " + unit + ";\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n";
 }
 
@@ -168,6 +169,7 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         throw;
     }
     editor->SetMenuShortcutTest([this](const QKeySequence& seq) { return FMirror && FMirror->IsMenuShortcut(seq); });
+    WatchRefusals(editor);
     Document* raw = doc.get();
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);
@@ -175,6 +177,9 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         // Also a save through the host interface: the copy then goes at the timer.
         NoteEdit(*raw);
     });
+    // At once, in a large unit too (its textChanged comes when control is back in the
+    // event loop).
+    connect(editor, &PascalEditor::Changing, this, [this, raw] { NoteEdit(*raw); });
     // Every change, also a writer's or an undo, may change what Undo and Redo can do.
     connect(editor, &QsciScintilla::textChanged, this, [this, raw] {
         NoteEdit(*raw);
@@ -367,15 +372,13 @@ void MainWindow::UpdateStatus()
 {
     auto doc = CurrentDocument();
     UpdateReadOnlyStatus();
+    ShowFormat(doc.get());
     if (!doc) {
         FPositionLabel->clear();
-        FFormatLabel->clear();
         return;
     }
     const sdk::TEditPos pos = doc->GetPos(0);
     FPositionLabel->setText(QStringLiteral("Line %1, Col %2").arg(pos.Line).arg(pos.Col));
-    FFormatLabel->setText(QStringLiteral("%1  %2").arg(QLatin1String(EncodingName(doc->Format())),
-        QLatin1String(LineEndName(doc->Format().LineEnd))));
 }
 
 // Window events

@@ -25,6 +25,7 @@ class QTimer;
 namespace app {
 
 class MenuBarMirror;
+class PascalEditor;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -76,6 +77,15 @@ public:
     void SetExpertList(std::function<std::vector<kit::LoadedExpert>()> experts);
     QStringList RecentFiles() const;
     QString StatusPosition() const;
+    // The encoding and line ends the status bar shows ("UTF-8  LF").
+    QString StatusFormat() const;
+
+    // File > Reopen with Encoding: the current unit read again as encoding, after asking
+    // when that loses unsaved changes. File > Save with Encoding: the current unit saved
+    // in encoding from now on (refused, saying why, when the encoding lacks a character
+    // of it); false when it was not saved. MainWindowEncoding.cpp.
+    void ReopenWithEncoding(TEncoding encoding, bool bom);
+    bool SaveWithEncoding(TEncoding encoding, bool bom);
 
     // Absolute and clean; symbolic links resolved when the file exists.
     static QString NormalPath(const QString& path);
@@ -116,6 +126,10 @@ private:
     void UpdateStatus();
     void UpdateRecentMenu();
     void AddRecent(const QString& path);
+    // MainWindowEncoding.cpp
+    void AddEncodingMenus(const std::shared_ptr<kit::MenuNode>& file);
+    void ShowFormat(const Document* doc);
+    void WatchRefusals(PascalEditor* editor);
 
     std::shared_ptr<Document> AddDocument(const QString& path, bool load, const std::string& text);
     std::shared_ptr<Document> DocumentBySerial(int serial) const;

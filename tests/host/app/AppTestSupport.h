@@ -146,10 +146,22 @@ protected:
     static void TypeAt(app::Document& doc, int line, const QString& text)
     {
         doc.SetPos(0, sdk::TEditPos{1, line});
+        TypeHere(doc, text);
+    }
+    // The same at the cursor.
+    static void TypeHere(app::Document& doc, const QString& text)
+    {
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? c.toUpper().unicode() : 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(doc.Editor(), &press);
         }
+    }
+    // The cursor to the end of line `line`, by the End key.
+    static void GoToEnd(app::Document& doc, int line)
+    {
+        doc.SetPos(0, sdk::TEditPos{1, line});
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(doc.Editor(), &end);
     }
     void Save() { Action("FileSaveItem")->trigger(); }
 

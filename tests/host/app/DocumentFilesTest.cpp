@@ -75,7 +75,7 @@ TEST_F(FilesTest, TypedAccentsAndEuroSignsAreSavedInTheFilesEncoding)
     EXPECT_EQ(testing_support::ReadFile(Files.File("Utf8.pas")), "\xC3\xA9\xE2\x82\xAC{}\n");
 
     auto ansi = OpenUnit("{\xE9}\n", "Ansi.pas");
-    EXPECT_EQ(ansi->Format().Utf8, false);
+    EXPECT_EQ(ansi->Format().Encoding, app::TEncoding::Windows1252);
     TypeAt(*ansi, 1, QStringLiteral("\u00e9\u20ac"));
     ASSERT_TRUE(Window().SaveDocument(*ansi));
     EXPECT_EQ(testing_support::ReadFile(Files.File("Ansi.pas")), "\xE9\x80{\xE9}\n");

@@ -34,7 +34,7 @@ void ExpectSame(const app::TRecoveryCopy& a, const app::TRecoveryCopy& b)
 {
     EXPECT_EQ(a.Path, b.Path);
     EXPECT_EQ(a.OnDisk, b.OnDisk);
-    EXPECT_EQ(a.Format.Utf8, b.Format.Utf8);
+    EXPECT_EQ(a.Format.Encoding, b.Format.Encoding);
     EXPECT_EQ(a.Format.Bom, b.Format.Bom);
     EXPECT_EQ(a.Format.LineEnd, b.Format.LineEnd);
     EXPECT_EQ(a.Kept, b.Kept);
@@ -54,12 +54,12 @@ TEST(RecoveryCopy, EveryPathAndEveryByteComesBack)
         app::TFileFormat Format;
         std::string Text;
     } cases[] = {
-        {"plain", QStringLiteral("/home/ann/src/Unit1.pas"), {true, false, app::TLineEnd::Lf}, "unit Unit1;\r\n"},
-        {"every byte", QStringLiteral("/tmp/Bytes.pas"), {false, false, app::TLineEnd::Mixed}, AllBytes()},
-        {"line feed and percent in the name", QStringLiteral("/tmp/a\nb %41%/c: d.pas"), {true, true, app::TLineEnd::CrLf}, "x"},
-        {"accents", QStringLiteral("/tmp/Caf\u00e9 \u20ac/Gr\u00fc\u00dfe.pas"), {true, false, app::TLineEnd::Cr}, "\xE9\x80"},
-        {"empty buffer", QStringLiteral("/tmp/Empty.pas"), {true, false, app::TLineEnd::Lf}, ""},
-        {"text like a header", QStringLiteral("/tmp/H.pas"), {true, false, app::TLineEnd::Lf}, "length: 3\n\npath: /etc/passwd\n"},
+        {"plain", QStringLiteral("/home/ann/src/Unit1.pas"), {app::TEncoding::Utf8, false, app::TLineEnd::Lf}, "unit Unit1;\r\n"},
+        {"every byte", QStringLiteral("/tmp/Bytes.pas"), {app::TEncoding::Mixed, false, app::TLineEnd::Mixed}, AllBytes()},
+        {"line feed and percent in the name", QStringLiteral("/tmp/a\nb %41%/c: d.pas"), {app::TEncoding::Utf8, true, app::TLineEnd::CrLf}, "x"},
+        {"accents", QStringLiteral("/tmp/Caf\u00e9 \u20ac/Gr\u00fc\u00dfe.pas"), {app::TEncoding::Windows1252, false, app::TLineEnd::Cr}, "\xC3\xA9\xE2\x82\xAC"},
+        {"empty buffer", QStringLiteral("/tmp/Empty.pas"), {app::TEncoding::Utf8, false, app::TLineEnd::Lf}, ""},
+        {"text like a header", QStringLiteral("/tmp/H.pas"), {app::TEncoding::Mixed, true, app::TLineEnd::Lf}, "length: 3\n\npath: /etc/passwd\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -76,6 +76,26 @@ TEST(RecoveryCopy, EveryPathAndEveryByteComesBack)
         ExpectSame(app::DecodeRecoveryCopy(bytes), copy);
         EXPECT_EQ(bytes.substr(bytes.size() - c.Text.size() - 2), "\n\n" + c.Text) << "the text follows the header as it is";
     }
+}
+
+// An IDE that held every unit as Windows-1252 bytes left this kind: its text comes back
+// as the editor's UTF-8, and saving it writes what that IDE would have written.
+TEST(RecoveryCopy, ACopyOfWindows1252BytesComesBackAsTheSameCharacters)
+{
+    const std::string text = "x := '\xE9\x80';\r\n";
+    const std::string header = "tembra-ide recovery copy 1\npath: /tmp/U.pas\non-disk: yes\nencoding: UTF-8\n"
+                               "line-ends: LF\nkept: 2026-12-23T21:30:05.120Z\npid: 4711\ndisk-time: -\ndisk-size: -\n"
+                               "length: " + std::to_string(text.size()) + "\n\n";
+    const app::TRecoveryCopy copy = app::DecodeRecoveryCopy(header + text);
+    EXPECT_EQ(copy.Text, "x := '\xC3\xA9\xE2\x82\xAC';\r\n");
+    EXPECT_EQ(copy.Format.Encoding, app::TEncoding::Utf8);
+    EXPECT_EQ(app::EncodeFile(copy.Text, copy.Format), "x := '\xC3\xA9\xE2\x82\xAC';\n");
+    std::string ansi = header + text;
+    ansi.replace(ansi.find("UTF-8"), 5, "Windows-1252");
+    const app::TRecoveryCopy bytes = app::DecodeRecoveryCopy(ansi);
+    EXPECT_EQ(bytes.Format.Encoding, app::TEncoding::Windows1252);
+    EXPECT_EQ(app::EncodeFile(bytes.Text, bytes.Format), "x := '\xE9\x80';\n");
+    EXPECT_EQ(app::EncodeRecoveryCopy(copy).substr(0, 27), "tembra-ide recovery copy 2\n") << "copies are written anew";
 }
 
 TEST(RecoveryCopy, ABrokenCopyIsRefusedNeverHalfRestored)
