@@ -5,6 +5,8 @@
 // unit therefore gets no text notices from the editor (its textChanged and
 // linesChanged come, once control is back in the event loop, from the notices before
 // each change) and a plain accessible interface: its role and name, not its text.
+// That holds only while no assistive technology listens: with a screen reader active,
+// the editor keeps QScintilla's full interface and its notices, slower but whole.
 #include "host/app/PascalEditor.h"
 
 #include <QAccessible>
@@ -60,7 +62,7 @@ void PascalEditor::WatchChanges()
 
 void PascalEditor::FitChangeNoticesToLength(int length)
 {
-    const bool large = length > LargeUnitBytes;
+    const bool large = length > LargeUnitBytes && !QAccessible::isActive();
     if (large == FLargeUnit)
         return;
     FLargeUnit = large;
