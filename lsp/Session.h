@@ -9,6 +9,7 @@
 #include "lsp/Document.h"
 #include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
+#include "lsp/Log.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
 
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,11 @@ private:
     void DidChangeWatchedFiles(const QJsonValue& params);
     void DidChangeWorkspaceFolders(const QJsonValue& params);
     void StartIndex();
+    // Whether the index may walk a workspace folder; says why not to the user.
+    bool MayIndex(const std::string& root);
+    // An open unit below no folder the index walks is indexed from its text while open.
+    void IndexWhileOpen(const std::string& uri, const std::string& text);
+    void ShowMessage(TLogLevel type, const std::string& message);
 
     // Editing.
     void Completion(const QJsonValue& params, const TReplyPtr& reply);
@@ -138,6 +145,9 @@ private:
     TEncoding FEncoding = TEncoding::Utf16;
     TClientCapabilities FClient;
     std::vector<std::string> FRoots; // the workspace folders' paths
+    std::vector<std::string> FIndexedRoots; // those the index walks
+    size_t FMaxIndexedUnits = 0;
+    std::set<std::string> FIndexedWhileOpen; // open units below no indexed folder, by URI
 
     std::map<std::string, std::shared_ptr<TSnapshot>> FDocuments; // by URI; the loop's thread only
 

@@ -30,10 +30,10 @@ std::string Setting(std::string (TExpRegistry::*read)())
     try {
         TExpRegistry settings;
         // The server has no boxes to show: trouble with the store goes to the log.
-        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log("settings: " + problem.Message); };
+        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log(TLogLevel::Warning, "settings: " + problem.Message); };
         return (settings.*read)();
     } catch (const platform::Exception& e) {
-        Log("settings: " + e.Message());
+        Log(TLogLevel::Warning, "settings: " + e.Message());
         return {};
     }
 }

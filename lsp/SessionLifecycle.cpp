@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace lsp {
 
 namespace {
@@ -27,6 +29,14 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
 {
     if (FInitialized)
         throw ERpcError(ErrorCodes::InvalidRequest, "initialize may be sent only once");
+    // From here on the client may be told (window/logMessage is allowed while it waits
+    // for this answer).
+    SetLogSink([this](TLogLevel level, const std::string& text) {
+        return FWriter.Write(Compact(QJsonObject {
+            {"jsonrpc", "2.0"},
+            {"method", "window/logMessage"},
+            {"params", QJsonObject {{"type", static_cast<int>(level)}, {"message", Q(text)}}}}));
+    });
     const QJsonObject p = ParamsObject(params);
     const QJsonObject caps = p.value("capabilities").toObject();
     FClient.HierarchicalSymbols = Flag(caps, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
@@ -41,6 +51,11 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     for (const QJsonValue e : caps.value("general").toObject().value("positionEncodings").toArray())
         if (e.toString() == "utf-8")
             FEncoding = TEncoding::Utf8;
+
+    FMaxIndexedUnits = FOptions.MaxIndexedUnits;
+    const QJsonValue maxUnits = p.value("initializationOptions").toObject().value("maxIndexedUnits");
+    if (maxUnits.isDouble() && maxUnits.toDouble() >= 0)
+        FMaxIndexedUnits = static_cast<size_t>(std::min(maxUnits.toDouble(), 1e15));
 
     FRoots.clear();
     const QJsonValue folders = p.value("workspaceFolders");
@@ -89,7 +104,7 @@ void TSession::Initialized(const QJsonValue&)
         Request("client/registerCapability", QJsonObject {{"registrations", QJsonArray {registration}}},
                 [](const QJsonObject& response) {
                     if (response.contains("error"))
-                        Log("the client refused to watch the workspace's units");
+                        Log(TLogLevel::Info, "the client refused to watch the workspace's units");
                 });
     }
     StartIndex();

@@ -29,19 +29,32 @@ void TSession::StartIndex()
                                                        {"percentage", static_cast<int>(done * 100 / total)}}}});
     };
     const auto ready = [this, progress](size_t files, size_t symbols, long long ms) {
-        Log("workspace index ready: " + std::to_string(files) + " units, " + std::to_string(symbols)
-            + " declarations in " + std::to_string(ms) + " ms");
+        const std::string bounded = FIndex->Limited() ? " (the bound on units reached)" : "";
+        Log(TLogLevel::Info, "workspace index ready: " + std::to_string(files) + " units, " + std::to_string(symbols)
+            + " declarations in " + std::to_string(ms) + " ms" + bounded);
         if (progress)
             Notify("$/progress",
                    QJsonObject {{"token", ProgressToken},
                                 {"value", QJsonObject {{"kind", "end"},
-                                                       {"message", QString("%1 units, %2 declarations").arg(files).arg(symbols)}}}});
+                                                       {"message", QString("%1 units, %2 declarations%3")
+                                                                       .arg(files)
+                                                                       .arg(symbols)
+                                                                       .arg(Q(bounded))}}}});
     };
+    const auto limited = [this](size_t maxUnits) {
+        ShowMessage(TLogLevel::Warning, "The workspace holds more than " + std::to_string(maxUnits)
+                                            + " units: only that many are indexed (initializationOptions.maxIndexedUnits"
+                                              " sets the bound)");
+    };
+    FIndexedRoots.clear();
+    for (const std::string& root : FRoots)
+        if (MayIndex(root))
+            FIndexedRoots.push_back(root);
     FIndex = std::make_unique<TWorkspaceIndex>(
         FEncoding, FOptions.Threads, [this](std::function<void()> work) { FPool.start(std::move(work)); }, report,
-        ready);
+        ready, FMaxIndexedUnits, limited);
     if (!progress) {
-        FIndex->Start(FRoots);
+        FIndex->Start(FIndexedRoots);
         return;
     }
     // The scan starts once the client knows the token its progress comes under.
@@ -52,7 +65,7 @@ void TSession::StartIndex()
                                                                          {"title", "Indexing Pascal units"},
                                                                          {"cancellable", false},
                                                                          {"percentage", 0}}}});
-                FIndex->Start(FRoots);
+                FIndex->Start(FIndexedRoots);
             });
 }
 
@@ -103,7 +116,11 @@ void TSession::DidChangeWorkspaceFolders(const QJsonValue& params)
     for (const QJsonValue f : event.value("removed").toArray()) {
         const std::string path = PathOfUri(S(f.toObject().value("uri").toString()));
         FRoots.erase(std::remove(FRoots.begin(), FRoots.end(), path), FRoots.end());
-        if (FIndex && !path.empty())
+        const auto indexed = std::find(FIndexedRoots.begin(), FIndexedRoots.end(), path);
+        if (indexed == FIndexedRoots.end())
+            continue;
+        FIndexedRoots.erase(indexed);
+        if (FIndex)
             FIndex->RemoveRoot(path);
     }
     for (const QJsonValue f : event.value("added").toArray()) {
@@ -111,9 +128,40 @@ void TSession::DidChangeWorkspaceFolders(const QJsonValue& params)
         if (path.empty())
             continue;
         FRoots.push_back(path);
+        if (!MayIndex(path))
+            continue;
+        FIndexedRoots.push_back(path);
         if (FIndex)
             FIndex->AddRoot(path);
     }
+}
+
+bool TSession::MayIndex(const std::string& root)
+{
+    const std::string why = TooWideRoot(root);
+    if (why.empty())
+        return true;
+    ShowMessage(TLogLevel::Warning, "The workspace folder " + root + " is " + why
+                                        + ": only the open units are indexed. Open a project's folder to index it.");
+    return false;
+}
+
+void TSession::IndexWhileOpen(const std::string& uri, const std::string& text)
+{
+    const std::string path = PathOfUri(uri);
+    if (!FIndex || path.empty() || !IsUnitFile(path))
+        return;
+    for (const std::string& root : FIndexedRoots)
+        if (IsBelow(path, root))
+            return;
+    FIndexedWhileOpen.insert(uri);
+    FIndex->Update(path, text);
+}
+
+void TSession::ShowMessage(TLogLevel type, const std::string& message)
+{
+    Log(type, message);
+    Notify("window/showMessage", QJsonObject {{"type", static_cast<int>(type)}, {"message", Q(message)}});
 }
 
 } // namespace lsp

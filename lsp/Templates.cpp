@@ -60,7 +60,7 @@ std::shared_ptr<const addin::TTemplateList> TTemplateSource::Current()
     try {
         ReadTemplateTable(FDir, *list);
     } catch (const platform::Exception& e) {
-        Log("templates: " + path + ": " + e.Message());
+        Log(TLogLevel::Warning, "templates: " + path + ": " + e.Message());
     }
     FStamp = stamp;
     FRead = true;

@@ -8,12 +8,14 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 
+#include "platform/Exceptions.h"
+#include "platform/TextFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -54,43 +56,27 @@ bool HoldsInOrder(std::string_view name, std::string_view query)
     return true;
 }
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false when it cannot be read (the reason goes to the log). Opened
+// without waiting: a FIFO or a device is refused at once.
 bool ReadWhole(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    try {
+        platform::ReadWholeText(path, text);
+        return true;
+    } catch (const platform::Exception& e) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": " + e.Message());
         return false;
     }
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-        if (got == text.size())
-            text.resize(got + 65536); // the file grew since
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    return true;
 }
 
-std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const std::atomic<bool>& stop)
+// The units below the folders, at most limit of them (more says so).
+std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const std::atomic<bool>& stop, size_t limit,
+                                    bool* more = nullptr)
 {
     std::vector<std::string> files;
     for (const std::string& root : roots) {
         std::error_code ec;
+        // Links to folders are not followed: no loop, and no walk out of the workspace.
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
         for (; !ec && it != end && !stop; it.increment(ec)) {
             const std::string name = it->path().filename().string();
@@ -99,13 +85,44 @@ std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const
                     it.disable_recursion_pending(); // .git and the like
                 continue;
             }
-            if (IsUnitFile(name) && it->is_regular_file(ec))
+            if (IsUnitFile(name) && it->is_regular_file(ec)) {
+                if (files.size() == limit) {
+                    if (more)
+                        *more = true;
+                    break;
+                }
                 files.push_back(it->path().string());
+            }
         }
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
+}
+
+// The user's home folder as the system knows it, and as $HOME says.
+std::vector<std::string> HomeFolders()
+{
+    std::vector<std::string> homes;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        homes.emplace_back(home);
+    std::vector<char> buf(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        homes.emplace_back(found->pw_dir);
+    return homes;
+}
+
+std::string Canonical(const std::string& path)
+{
+    std::error_code ec;
+    std::string p = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+    if (ec)
+        p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
 }
 
 std::shared_ptr<const TFileSymbols> FileOf(const std::string& path, std::string_view text, TEncoding encoding)
@@ -118,6 +135,29 @@ std::shared_ptr<const TFileSymbols> FileOf(const std::string& path, std::string_
 }
 
 } // namespace
+
+bool IsBelow(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path == folder || path + "/" == prefix || path.rfind(prefix, 0) == 0;
+}
+
+std::string TooWideRoot(const std::string& root)
+{
+    const std::string folder = Canonical(root);
+    if (folder == "/")
+        return "the file system's root";
+    for (const std::string& home : HomeFolders()) {
+        const std::string h = Canonical(home);
+        if (h == folder)
+            return "your home folder";
+        if (IsBelow(h, folder))
+            return "a folder that holds your home folder";
+    }
+    return {};
+}
 
 bool IsUnitFile(const std::string& path)
 {
@@ -165,10 +205,32 @@ struct TWorkspaceIndex::TSnapshot {
     std::string_view Name(const TEntry& e) const { return std::string_view(Names).substr(e.Offset, e.Length); }
 };
 
-TWorkspaceIndex::TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready)
+TWorkspaceIndex::TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready,
+                                 size_t maxUnits, TLimited limited)
     : FEncoding(encoding), FThreads(threads > 0 ? threads : static_cast<int>(tagindex::DefaultThreads())),
-      FRun(std::move(run)), FProgress(std::move(progress)), FOnReady(std::move(ready))
+      FRun(std::move(run)), FProgress(std::move(progress)), FOnReady(std::move(ready)), FMaxUnits(maxUnits),
+      FOnLimited(std::move(limited))
 {
+}
+
+std::vector<std::string> TWorkspaceIndex::Units(const std::vector<std::string>& roots)
+{
+    size_t held = 0;
+    {
+        std::lock_guard lock(FLock);
+        held = FFiles.size();
+    }
+    bool more = false;
+    std::vector<std::string> units = UnitsBelow(roots, FStop, FMaxUnits > held ? FMaxUnits - held : 0, &more);
+    if (more)
+        LimitReached();
+    return units;
+}
+
+void TWorkspaceIndex::LimitReached()
+{
+    if (!FLimited.exchange(true) && FOnLimited)
+        FOnLimited(FMaxUnits);
 }
 
 TWorkspaceIndex::~TWorkspaceIndex()
@@ -190,7 +252,7 @@ void TWorkspaceIndex::Start(const std::vector<std::string>& roots)
 void TWorkspaceIndex::Scan(std::vector<std::string> roots)
 {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> files = UnitsBelow(roots, FStop);
+    const std::vector<std::string> files = Units(roots);
     std::atomic<size_t> done {0};
     std::atomic<long long> lastReport {0};
     // The index's own parallel runner: one unit's text per worker at a time.
@@ -222,16 +284,23 @@ void TWorkspaceIndex::Scan(std::vector<std::string> roots)
 
 void TWorkspaceIndex::Store(const std::string& path, uint64_t sequence, std::shared_ptr<const TFileSymbols> file)
 {
-    std::lock_guard lock(FLock);
-    uint64_t& stored = FSequence[path];
-    if (sequence < stored)
-        return; // a newer update is in already
-    stored = sequence;
-    if (file)
-        FFiles[path] = std::move(file);
-    else
-        FFiles.erase(path);
-    ++FGeneration;
+    {
+        std::lock_guard lock(FLock);
+        uint64_t& stored = FSequence[path];
+        if (sequence < stored)
+            return; // a newer update is in already
+        const bool full = file && FFiles.size() >= FMaxUnits && FFiles.find(path) == FFiles.end();
+        if (!full) {
+            stored = sequence;
+            if (file)
+                FFiles[path] = std::move(file);
+            else
+                FFiles.erase(path);
+            ++FGeneration;
+            return;
+        }
+    }
+    LimitReached(); // a new unit past the bound stays out
 }
 
 void TWorkspaceIndex::AddRoot(const std::string& root)
@@ -241,7 +310,7 @@ void TWorkspaceIndex::AddRoot(const std::string& root)
         FRoots.push_back(root);
     }
     FRun([this, root] {
-        for (const std::string& path : UnitsBelow({root}, FStop))
+        for (const std::string& path : Units({root}))
             Rescan(path);
     });
 }

@@ -490,7 +490,11 @@ TEST_F(ServerTest, BadInputIsAnsweredWithErrorsAndTheServerLivesOn)
 
     // Still serving, and the document still as it was.
     EXPECT_EQ(Spots(Result("textDocument/definition", DocumentAt(uri, 170, 9))), (std::vector<Spot> {{105, 9, 19}}));
-    EXPECT_THAT(FClient->Stderr(), testing::HasSubstr("Document not open: file:///never.pas"));
+    const QJsonObject logged = FClient->WaitFor([](const QJsonObject& m) {
+        return m.value("method") == QJsonValue("window/logMessage")
+            && m.value("params").toObject().value("message").toString().contains("Document not open: file:///never.pas");
+    });
+    EXPECT_FALSE(logged.isEmpty()) << "the log tells why the notification did nothing";
 }
 
 TEST_F(ServerTest, ACancelledRequestIsAnsweredAsCancelled)
