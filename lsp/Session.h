@@ -36,6 +36,7 @@ class TWorkspaceIndex;
 struct TClientCapabilities {
     bool HierarchicalSymbols = false;
     bool Snippets = false;
+    bool InsertAsIs = false; // completion items may ask for their text as it stands
     bool ApplyEdit = false;
     bool DocumentChanges = false;
     bool WorkDoneProgress = false;

@@ -41,6 +41,11 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     const QJsonObject caps = p.value("capabilities").toObject();
     FClient.HierarchicalSymbols = Flag(caps, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
     FClient.Snippets = Flag(caps, {"textDocument", "completion", "completionItem", "snippetSupport"});
+    FClient.InsertAsIs = false;
+    for (const QJsonValue mode : caps.value("textDocument").toObject().value("completion").toObject()
+                                     .value("completionItem").toObject().value("insertTextModeSupport").toObject()
+                                     .value("valueSet").toArray())
+        FClient.InsertAsIs = FClient.InsertAsIs || mode.toInt() == 1;
     FClient.ApplyEdit = Flag(caps, {"workspace", "applyEdit"});
     FClient.DocumentChanges = Flag(caps, {"workspace", "workspaceEdit", "documentChanges"});
     FClient.WorkDoneProgress = Flag(caps, {"window", "workDoneProgress"});
