@@ -1,5 +1,5 @@
 // A real client: Neovim, headless, attaches `tembra lsp` with a small Lua script and
-// shows the outline and two definition jumps.
+// shows the outline, two definition jumps and a template expanded without snippets.
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
 #include "tests/support/Support.h"
@@ -17,7 +17,7 @@ namespace {
 
 bool HaveNeovim() { return std::system("command -v nvim >/dev/null 2>&1") == 0; }
 
-TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
+TEST(Neovim, OutlineDefinitionJumpsAndATemplateThroughTheBuiltInClient)
 {
     if (!HaveNeovim())
         GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
@@ -57,6 +57,15 @@ TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
         "jump 14 16",
         // Area: the head in the interface.
         "jump 23 9",
+        // The item matches the key typed, and nothing else is taken for its text.
+        "item tryf nil 1",
+        // Under the key's column, the lines around it kept, no NUL.
+        "line [  FBreite := Area(P);]",
+        "line [    try]",
+        "line [      ]",
+        "line [    finally]",
+        "line [    end;]",
+        "line [end;]",
     };
     EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
 }
