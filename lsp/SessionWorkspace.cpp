@@ -78,7 +78,12 @@ void TSession::WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply)
         out.Raw("[");
         if (index) {
             bool first = true;
-            for (const TSymbolMatch& m : index->Query(query, SymbolLimit, cancel)) {
+            const TSymbolQuery found = index->Query(query, SymbolLimit, cancel);
+            // The answer has no field for it: the log says so.
+            if (found.Incomplete)
+                Log(TLogLevel::Info, "workspace/symbol \"" + query + "\": the " + std::to_string(SymbolLimit)
+                                         + " best of more matches; type more of the name to see others");
+            for (const TSymbolMatch& m : found.Matches) {
                 const TWorkspaceSymbol& s = *m.Symbol;
                 out.Raw(first ? "{" : ",{").Key("name").String(s.Name);
                 out.Raw(",").Key("kind").Number(s.Kind);

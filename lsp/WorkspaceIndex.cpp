@@ -2,6 +2,7 @@
 
 #include "index/scan/ParallelScan.h"
 #include "index/scan/UnitText.h"
+#include "lsp/FuzzyMatch.h"
 #include "lsp/Log.h"
 #include "lsp/Symbols.h"
 #include "lsp/Uri.h"
@@ -439,7 +440,7 @@ std::shared_ptr<const TWorkspaceIndex::TSnapshot> TWorkspaceIndex::Snapshot() co
     return FSnapshot;
 }
 
-std::vector<TSymbolMatch> TWorkspaceIndex::Query(std::string_view query, size_t limit, const TCancel& cancel) const
+TSymbolQuery TWorkspaceIndex::Query(std::string_view query, size_t limit, const TCancel& cancel) const
 {
     const auto snapshot = Snapshot();
     const TSnapshot& s = *snapshot;
@@ -447,42 +448,70 @@ std::vector<TSymbolMatch> TWorkspaceIndex::Query(std::string_view query, size_t 
     for (const char c : query)
         if (c != ' ')
             q += Fold(c);
-    std::vector<TSymbolMatch> result;
-    const auto add = [&](std::vector<TSymbolMatch>& to, const TSnapshot::TEntry& e) {
-        to.push_back({s.Files[e.File], &s.Files[e.File]->Symbols[e.Symbol]});
+    TSymbolQuery result;
+    const auto match = [&s](const TSnapshot::TEntry& e) {
+        return TSymbolMatch {s.Files[e.File], &s.Files[e.File]->Symbols[e.Symbol]};
     };
-    // Names that begin with the query: one range of the sorted names.
+    // Names that begin with the query, the best there are: one range of the sorted names.
     auto it = std::lower_bound(s.Entries.begin(), s.Entries.end(), q,
                                [&s](const TSnapshot::TEntry& e, const std::string& key) { return s.Name(e) < key; });
-    for (; it != s.Entries.end() && result.size() < limit && s.Name(*it).substr(0, q.size()) == q; ++it)
-        add(result, *it);
-    if (result.size() >= limit || q.empty())
+    for (; it != s.Entries.end() && s.Name(*it).substr(0, q.size()) == q; ++it) {
+        if (result.Matches.size() == limit) {
+            result.Incomplete = true;
+            result.Found = limit + 1;
+            return result;
+        }
+        result.Matches.push_back(match(*it));
+    }
+    result.Found = result.Matches.size();
+    if (q.empty())
         return result;
-    // Then names that hold it, then names that hold its characters in order.
+    // Then the names that hold its letters in order, scored; the best room of them kept.
+    const size_t room = limit - result.Matches.size();
+    const TFuzzyMatcher matcher(query);
     const uint64_t mask = MaskOf(q);
-    std::vector<TSymbolMatch> holding, inOrder;
-    const size_t room = limit - result.size();
-    size_t i = 0;
-    for (const TSnapshot::TEntry& e : s.Entries) {
-        if ((++i & 65535) == 0)
+    struct TScored {
+        int Score;
+        size_t Entry;
+        bool operator<(const TScored& o) const { return Score != o.Score ? Score > o.Score : Entry < o.Entry; }
+    };
+    std::vector<TScored> best; // a heap whose top is the worst kept
+    best.reserve(room + 1);
+    size_t found = 0;
+    const size_t length = q.size();
+    const TSnapshot::TEntry* const entries = s.Entries.data();
+    const size_t count = s.Entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if ((i & 65535) == 65535)
             cancel.Check();
-        if ((e.Mask & mask) != mask || e.Length < q.size())
+        const TSnapshot::TEntry& e = entries[i];
+        if ((e.Mask & mask) != mask || e.Length < length)
             continue;
         const std::string_view name = s.Name(e);
-        if (name.substr(0, q.size()) == q)
-            continue; // listed already
-        if (name.find(q) != std::string_view::npos) {
-            add(holding, e);
-            if (holding.size() >= room)
-                break;
-        } else if (inOrder.size() < room && HoldsInOrder(name, q)) {
-            add(inOrder, e);
+        if (name.substr(0, length) == q || !HoldsInOrder(name, q))
+            continue; // listed already, or no match
+        ++found;
+        // A later name that cannot do better than the worst kept loses to it.
+        if (room == 0 || (best.size() == room && matcher.MostFor(e.Length) <= best.front().Score))
+            continue;
+        const std::optional<int> score = matcher.Score(s.Files[e.File]->Symbols[e.Symbol].Name);
+        if (!score)
+            continue;
+        const TScored scored {*score, i};
+        if (best.size() < room) {
+            best.push_back(scored);
+            std::push_heap(best.begin(), best.end());
+        } else if (scored < best.front()) {
+            std::pop_heap(best.begin(), best.end());
+            best.back() = scored;
+            std::push_heap(best.begin(), best.end());
         }
     }
-    for (auto* list : {&holding, &inOrder})
-        for (const auto& m : *list)
-            if (result.size() < limit)
-                result.push_back(m);
+    std::sort(best.begin(), best.end());
+    for (const TScored& scored : best)
+        result.Matches.push_back(match(s.Entries[scored.Entry]));
+    result.Found += found;
+    result.Incomplete = result.Found > limit;
     return result;
 }
 

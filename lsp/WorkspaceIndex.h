@@ -1,7 +1,8 @@
 // The workspace's declarations: every unit under the workspace folders scanned by the
 // project index's scanner on worker threads, kept up to date file by file, and searched
-// by name as the user types (prefix matches first, then names that hold the query,
-// then names that hold its letters in order; letters A-Z without case).
+// by name as the user types: names that begin with the query first, in name order,
+// then names that hold its letters in order, best matches first (see FuzzyMatch.h);
+// letters A-Z without case.
 //
 // Only regular files are read, never waited on (a FIFO named like a unit is refused),
 // and no more units than a bound: a folder far larger than a project stops there.
@@ -41,6 +42,12 @@ struct TFileSymbols {
 struct TSymbolMatch {
     std::shared_ptr<const TFileSymbols> File;
     const TWorkspaceSymbol* Symbol;
+};
+
+struct TSymbolQuery {
+    std::vector<TSymbolMatch> Matches;
+    bool Incomplete = false; // more names matched than the limit let in
+    size_t Found = 0;        // how many matched in all (when Incomplete, at least this many)
 };
 
 // Whether a path names a unit the workspace indexes, by its extension.
@@ -83,7 +90,7 @@ public:
     // Whether the bound on units kept one out.
     bool Limited() const { return FLimited; }
     // At most limit matches for query, best first.
-    std::vector<TSymbolMatch> Query(std::string_view query, size_t limit, const TCancel& cancel) const;
+    TSymbolQuery Query(std::string_view query, size_t limit, const TCancel& cancel) const;
 
 private:
     struct TSnapshot;

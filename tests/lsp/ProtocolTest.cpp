@@ -581,13 +581,14 @@ TEST_F(ServerTest, WorkspaceSymbolsFromTheFoldersUnitsKeptUpToDate)
             found.push_back(v.toObject().value("name").toString().toStdString());
         return found;
     };
-    // Prefix matches first (in name order), then names that hold the query, then its letters in order.
+    // Prefix matches first (in name order), then names that hold its letters in order, best
+    // first (two alike: the shorter).
     EXPECT_THAT(names("tshapel"), testing::ElementsAre("TShapeList", "TShapeList", "TShapeList.Add", "TShapeList.BeginUpdate",
                                                        "TShapeList.Clear", "TShapeList.Create", "TShapeList.Delete",
                                                        "TShapeList.Destroy", "TShapeList.DoChange", "TShapeList.EndUpdate",
                                                        "TShapeList.GetCount", "TShapeList.GetShape", "TShapeList.PaintAll",
-                                                       "TShapeList.ShapeAt", "TShape.SetSelected", "TShapeClass"));
-    EXPECT_THAT(names("hittest"), testing::ElementsAre("HitTest", "HitTest", "TEllipse.HitTest", "TShape.HitTest"));
+                                                       "TShapeList.ShapeAt", "TShapeClass", "TShape.SetSelected"));
+    EXPECT_THAT(names("hittest"), testing::ElementsAre("HitTest", "HitTest", "TShape.HitTest", "TEllipse.HitTest"));
     EXPECT_THAT(names("nrmrct"), testing::ElementsAre("NormalRect", "NormalRect"));
     EXPECT_THAT(names("grü"), testing::ElementsAre("Grüße"));
     EXPECT_THAT(names("secret"), testing::Not(testing::Contains("Secret"))) << "hidden folders and files are left out";
