@@ -321,6 +321,8 @@ const std::map<std::string, TSession::TRequestHandler>& TSession::RequestHandler
         {"textDocument/definition", &TSession::Definition},
         {"textDocument/implementation", &TSession::Implementation},
         {"textDocument/references", &TSession::References},
+        {"textDocument/foldingRange", &TSession::FoldingRange},
+        {"textDocument/selectionRange", &TSession::SelectionRange},
         {"textDocument/completion", &TSession::Completion},
         {"textDocument/codeAction", &TSession::CodeAction},
         {"workspace/symbol", &TSession::WorkspaceSymbol},

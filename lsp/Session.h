@@ -41,6 +41,8 @@ struct TClientCapabilities {
     bool DocumentChanges = false;
     bool WorkDoneProgress = false;
     bool WatchedFilesRegistration = false;
+    bool LineFoldingOnly = false;
+    size_t FoldingRangeLimit = 0; // 0: any number
 };
 
 // The answer to one request, sent exactly once from whichever thread has it.
@@ -129,6 +131,10 @@ private:
     // An open unit below no folder the index walks is indexed from its text while open.
     void IndexWhileOpen(const std::string& uri, const std::string& text);
     void ShowMessage(TLogLevel type, const std::string& message);
+
+    // The text's structure: folds, selections, the highlighter's tokens.
+    void FoldingRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SelectionRange(const QJsonValue& params, const TReplyPtr& reply);
 
     // Editing.
     void Completion(const QJsonValue& params, const TReplyPtr& reply);

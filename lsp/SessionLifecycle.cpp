@@ -50,6 +50,9 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     FClient.DocumentChanges = Flag(caps, {"workspace", "workspaceEdit", "documentChanges"});
     FClient.WorkDoneProgress = Flag(caps, {"window", "workDoneProgress"});
     FClient.WatchedFilesRegistration = Flag(caps, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+    FClient.LineFoldingOnly = Flag(caps, {"textDocument", "foldingRange", "lineFoldingOnly"});
+    const QJsonValue rangeLimit = caps.value("textDocument").toObject().value("foldingRange").toObject().value("rangeLimit");
+    FClient.FoldingRangeLimit = rangeLimit.isDouble() && rangeLimit.toDouble() >= 1 ? static_cast<size_t>(rangeLimit.toDouble()) : 0;
 
     // UTF-8 when the client offers it: no conversion at all.
     FEncoding = TEncoding::Utf16;
@@ -88,6 +91,8 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
         {"definitionProvider", true},
         {"implementationProvider", true},
         {"referencesProvider", true},
+        {"foldingRangeProvider", true},
+        {"selectionRangeProvider", true},
         {"workspaceSymbolProvider", true},
         {"completionProvider", QJsonObject {{"resolveProvider", false}}},
         {"codeActionProvider", QJsonObject {{"codeActionKinds", QJsonArray {"source", "refactor"}}}},

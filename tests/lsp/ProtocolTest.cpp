@@ -112,7 +112,7 @@ TEST(ServerLifecycle, InitializeShutdownExitAndTheExitCodes)
     EXPECT_EQ(caps.value("positionEncoding").toString(), "utf-16");
     EXPECT_EQ(caps.value("textDocumentSync").toObject().value("change").toInt(), 2) << "incremental";
     for (const char* provider : {"documentSymbolProvider", "definitionProvider", "implementationProvider",
-                                 "referencesProvider", "workspaceSymbolProvider"})
+                                 "referencesProvider", "workspaceSymbolProvider", "foldingRangeProvider", "selectionRangeProvider"})
         EXPECT_TRUE(caps.value(provider).toBool()) << provider;
     EXPECT_EQ(Text(caps.value("executeCommandProvider").toObject().value("commands")),
               R"(["tembra.insertFileHeader","tembra.insertSeparator"])");
