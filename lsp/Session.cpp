@@ -323,6 +323,8 @@ const std::map<std::string, TSession::TRequestHandler>& TSession::RequestHandler
         {"textDocument/references", &TSession::References},
         {"textDocument/foldingRange", &TSession::FoldingRange},
         {"textDocument/selectionRange", &TSession::SelectionRange},
+        {"textDocument/semanticTokens/full", &TSession::SemanticTokensFull},
+        {"textDocument/semanticTokens/range", &TSession::SemanticTokensRange},
         {"textDocument/completion", &TSession::Completion},
         {"textDocument/codeAction", &TSession::CodeAction},
         {"workspace/symbol", &TSession::WorkspaceSymbol},

@@ -10,6 +10,7 @@
 #include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
 #include "lsp/Log.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
 
@@ -135,6 +136,8 @@ private:
     // The text's structure: folds, selections, the highlighter's tokens.
     void FoldingRange(const QJsonValue& params, const TReplyPtr& reply);
     void SelectionRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensFull(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensRange(const QJsonValue& params, const TReplyPtr& reply);
 
     // Editing.
     void Completion(const QJsonValue& params, const TReplyPtr& reply);
@@ -167,6 +170,9 @@ private:
 
     std::unique_ptr<TTemplateSource> FTemplates;
     std::unique_ptr<TWorkspaceIndex> FIndex;
+    // What other analyses lay over the highlighter's tokens (inactive branches): each
+    // adds its layer here before the first request.
+    std::vector<TTokenLayer> FTokenLayers;
 
     static const std::map<std::string, TRequestHandler>& RequestHandlers();
     static const std::map<std::string, TNotificationHandler>& NotificationHandlers();

@@ -2,6 +2,7 @@
 #include "lsp/Commands.h"
 #include "lsp/Log.h"
 #include "lsp/Protocol.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Session.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkspaceIndex.h"
@@ -14,6 +15,18 @@
 namespace lsp {
 
 namespace {
+
+QJsonObject SemanticTokensProvider()
+{
+    QJsonArray types, modifiers;
+    for (const std::string& name : TokenTypeNames())
+        types.append(Q(name));
+    for (const std::string& name : TokenModifierNames())
+        modifiers.append(Q(name));
+    return QJsonObject {{"legend", QJsonObject {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
+                        {"full", true},
+                        {"range", true}};
+}
 
 bool Flag(const QJsonObject& object, std::initializer_list<const char*> path)
 {
@@ -93,6 +106,7 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
         {"referencesProvider", true},
         {"foldingRangeProvider", true},
         {"selectionRangeProvider", true},
+        {"semanticTokensProvider", SemanticTokensProvider()},
         {"workspaceSymbolProvider", true},
         {"completionProvider", QJsonObject {{"resolveProvider", false}}},
         {"codeActionProvider", QJsonObject {{"codeActionKinds", QJsonArray {"source", "refactor"}}}},

@@ -1,7 +1,11 @@
-// The text's structure as editors show it: folding ranges and selection ranges.
+// The text's structure as editors show it: folding ranges, selection ranges and the
+// highlighter's tokens.
 #include "lsp/Folding.h"
 #include "lsp/Protocol.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Session.h"
+
+#include <limits>
 
 #include <QJsonArray>
 
@@ -34,6 +38,28 @@ void TSession::SelectionRange(const QJsonValue& params, const TReplyPtr& reply)
     const TEncoding encoding = FEncoding;
     PostRaw(reply, [snapshot, encoding, positions](const TCancel& cancel) {
         return SelectionRanges(*snapshot, encoding, positions, cancel);
+    });
+}
+
+void TSession::SemanticTokensFull(const QJsonValue& params, const TReplyPtr& reply)
+{
+    const auto snapshot = DocumentOf(ParamsObject(params));
+    const TEncoding encoding = FEncoding;
+    PostRaw(reply, [snapshot, encoding, layers = FTokenLayers](const TCancel& cancel) {
+        return SemanticTokensJson(*snapshot, encoding, 0, std::numeric_limits<int>::max(), layers, cancel);
+    });
+}
+
+void TSession::SemanticTokensRange(const QJsonValue& params, const TReplyPtr& reply)
+{
+    const QJsonObject p = ParamsObject(params);
+    const auto snapshot = DocumentOf(p);
+    const QJsonObject range = ObjectField(p, "range", "range");
+    const int first = IntField(ObjectField(range, "start", "range.start"), "line", "range.start.line");
+    const int last = IntField(ObjectField(range, "end", "range.end"), "line", "range.end.line");
+    const TEncoding encoding = FEncoding;
+    PostRaw(reply, [snapshot, encoding, first, last, layers = FTokenLayers](const TCancel& cancel) {
+        return SemanticTokensJson(*snapshot, encoding, first, std::max(first, last), layers, cancel);
     });
 }
 
