@@ -29,41 +29,67 @@ std::string_view Lowered(std::string_view word, std::array<char, 16>& buf)
     return std::string_view(buf.data(), word.size());
 }
 
-bool OneOf(std::string_view word, std::initializer_list<std::string_view> words)
-{
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
+// What a word in small letters is to the highlighter, as bits.
+enum : uint8_t {
+    wReserved = 1,  // never a name, wherever it stands
+    wRoutine = 2,   // starts a routine's head
+    wDirective = 4, // qualifies a routine after its head ("virtual; abstract;")
+    wSection = 8,   // a visibility section's word
+};
 
-// The reserved words: never a name, wherever they stand.
-bool IsReserved(std::string_view lower)
-{
-    static constexpr std::string_view words[] = {
-        "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor", "destructor", "dispinterface",
-        "div", "do", "downto", "else", "end", "except", "exports", "file", "finalization", "finally", "for",
-        "function", "goto", "if", "implementation", "in", "inherited", "initialization", "inline", "interface", "is",
-        "label", "library", "mod", "nil", "not", "object", "of", "operator", "or", "packed", "procedure", "program",
-        "property", "raise", "record", "repeat", "resourcestring", "set", "shl", "shr", "string", "then",
-        "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "while", "with", "xor"};
-    return std::find(std::begin(words), std::end(words), lower) != std::end(words);
-}
+// The words, found by their length and first letter: most names miss at once.
+class TWordTable {
+public:
+    TWordTable()
+    {
+        const auto add = [this](std::initializer_list<std::string_view> words, uint8_t bits) {
+            for (const std::string_view w : words) {
+                auto& bucket = FWords[w.size()][static_cast<size_t>(w[0] - 'a')];
+                const auto it = std::find_if(bucket.begin(), bucket.end(), [w](const auto& e) { return e.first == w; });
+                if (it != bucket.end())
+                    it->second |= bits;
+                else
+                    bucket.emplace_back(w, bits);
+            }
+        };
+        add({"and", "array", "as", "asm", "begin", "case", "class", "const", "constructor", "destructor",
+             "dispinterface", "div", "do", "downto", "else", "end", "except", "exports", "file", "finalization",
+             "finally", "for", "function", "goto", "if", "implementation", "in", "inherited", "initialization",
+             "inline", "interface", "is", "label", "library", "mod", "nil", "not", "object", "of", "operator", "or",
+             "packed", "procedure", "program", "property", "raise", "record", "repeat", "resourcestring", "set", "shl",
+             "shr", "string", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "while",
+             "with", "xor"},
+            wReserved);
+        add({"procedure", "function", "constructor", "destructor", "operator"}, wRoutine);
+        add({"abstract", "assembler", "cdecl", "deprecated", "dynamic", "experimental", "export", "external", "final",
+             "forward", "inline", "message", "name", "nostackframe", "overload", "override", "pascal", "platform",
+             "register", "reintroduce", "safecall", "static", "stdcall", "varargs", "virtual"},
+            wDirective);
+        add({"private", "protected", "public", "published", "strict", "automated"}, wSection);
+    }
 
-// Words that qualify a routine after its head ("procedure Paint; virtual; abstract;").
-bool IsRoutineDirective(std::string_view lower)
-{
-    return OneOf(lower, {"abstract", "assembler", "cdecl", "deprecated", "dynamic", "experimental", "export",
-                         "external", "final", "forward", "inline", "message", "name", "nostackframe", "overload",
-                         "override", "pascal", "platform", "register", "reintroduce", "safecall", "static",
-                         "stdcall", "varargs", "virtual"});
-}
+    uint8_t Of(std::string_view lower) const
+    {
+        if (lower.empty() || lower.size() >= MaxLength || lower[0] < 'a' || lower[0] > 'z')
+            return 0;
+        for (const auto& [word, bits] : FWords[lower.size()][static_cast<size_t>(lower[0] - 'a')])
+            if (word == lower)
+                return bits;
+        return 0;
+    }
 
-bool IsSectionWord(std::string_view lower)
-{
-    return OneOf(lower, {"private", "protected", "public", "published", "strict", "automated"});
-}
+private:
+    static constexpr size_t MaxLength = 16;
+    std::vector<std::pair<std::string_view, uint8_t>> FWords[MaxLength][26];
+};
+
+const TWordTable Words;
 
 bool IsOperator(std::string_view symbol)
 {
-    return OneOf(symbol, {":=", "+", "-", "*", "/", "=", "<", ">", "@", "^", ".."});
+    if (symbol.size() == 1)
+        return std::string_view("+-*/=<>@^").find(symbol[0]) != std::string_view::npos;
+    return symbol == ":=" || symbol == "..";
 }
 
 bool IsType(TDeclKind kind) { return kind == TDeclKind::Class || kind == TDeclKind::Forward || kind == TDeclKind::Helper || kind == TDeclKind::Record || kind == TDeclKind::Object || kind == TDeclKind::Interface; }
@@ -183,23 +209,23 @@ void TTokenMaker::Word(const TToken& t)
     if (!declared && t.Escaped)
         declared = DeclaredAt(t.Line, column);
     std::array<char, 16> buf;
-    const std::string_view lower = t.Escaped ? std::string_view() : Lowered(t.Text, buf);
-    if (OneOf(lower, {"procedure", "function", "constructor", "destructor", "operator"})) {
+    const uint8_t word = t.Escaped ? 0 : Words.Of(Lowered(t.Text, buf));
+    if (word & wRoutine) {
         FState = sHead;
         FDepth = 0;
         FNames = false;
-    } else if (FState == sDirectives && !IsRoutineDirective(lower)) {
+    } else if (FState == sDirectives && !(word & wDirective)) {
         FState = sCode; // a string or a number in between keeps them: external 'lib' name 'entry'
     }
     if (declared) {
         Add(t.Line, column, length, declared->Type, declared->Modifiers);
-    } else if (!lower.empty() && IsReserved(lower)) {
+    } else if (word & wReserved) {
         Add(t.Line, column, length, ttKeyword, 0);
     } else if (FState == sDirectives) {
         Add(t.Line, column, length, ttModifier, 0);
     } else if (FState == sHead && FDepth == 1 && FNames) {
         Add(t.Line, column, length, ttParameter, tmDeclaration);
-    } else if (!lower.empty() && IsSectionWord(lower)) {
+    } else if (word & wSection) {
         // A visibility section's word starts its line; elsewhere it may be a name.
         const std::string_view line = FDocument.Line(t.Line - 1);
         const size_t first = line.find_first_not_of(" \t");
