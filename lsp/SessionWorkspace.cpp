@@ -19,6 +19,8 @@ constexpr size_t SymbolLimit = 256;
 
 void TSession::StartIndex()
 {
+    if (FIndex)
+        return; // initialized came before
     const bool progress = FClient.WorkDoneProgress;
     const auto report = [this, progress](size_t done, size_t total) {
         if (progress && total > 0)
@@ -28,8 +30,9 @@ void TSession::StartIndex()
                                                        {"message", QString("%1/%2 units").arg(done).arg(total)},
                                                        {"percentage", static_cast<int>(done * 100 / total)}}}});
     };
-    const auto ready = [this, progress](size_t files, size_t symbols, long long ms) {
-        const std::string bounded = FIndex->Limited() ? " (the bound on units reached)" : "";
+    // Called on the index's own thread, which may still run while the index goes.
+    const auto ready = [this, progress](size_t files, size_t symbols, long long ms, bool limited) {
+        const std::string bounded = limited ? " (the bound on units reached)" : "";
         Log(TLogLevel::Info, "workspace index ready: " + std::to_string(files) + " units, " + std::to_string(symbols)
             + " declarations in " + std::to_string(ms) + " ms" + bounded);
         if (progress)

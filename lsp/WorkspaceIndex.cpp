@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,17 +58,27 @@ bool HoldsInOrder(std::string_view name, std::string_view query)
     return true;
 }
 
+// Far beyond any unit a person writes: what is larger is no unit to index.
+constexpr long long MaxUnitBytes = 256LL << 20;
+
 // The whole file, or false when it cannot be read (the reason goes to the log). Opened
 // without waiting: a FIFO or a device is refused at once.
 bool ReadWhole(const std::string& path, std::string& text)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MaxUnitBytes) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": larger than 256 MB, left out");
+        return false;
+    }
     try {
         platform::ReadWholeText(path, text);
         return true;
     } catch (const platform::Exception& e) {
         Log(TLogLevel::Info, "workspace index: " + path + ": " + e.Message());
-        return false;
+    } catch (const std::bad_alloc&) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": too large to read, left out");
     }
+    return false;
 }
 
 // The units below the folders, at most limit of them (more says so).
@@ -75,6 +86,11 @@ std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const
                                     bool* more = nullptr)
 {
     std::vector<std::string> files;
+    if (limit == 0) {
+        if (more)
+            *more = !roots.empty();
+        return files; // not even a walk
+    }
     for (const std::string& root : roots) {
         std::error_code ec;
         // Links to folders are not followed: no loop, and no walk out of the workspace.
@@ -280,7 +296,8 @@ void TWorkspaceIndex::Scan(std::vector<std::string> roots)
         symbols += f->Symbols.size();
     if (FOnReady)
         FOnReady(snapshot->Files.size(), symbols,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+                 FLimited);
 }
 
 void TWorkspaceIndex::Store(const std::string& path, uint64_t sequence, std::shared_ptr<const TFileSymbols> file)

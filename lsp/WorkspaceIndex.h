@@ -64,9 +64,10 @@ std::vector<TWorkspaceSymbol> UnitSymbols(std::string_view text, TEncoding encod
 
 class TWorkspaceIndex {
 public:
-    // progress(done, total) while the first scan runs; ready(files, symbols, ms) once it ended.
+    // progress(done, total) while the first scan runs; ready(files, symbols, ms, limited)
+    // once it ended, limited when the bound on units kept some out.
     using TProgress = std::function<void(size_t done, size_t total)>;
-    using TReady = std::function<void(size_t files, size_t symbols, long long milliseconds)>;
+    using TReady = std::function<void(size_t files, size_t symbols, long long milliseconds, bool limited)>;
     // run takes work to do on another thread (updates after the first scan).
     using TRunner = std::function<void(std::function<void()>)>;
     // Told once, when the folders hold more units than maxUnits.
