@@ -212,6 +212,14 @@ void AppendLexerLines(const TDocument& document, int first, int last, std::strin
     }
 }
 
+std::string LexerText(const TDocument& document)
+{
+    std::string text;
+    text.reserve(document.Text().size() + static_cast<size_t>(document.LineCount()));
+    AppendLexerLines(document, 0, document.LineCount() - 1, text);
+    return text;
+}
+
 std::string_view TDocument::LineEnd() const
 {
     const size_t at = FText.find_first_of("\r\n");

@@ -97,13 +97,7 @@ TSpanRange RangeOf(const TDocument& document, const TDeclaration& d)
 std::shared_ptr<const TBlocks> BlocksOf(const TSnapshot& snapshot)
 {
     return snapshot.Cache().Get<TBlocks>([&snapshot] {
-        const TDocument& document = snapshot.Document();
-        std::string text;
-        text.reserve(document.Text().size() + static_cast<size_t>(document.LineCount()));
-        AppendLexerLines(document, 0, document.LineCount() - 1, text);
-        auto blocks = std::make_shared<TBlocks>();
-        blocks->List = tagindex::BlocksOfText(text);
-        return std::shared_ptr<const TBlocks>(std::move(blocks));
+        return std::make_shared<const TBlocks>(TBlocks {tagindex::BlocksOfText(LexerText(snapshot.Document()))});
     });
 }
 

@@ -302,12 +302,9 @@ std::shared_ptr<const TSemanticTokenList> SemanticTokensOf(const TSnapshot& snap
 {
     return snapshot.Cache().Get<TSemanticTokenList>([&snapshot] {
         const TDocument& document = snapshot.Document();
-        std::string text;
-        text.reserve(document.Text().size() + static_cast<size_t>(document.LineCount()));
-        AppendLexerLines(document, 0, document.LineCount() - 1, text);
-        auto list = std::make_shared<TSemanticTokenList>();
-        list->Tokens = TTokenMaker(document, text, DeclaredOf(snapshot)->List).Run();
-        return std::shared_ptr<const TSemanticTokenList>(std::move(list));
+        const std::string text = LexerText(document);
+        return std::make_shared<const TSemanticTokenList>(
+            TSemanticTokenList {TTokenMaker(document, text, DeclaredOf(snapshot)->List).Run()});
     });
 }
 

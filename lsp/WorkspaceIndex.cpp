@@ -318,6 +318,7 @@ void TWorkspaceIndex::Store(const std::string& path, uint64_t sequence, std::sha
             return;
         }
     }
+    Log(TLogLevel::Debug, "workspace index: " + path + " left out: the bound on units is reached");
     LimitReached(); // a new unit past the bound stays out
 }
 

@@ -3,6 +3,7 @@
 // without snippets.
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
+#include "tests/lsp/LspClient.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,8 @@ TEST(Eglot, OutlineAndATemplateThroughEmacs)
     const std::string unit = project.File("Outline.pas");
     testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
     const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + project.Path() + " && HOME=" + home.Path() + " XDG_CONFIG_HOME=" + home.Path()
-        + " XDG_DATA_HOME=" + home.Path() + " XDG_STATE_HOME=" + home.Path() + " XDG_CACHE_HOME=" + home.Path()
-        + " TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
+    const std::string command = "cd " + project.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
+        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
         + project.Path() + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 120 emacs -Q --batch -l "
         + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >" + dir.File("emacs.log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("emacs.log"));

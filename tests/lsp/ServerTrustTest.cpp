@@ -53,6 +53,18 @@ protected:
         return found;
     }
 
+    // The names once an update on a worker has brought some (none after five seconds).
+    std::vector<std::string> NamesOnceIn(const char* query)
+    {
+        std::vector<std::string> found;
+        for (int tries = 0; tries < 500 && found.empty(); ++tries) {
+            if (tries)
+                ::usleep(10000);
+            found = Names(query);
+        }
+        return found;
+    }
+
     std::string Unit(const std::string& name, const std::string& declaration)
     {
         return "unit " + name + ";\ninterface\n" + declaration + "\nimplementation\nend.\n";
@@ -135,13 +147,7 @@ TEST_F(ServerTrust, TheFileSystemsRootOrTheHomeFolderIsNotWalkedOnlyOpenUnitsAre
     // What the user opens is found, while it is open.
     const std::string opened = FileUri(home.File("Opened.pas"));
     Open(opened, Unit("Opened", "procedure Manatee;"));
-    std::vector<std::string> found;
-    for (int tries = 0; tries < 500 && found.empty(); ++tries) {
-        if (tries)
-            ::usleep(10000);
-        found = Names("manatee");
-    }
-    EXPECT_THAT(found, testing::ElementsAre("Manatee"));
+    EXPECT_THAT(NamesOnceIn("manatee"), testing::ElementsAre("Manatee"));
     FClient->Notify("textDocument/didClose", QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(opened)}}}});
     EXPECT_THAT(Names("manatee"), testing::IsEmpty()) << "closed: out of the index";
 
@@ -158,7 +164,7 @@ TEST_F(ServerTrust, TheIndexTakesNoMoreUnitsThanItsBoundAndSaysSo)
     for (const char* name : {"Ant", "Bee", "Cat", "Dog", "Eel"})
         testing_support::WriteFile(FWorkspace.File(std::string(name) + ".pas"),
                                    Unit(name, std::string("procedure Zz") + name + ";"));
-    Launch(FullCapabilities(), FWorkspace.Path(), QJsonObject {{"maxIndexedUnits", 3}});
+    Launch(FullCapabilities(), FWorkspace.Path(), QJsonObject {{"maxIndexedUnits", 3}}, {"--log-level", "debug"});
     const QJsonObject shown = WaitForMessage("window/showMessage", "more than 3 units");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_THAT(Text(shown), testing::HasSubstr("maxIndexedUnits"));
@@ -173,13 +179,8 @@ TEST_F(ServerTrust, TheIndexTakesNoMoreUnitsThanItsBoundAndSaysSo)
     FClient->Notify("workspace/didChangeWatchedFiles",
                     QJsonObject {{"changes", QJsonArray {QJsonObject {{"uri", QString::fromStdString(FileUri(FWorkspace.File("Fox.pas")))}, {"type", 1}},
                                                          QJsonObject {{"uri", QString::fromStdString(FileUri(kept))}, {"type", 2}}}}});
-    std::vector<std::string> anteater;
-    for (int tries = 0; tries < 500 && anteater.empty(); ++tries) {
-        if (tries)
-            ::usleep(10000);
-        anteater = Names("zzanteater");
-    }
-    EXPECT_THAT(anteater, testing::ElementsAre("ZzAnteater"));
+    EXPECT_THAT(NamesOnceIn("zzanteater"), testing::ElementsAre("ZzAnteater"));
+    EXPECT_FALSE(WaitForMessage("window/logMessage", "Fox.pas left out: the bound on units is reached").isEmpty());
     EXPECT_THAT(Names("zzfox"), testing::IsEmpty());
 
     // Without the option, the default bound takes them all.
