@@ -204,6 +204,22 @@ void TDocument::SetText(std::string text)
     IndexLines(0, FText.size(), FStarts);
 }
 
+void AppendLexerLines(const TDocument& document, int first, int last, std::string& out)
+{
+    for (int i = first; i <= last; ++i) {
+        out += document.Line(i);
+        out += '\n';
+    }
+}
+
+std::string LexerText(const TDocument& document)
+{
+    std::string text;
+    text.reserve(document.Text().size() + static_cast<size_t>(document.LineCount()));
+    AppendLexerLines(document, 0, document.LineCount() - 1, text);
+    return text;
+}
+
 std::string_view TDocument::LineEnd() const
 {
     const size_t at = FText.find_first_of("\r\n");

@@ -81,4 +81,10 @@ private:
     std::vector<size_t> FStarts; // offset of each line's first byte; [0] is 0
 };
 
+// Lines first..last (0-based) of a document, each ended by one LF, as the index's lexer
+// reads a unit.
+void AppendLexerLines(const TDocument& document, int first, int last, std::string& out);
+// All of its lines so.
+std::string LexerText(const TDocument& document);
+
 } // namespace lsp

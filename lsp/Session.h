@@ -9,6 +9,8 @@
 #include "lsp/Document.h"
 #include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
+#include "lsp/Log.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
 
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +37,13 @@ class TWorkspaceIndex;
 struct TClientCapabilities {
     bool HierarchicalSymbols = false;
     bool Snippets = false;
+    bool InsertAsIs = false; // completion items may ask for their text as it stands
     bool ApplyEdit = false;
     bool DocumentChanges = false;
     bool WorkDoneProgress = false;
     bool WatchedFilesRegistration = false;
+    bool LineFoldingOnly = false;
+    size_t FoldingRangeLimit = 0; // 0: any number
 };
 
 // The answer to one request, sent exactly once from whichever thread has it.
@@ -121,6 +127,17 @@ private:
     void DidChangeWatchedFiles(const QJsonValue& params);
     void DidChangeWorkspaceFolders(const QJsonValue& params);
     void StartIndex();
+    // Whether the index may walk a workspace folder; says why not to the user.
+    bool MayIndex(const std::string& root);
+    // An open unit below no folder the index walks is indexed from its text while open.
+    void IndexWhileOpen(const std::string& uri, const std::string& text);
+    void ShowMessage(TLogLevel type, const std::string& message);
+
+    // The text's structure: folds, selections, the highlighter's tokens.
+    void FoldingRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SelectionRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensFull(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensRange(const QJsonValue& params, const TReplyPtr& reply);
 
     // Editing.
     void Completion(const QJsonValue& params, const TReplyPtr& reply);
@@ -138,6 +155,9 @@ private:
     TEncoding FEncoding = TEncoding::Utf16;
     TClientCapabilities FClient;
     std::vector<std::string> FRoots; // the workspace folders' paths
+    std::vector<std::string> FIndexedRoots; // those the index walks
+    size_t FMaxIndexedUnits = 0;
+    std::set<std::string> FIndexedWhileOpen; // open units below no indexed folder, by URI
 
     std::map<std::string, std::shared_ptr<TSnapshot>> FDocuments; // by URI; the loop's thread only
 
@@ -150,6 +170,9 @@ private:
 
     std::unique_ptr<TTemplateSource> FTemplates;
     std::unique_ptr<TWorkspaceIndex> FIndex;
+    // What other analyses lay over the highlighter's tokens (inactive branches): each
+    // adds its layer here before the first request.
+    std::vector<TTokenLayer> FTokenLayers;
 
     static const std::map<std::string, TRequestHandler>& RequestHandlers();
     static const std::map<std::string, TNotificationHandler>& NotificationHandlers();

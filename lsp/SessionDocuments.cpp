@@ -31,6 +31,7 @@ void TSession::DidOpen(const QJsonValue& params)
     const QJsonObject item = ObjectField(ParamsObject(params), "textDocument", "textDocument");
     const std::string uri = StringField(item, "uri", "textDocument.uri");
     std::string text = StringField(item, "text", "textDocument.text");
+    IndexWhileOpen(uri, text);
     FDocuments[uri] = std::make_shared<TSnapshot>(uri, VersionOf(item), std::move(text));
 }
 
@@ -85,7 +86,10 @@ void TSession::DidSave(const QJsonValue& params)
 void TSession::DidClose(const QJsonValue& params)
 {
     const QJsonObject p = ParamsObject(params);
-    FDocuments.erase(StringField(ObjectField(p, "textDocument", "textDocument"), "uri", "textDocument.uri"));
+    const std::string uri = StringField(ObjectField(p, "textDocument", "textDocument"), "uri", "textDocument.uri");
+    FDocuments.erase(uri);
+    if (FIndexedWhileOpen.erase(uri) && FIndex)
+        FIndex->Remove(PathOfUri(uri));
 }
 
 std::shared_ptr<const TSnapshot> TSession::DocumentOf(const QJsonObject& params) const

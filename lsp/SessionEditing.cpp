@@ -30,10 +30,10 @@ std::string Setting(std::string (TExpRegistry::*read)())
     try {
         TExpRegistry settings;
         // The server has no boxes to show: trouble with the store goes to the log.
-        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log("settings: " + problem.Message); };
+        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log(TLogLevel::Warning, "settings: " + problem.Message); };
         return (settings.*read)();
     } catch (const platform::Exception& e) {
-        Log("settings: " + e.Message());
+        Log(TLogLevel::Warning, "settings: " + e.Message());
         return {};
     }
 }
@@ -49,10 +49,17 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
     const auto snapshot = DocumentOf(p);
-    PositionOf(p); // checked, though every template is offered wherever the cursor is
+    const TPosition position = PositionOf(p);
+    const TEncoding encoding = FEncoding;
     const bool snippets = FClient.Snippets;
+    // Indented here to the key's column, as Apply template does, unless a snippet client
+    // would indent it again (to its line's indentation).
+    const bool indent = !snippets || FClient.InsertAsIs;
     TTemplateSource* templates = FTemplates.get();
-    Post(reply, [snapshot, snippets, templates](const TCancel&) -> QJsonValue {
+    Post(reply, [snapshot, position, encoding, snippets, indent, templates](const TCancel&) -> QJsonValue {
+        const TDocument& document = snapshot->Document();
+        const std::string_view line = document.Line(position.Line);
+        const size_t cursor = document.Offset(position, encoding) - document.LineStart(position.Line);
         const auto list = templates->Current();
         QJsonArray items;
         std::set<std::string> seen;
@@ -67,15 +74,27 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
             const bool stamp = text == VersionTemplate;
             if (stamp)
                 text = VersionStamp(GetSSVersionOfLines(LinesOf(snapshot->Document())), Setting(&TExpRegistry::ReadAuthorTag));
-            const std::string insert = snippets ? SnippetText(text) : PlainText(text);
-            items.append(QJsonObject {
-                {"label", Q(platform::AnsiToUtf8(item.Key))},
+            // The edit replaces the key typed so far: a client filters by the text it
+            // covers against filterText, and replaces it whatever it inserted meanwhile.
+            const std::string key = platform::AnsiToUtf8(item.Key);
+            const size_t start = TypedKeyStart(line, cursor, key);
+            std::string insert = snippets ? SnippetText(text) : PlainText(text);
+            if (indent)
+                insert = Indented(insert, IndentUnder(line.substr(0, start)));
+            QJsonObject completion {
+                {"label", Q(key)},
+                {"filterText", Q(key)},
                 {"kind", SnippetKind},
                 {"detail", stamp ? "version stamp" : "template"},
                 {"documentation", QJsonObject {{"kind", "plaintext"}, {"value", Q(PlainText(text))}}},
                 {"insertTextFormat", snippets ? 2 : 1},
-                {"insertText", Q(insert)},
-            });
+                {"textEdit", QJsonObject {{"range", RangeJson({document.PositionAt(position.Line, start, encoding),
+                                                               document.PositionAt(position.Line, cursor, encoding)})},
+                                          {"newText", Q(insert)}}},
+            };
+            if (indent)
+                completion.insert("insertTextMode", 1); // asIs: the lines are indented already
+            items.append(completion);
         }
         return QJsonObject {{"isIncomplete", false}, {"items", items}};
     });
