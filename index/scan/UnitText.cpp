@@ -68,7 +68,26 @@ void Normalize(std::string& t, bool mayHoldCtrlZ = true)
         t += '\n';
 }
 
+// Where the CR LF line ends of the file's text t will stand once it is made lines: each
+// CR LF before one moves it back a byte. A lone CR keeps its place.
+void FindCrLfEnds(std::string_view t, std::vector<uint32_t>& ends)
+{
+    ends.clear();
+    for (const char* p = t.data(); const void* cr = std::memchr(p, '\r', static_cast<size_t>(t.data() + t.size() - p));) {
+        const auto at = static_cast<size_t>(static_cast<const char*>(cr) - t.data());
+        if (at + 1 < t.size() && t[at + 1] == '\n')
+            ends.push_back(static_cast<uint32_t>(at - ends.size()));
+        p = t.data() + at + 1;
+    }
+}
+
 } // namespace
+
+size_t TUnitText::FileOffset(int n) const
+{
+    const size_t start = LineStart(n);
+    return start + static_cast<size_t>(std::lower_bound(FCrLfEnds.begin(), FCrLfEnds.end(), start) - FCrLfEnds.begin());
+}
 
 const std::vector<uint32_t>& TUnitText::Starts() const
 {
@@ -110,6 +129,7 @@ TUnitText UnitTextOf(std::string_view text)
 {
     TUnitText unit;
     unit.Text.assign(text);
+    FindCrLfEnds(text, unit.FCrLfEnds);
     Normalize(unit.Text);
     unit.TextChanged();
     return unit;
@@ -127,9 +147,13 @@ TUnitText UnitTextOf(const TLines& lines)
     return unit;
 }
 
-void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp)
+void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp, bool fileOffsets)
 {
     platform::ReadWholeText(fileName, unit.Text, stamp);
+    if (fileOffsets)
+        FindCrLfEnds(unit.Text, unit.FCrLfEnds);
+    else
+        unit.FCrLfEnds.clear();
     Normalize(unit.Text, false);
     unit.TextChanged();
 }

@@ -77,6 +77,14 @@ struct TFileTags {
     void Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize);
 };
 
+// An input's name as universal-ctags' own form writes it in a line's file field: a
+// backslash doubled, TAB, CR, LF and the other control bytes escaped (\t \r \n \a \b
+// \v \f, else \xHH). InputNameEscapes tells whether name holds any such byte;
+// UnescapedInputName gives the name back.
+bool InputNameEscapes(std::string_view name);
+std::string EscapedInputName(std::string_view name);
+std::string UnescapedInputName(std::string_view field);
+
 // The entries of one unit's declarations, in text order; shownName is the input's name
 // as the tags file gives it. Their memory comes from arena when one is given.
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,

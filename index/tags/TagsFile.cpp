@@ -5,7 +5,7 @@
 #include "index/tags/TagsOrder.h"
 #include "index/scan/UnitText.h"
 #include "platform/Exceptions.h"
-#include "platform/SafeFile.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -20,12 +21,16 @@ namespace tagindex {
 
 namespace {
 
-// The old tags file's text, or "" when there is none to read.
+// The old tags file's text, or "" when there is none. Any other failure to open or
+// read it raises: an update that took a cut text for the file would drop entries.
 std::string ReadWhole(const std::string& path, bool headOnly)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw platform::InOutErrorFromErrno(errno);
+    }
     struct stat st;
     std::string text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -37,7 +42,12 @@ std::string ReadWhole(const std::string& path, bool headOnly)
             const ssize_t n = ::read(fd, text.data() + used, piece);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                throw platform::InOutErrorFromErrno(err);
+            }
+            if (n == 0)
                 break;
             const size_t from = used;
             used += static_cast<size_t>(n);
@@ -87,20 +97,47 @@ bool Unchanged(const TOldTags& old, const std::vector<TInput>& inputs)
 
 } // namespace
 
+bool LooksLikeTagsFile(std::string_view head)
+{
+    const std::string_view line = head.substr(0, head.find('\n'));
+    if (line.starts_with('\f') || line.starts_with("{\"_type\": \"") || line.starts_with("!_TAG_"))
+        return true;
+    // A file written without pseudo tags begins with an entry: NAME TAB FILE TAB and a
+    // line number or a search pattern.
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab1 == 0 || tab2 == std::string_view::npos || tab2 == tab1 + 1)
+        return false;
+    const std::string_view address = line.substr(tab2 + 1);
+    return (!address.empty() && address[0] >= '0' && address[0] <= '9') || address.starts_with("/^") ||
+           address.starts_with("?^");
+}
+
+platform::TOverwriteCheck TagsOverwriteCheck()
+{
+    return {[](std::string_view head) { return LooksLikeTagsFile(head); },
+            "doesn't look like a tag file; I refuse to overwrite it"};
+}
+
 TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutput)
 {
     TTagsReport report;
     const unsigned threads = request.Threads > 0 ? request.Threads : DefaultThreads();
-    std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors);
+    std::vector<TInput> inputs = CollectInputs(request, threads, report.Errors, report.Warnings);
     const bool toFile = request.Output != "-";
     const TTagsOptions& options = request.Options;
     const std::string fingerprint = toFile && options.Pseudo ? OptionsFingerprint(options) : std::string();
     report.Files = inputs.size();
 
+    // Before anything is read: a file that is no tags file is refused as it stands.
+    std::optional<platform::TOutputFile> output;
+    if (toFile)
+        output.emplace(request.Output, TagsOverwriteCheck());
+
     TTextArena arena; // what the scan keeps of each input, until the file is written
     std::vector<TFileTags> files(inputs.size());
     std::vector<bool> reused(inputs.size(), false);
-    if (request.Update && toFile && !fingerprint.empty() && report.Errors.empty()) {
+    if (request.Update && toFile && output->Replaces() && !fingerprint.empty() && report.Errors.empty()) {
         // Only the pseudo tags are read first: on an unchanged tree they say all.
         const std::string headText = ReadWhole(request.Output, true);
         std::vector<TStampView> now;
@@ -154,7 +191,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         thread_local TUnitText unit;
         thread_local TDeclarationList declarations;
         platform::TFileStamp stamp;
-        LoadUnitFile(inputs[i].Path, unit, &stamp);
+        LoadUnitFile(inputs[i].Path, unit, &stamp, options.Format == TOutputFormat::Etags);
         // The stamp of what was read, which an update will compare.
         inputs[i].Size = stamp.Size;
         inputs[i].ModifiedNs = stamp.ModifiedNs;
@@ -181,7 +218,7 @@ TTagsReport MakeTags(const TTagsRequest& request, const TWriteSink& standardOutp
         report.Tags += files[i].Entries.size();
     }
     if (toFile) {
-        platform::TSafeFileWriter writer(request.Output);
+        platform::TOutputFile& writer = *output;
         WriteTags(files, keys, shown, stamps, fingerprint, options, threads, [&](std::string_view b) { writer.Write(b); });
         // The scan's memory goes back while the disk takes the file, rather than at the
         // end, when freeing it (and the system taking its pages) would come on top. On

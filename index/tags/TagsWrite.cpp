@@ -4,6 +4,7 @@
 #include "index/scan/ParallelScan.h"
 #include "index/tags/TagsOrder.h"
 
+#include "platform/TextAppend.h"
 #include "tembra/Version.h"
 
 #include <algorithm>
@@ -47,13 +48,6 @@ private:
     std::string FBuf;
 };
 
-void AppendNumber(std::string& s, long long n)
-{
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, r.ptr);
-}
-
 struct TPseudo {
     std::string Name, Value, Comment, Parser;
 };
@@ -96,31 +90,20 @@ std::vector<TPseudo> PseudoTags(const std::string& fingerprint, const TTagsOptio
     return tags;
 }
 
-void AppendJsonString(std::string& s, std::string_view value)
-{
-    s += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\')
-            s += '\\';
-        s += c;
-    }
-    s += '"';
-}
-
 void AppendPseudo(std::string& line, std::string_view name, std::string_view parser, std::string_view value,
                   std::string_view comment, bool json)
 {
     if (json) {
         line += "{\"_type\": \"ptag\", \"name\": ";
-        AppendJsonString(line, name);
+        platform::AppendJsonString(line, name);
         if (!parser.empty()) {
             line += ", \"parserName\": ";
-            AppendJsonString(line, parser);
+            platform::AppendJsonString(line, parser);
         }
         line += ", \"path\": ";
-        AppendJsonString(line, value);
+        platform::AppendJsonString(line, value);
         line += ", \"pattern\": ";
-        AppendJsonString(line, comment);
+        platform::AppendJsonString(line, comment);
         line += "}\n";
     } else {
         line += "!_";
@@ -160,12 +143,16 @@ std::string PseudoText(const std::vector<TInputStamp>& stamps, const std::string
         std::string comment;
         for (const auto& s : stamps) {
             comment.clear();
-            AppendNumber(comment, s.Index);
+            platform::AppendNumber(comment, s.Index);
             comment += ' ';
-            AppendNumber(comment, s.Size);
+            platform::AppendNumber(comment, s.Size);
             comment += ' ';
-            AppendNumber(comment, s.ModifiedNs);
-            line([&] { AppendPseudo(all, InputTag.substr(2), "", s.ShownName, comment, json); });
+            platform::AppendNumber(comment, s.ModifiedNs);
+            const bool escaped = o.Format == TOutputFormat::UCtags && InputNameEscapes(s.ShownName);
+            line([&] {
+                AppendPseudo(all, InputTag.substr(2), "", escaped ? EscapedInputName(s.ShownName) : s.ShownName,
+                             comment, json);
+            });
         }
     }
     std::vector<std::string_view> lines;
@@ -180,24 +167,6 @@ std::string PseudoText(const std::vector<TInputStamp>& stamps, const std::string
     for (const auto l : lines)
         text += l;
     return text;
-}
-
-// The JSON string starting after its opening quote at text[at], unescaped.
-std::string JsonStringAt(std::string_view text, size_t at)
-{
-    std::string s;
-    for (size_t i = at; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            if (text[i] == 'u' && i + 4 < text.size()) {
-                s += static_cast<char>(std::stoi(std::string(text.substr(i + 3, 2)), nullptr, 16));
-                i += 4;
-                continue;
-            }
-        }
-        s += text[i];
-    }
-    return s;
 }
 
 // "INDEX SIZE MTIME"
@@ -238,7 +207,7 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys
         TChunks out(sink);
         for (size_t i = 0; i < files.size(); ++i) {
             std::string head = "\f\n" + shownNames[i] + ",";
-            AppendNumber(head, static_cast<long long>(files[i].Text.size()));
+            platform::AppendNumber(head, static_cast<long long>(files[i].Text.size()));
             head += '\n';
             out.Add(head);
             out.Add(files[i].Text);
@@ -276,6 +245,10 @@ bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOn
     if (options.Format == TOutputFormat::Etags)
         return false;
     const bool json = options.Format == TOutputFormat::Json;
+    const bool escapes = options.Format == TOutputFormat::UCtags;
+    const auto nameOf = [&](std::string_view field) {
+        return escapes && field.find('\\') != std::string_view::npos ? UnescapedInputName(field) : std::string(field);
+    };
     std::unordered_map<std::string, size_t> byName;
     auto fileOf = [&](std::string name) -> TFileTags& {
         const auto found = byName.find(name);
@@ -296,13 +269,13 @@ bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOn
                 const size_t n = line.find("\"name\": \""), p = line.find("\"path\": \""), q = line.find("\"pattern\": \"");
                 if (n == std::string_view::npos || p == std::string_view::npos || q == std::string_view::npos)
                     continue;
-                const std::string name = JsonStringAt(line, n + 9);
+                const std::string name = platform::JsonStringAt(line, n + 9);
                 if ("!_" + name == InputTag) {
                     TInputStamp stamp;
-                    if (ParseStamp(JsonStringAt(line, p + 9), JsonStringAt(line, q + 12), stamp))
+                    if (ParseStamp(platform::JsonStringAt(line, p + 9), platform::JsonStringAt(line, q + 12), stamp))
                         old.Stamps.push_back(std::move(stamp));
                 } else if ("!_" + name == OptionsTag) {
-                    old.Fingerprint = JsonStringAt(line, p + 9);
+                    old.Fingerprint = platform::JsonStringAt(line, p + 9);
                 }
                 continue;
             }
@@ -314,7 +287,7 @@ bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOn
             const size_t path = line.find("\"path\": \"", nameEnd);
             if (nameEnd == std::string_view::npos || path == std::string_view::npos)
                 return false;
-            fileOf(JsonStringAt(line, path + 9)).Add(line, JsonTagStart.size(), nameEnd - JsonTagStart.size());
+            fileOf(platform::JsonStringAt(line, path + 9)).Add(line, JsonTagStart.size(), nameEnd - JsonTagStart.size());
             continue;
         }
         if (headOnly && !line.starts_with("!_"))
@@ -333,14 +306,14 @@ bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOn
                 value = value.substr(1, value.size() - 2);
             if (name == InputTag) {
                 TInputStamp stamp;
-                if (ParseStamp(field, value, stamp))
+                if (ParseStamp(nameOf(field), value, stamp))
                     old.Stamps.push_back(std::move(stamp));
             } else if (name == OptionsTag) {
                 old.Fingerprint = std::string(field);
             }
             continue;
         }
-        fileOf(std::string(field)).Add(line, 0, name.size());
+        fileOf(nameOf(field)).Add(line, 0, name.size());
     }
     return !old.Fingerprint.empty() && old.Fingerprint == OptionsFingerprint(options);
 }
@@ -379,6 +352,9 @@ std::optional<bool> HeadNamesInputs(std::string_view text, const TTagsOptions& o
             return false; // no file ReadOldTags takes
         const std::string_view name = line.substr(0, tab1), field = line.substr(tab1 + 1, tab2 - tab1 - 1);
         if (name == InputTag) {
+            // An escaped name is not the input's name as it stands: ReadOldTags tells.
+            if (options.Format == TOutputFormat::UCtags && field.find('\\') != std::string_view::npos)
+                return std::nullopt;
             std::string_view value = line.substr(tab2 + 1);
             if (value.size() >= 2 && value.front() == '/' && value.back() == '/')
                 value = value.substr(1, value.size() - 2);

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A tags file as a ctags program leaves it: the one file a run may replace.
+const std::string OldTags = "!_TAG_FILE_FORMAT\t2\t/extended format/\nOld\tsrc/old.pas\t1;\"\tp\n";
+
 struct Result {
     int status;
     std::string out, err;
@@ -34,12 +37,12 @@ protected:
     {
         fs::create_directories(Dir.File("src"));
         testing_support::WriteFile(Dir.File("src/a.pas"), "procedure Alpha;\nbegin\nend;\n");
-        testing_support::WriteFile(Dir.File("tags"), "old tags\n");
+        testing_support::WriteFile(Dir.File("tags"), OldTags);
         ::chmod(Dir.File("tags").c_str(), 0600);
     }
     void ExpectOldTagsKept()
     {
-        EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+        EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), OldTags);
         for (const auto& e : fs::directory_iterator(Dir.Path()))
             EXPECT_TRUE(e.path().filename() == "tags" || e.path().filename() == "src" ||
                         e.path().filename().string()[0] == '.')
@@ -119,7 +122,7 @@ TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
     ::chmod(Dir.File("src/locked").c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tembra: src/locked: Access denied\n");
-    EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+    EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), OldTags);
 }
 
 // The new file goes through the safe writer: a link stays a link and is written
@@ -127,7 +130,7 @@ TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
 TEST_F(CtagsTrust, ALinkedTagsFileIsWrittenThrough)
 {
     fs::create_directories(Dir.File("real"));
-    testing_support::WriteFile(Dir.File("real/tags"), "old\n");
+    testing_support::WriteFile(Dir.File("real/tags"), OldTags);
     ::chmod(Dir.File("real/tags").c_str(), 0600);
     fs::remove(Dir.File("tags"));
     fs::create_symlink("real/tags", Dir.File("tags"));

@@ -115,10 +115,14 @@ TEST(TagsFormat, JsonLinesAndEtags)
     EXPECT_EQ(paint["scopeKind"].toString(), "class");
     EXPECT_EQ(paint["signature"].toString(), "(const S: string = '\"')");
 
-    // Emacs: the line up to the name, DEL, the name, SOH, line, offset of the line.
+    // Emacs: the line up to the name, DEL, the name, SOH, line, and the byte in the file
+    // where the line starts: each CR of a CR LF counted, a lone CR or LF one byte.
     o.Format = TOutputFormat::Etags;
     EXPECT_EQ(Lines(Tags("unit U;\r\ninterface\r\nprocedure Go;\r\n", o)),
-              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure Go\x7fGo\x01" "3,18"}));
+              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure Go\x7fGo\x01" "3,20"}));
+    EXPECT_EQ(Lines(Tags("unit U;\r\ninterface\nprocedure A;\rprocedure Go;\r\nprocedure B;\n", o)),
+              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure A\x7f" "A\x01" "3,19",
+                                        "procedure Go\x7fGo\x01" "4,32", "procedure B\x7f" "B\x01" "5,47"}));
 }
 
 class TempTree {
