@@ -26,6 +26,14 @@ constexpr const char* BadName = "A file name with a TAB or line end cannot be wr
 
 bool HoldsLineBreakOrTab(const std::string& path) { return path.find_first_of("\t\r\n") != std::string::npos; }
 
+// Names are relative to where the tags file lies; a pipe (/dev/fd/N) or a device it is
+// written into is no place an editor reads them from: there they stay as given.
+bool NoFileToBeRelativeTo(const std::string& output)
+{
+    struct stat st;
+    return ::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 // One directory read: its entries in name order, each looked at through the open
@@ -54,7 +62,7 @@ public:
         : FRequest(request), FThreads(threads), FErrors(errors), FWarnings(warnings),
           FNamesEscape(request.Options.Format != TOutputFormat::ECtags)
     {
-        if (request.Output != "-" && request.TagRelative) {
+        if (request.Output != "-" && request.TagRelative && !NoFileToBeRelativeTo(request.Output)) {
             FCwd = fs::current_path();
             FOutDir = (FCwd / fs::path(request.Output)).lexically_normal().parent_path();
         }

@@ -145,3 +145,38 @@ TEST_F(CtagsTrust, ALinkedTagsFileIsWrittenThrough)
 }
 
 } // namespace
+
+namespace {
+
+// -u reads the old tags file to keep what it says of unchanged units: a read error in
+// it, in its pseudo tags or after them, fails the run and keeps the old file, never a
+// file written from what was read before the error.
+TEST(CtagsTrustUpdate, AReadErrorInTheOldTagsFile)
+{
+    testing_support::TempDir dir;
+    fs::create_directories(dir.File("src"));
+    for (int i = 0; i < 300; ++i)
+        testing_support::WriteFile(dir.File("src/u" + std::to_string(i) + ".pas"),
+                                   "unit U" + std::to_string(i) + ";\ninterface\nprocedure Go" + std::to_string(i) +
+                                       ";\nimplementation\nprocedure Go" + std::to_string(i) + ";\nbegin\nend;\nend.\n");
+    ASSERT_EQ(Shell(dir.Path(), "-R src").status, 0);
+    const std::string tags = testing_support::ReadFile(dir.File("tags"));
+    const size_t head = tags.find("\nGo"); // where the entries begin
+    ASSERT_NE(head, std::string::npos);
+    testing_support::WriteFile(dir.File("src/u7.pas"), "unit U7;\ninterface\nprocedure Changed;\nend.\n");
+    for (const size_t after : {head / 2, head + (tags.size() - head) / 2}) {
+        SCOPED_TRACE(after);
+        const Result r = Shell(dir.Path(), "-R -u src", fault_test::ReadFaultEnv(dir.File("tags"), static_cast<long long>(after)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tembra: tags: Disk read error\n");
+        EXPECT_EQ(testing_support::ReadFile(dir.File("tags")), tags);
+    }
+    // Read whole, the same update keeps every other unit's entries.
+    const Result r = Shell(dir.Path(), "-R -u src");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string updated = testing_support::ReadFile(dir.File("tags"));
+    ASSERT_EQ(Shell(dir.Path(), "-R -f whole src").status, 0);
+    EXPECT_EQ(updated, testing_support::ReadFile(dir.File("whole")));
+}
+
+} // namespace
