@@ -1,12 +1,12 @@
 // The reader of an old tags file, as tembra ctags -u takes it, on arbitrary bytes.
 //
 // Input: [format][text]. ReadOldTags must take any text without a fault, and every entry
-// it keeps must lie within its file's text. The quick check of an unchanged tree must
-// agree with ReadOldTags wherever it answers. And a file written from names made of the
-// input's bytes, read back, must give every name and stamp as written.
+// it keeps must lie within its file's text. The check of an unchanged tree must agree
+// with the plain way of telling. And a file written from names made of the input's
+// bytes, read back, must give every name and stamp as written.
 #include "fuzz/FuzzSupport.h"
 
-#include "index/tags/Tags.h"
+#include "index/tags/TagsUpdate.h"
 
 #include <cstdint>
 #include <string>
@@ -28,31 +28,50 @@ void CheckEntries(const TOldTags& old)
         }
 }
 
-// What the quick check answers must be what ReadOldTags says of the same inputs.
-void CheckQuickAnswer(std::string_view text, const TTagsOptions& options)
+// The check of an unchanged tree, against the plain way of telling: every input's name
+// found once among the stamps, with its own place, size and time.
+bool PlainSame(const TOldTags& old, const std::vector<TInput>& inputs)
+{
+    if (old.Stamps.size() != inputs.size())
+        return false;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        size_t named = 0;
+        bool match = false;
+        for (const auto& s : old.Stamps) {
+            if (s.ShownName != inputs[i].Shown)
+                continue;
+            ++named;
+            match = s.Index == static_cast<long long>(i) && s.Size == inputs[i].Size && s.ModifiedNs == inputs[i].ModifiedNs;
+        }
+        if (named != 1 || !match)
+            return false;
+    }
+    return true;
+}
+
+void CheckSameInputs(std::string_view text, const TTagsOptions& options, uint8_t change)
 {
     TOldTags head;
-    const bool taken = ReadOldTags(text, options, true, head);
+    ReadOldTags(text, options, true, head);
     CheckEntries(head);
-    // The inputs the stamps name, in their places where those are all different.
-    std::vector<TStampView> inputs(head.Stamps.size());
+    // The inputs the stamps name, in the places they give where those are all
+    // different, one of them changed as the input's first byte says.
+    std::vector<TInput> inputs(head.Stamps.size());
     std::vector<bool> placed(inputs.size(), false);
     for (const auto& s : head.Stamps) {
         if (s.Index < 0 || s.Index >= static_cast<long long>(inputs.size()) || placed[static_cast<size_t>(s.Index)])
             return;
         placed[static_cast<size_t>(s.Index)] = true;
-        inputs[static_cast<size_t>(s.Index)] = {s.ShownName, s.Size, s.ModifiedNs};
+        inputs[static_cast<size_t>(s.Index)] = {std::string(s.ShownName), std::string(s.ShownName), s.Size, s.ModifiedNs};
     }
-    const std::optional<bool> quick = HeadNamesInputs(text, options, inputs);
-    if (!quick)
-        return;
-    // Every stamp names a different input with its own size and time: the tree is
-    // unchanged exactly when the file is taken and no two stamps share a name.
-    bool distinct = true;
-    for (size_t i = 0; i < head.Stamps.size() && distinct; ++i)
-        for (size_t j = i + 1; j < head.Stamps.size() && distinct; ++j)
-            distinct = head.Stamps[i].ShownName != head.Stamps[j].ShownName;
-    FUZZ_CHECK(*quick == (taken && distinct));
+    if (!inputs.empty() && (change & 8)) {
+        TInput& in = inputs[change % inputs.size()];
+        if (change & 16)
+            ++in.ModifiedNs;
+        else
+            in.Shown += 'x';
+    }
+    FUZZ_CHECK(SameInputs(head, inputs) == PlainSame(head, inputs));
 }
 
 // Names cut from the bytes (any byte but NUL, which no file name holds), written with
@@ -104,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TOldTags old;
     ReadOldTags(text, options, false, old);
     CheckEntries(old);
-    CheckQuickAnswer(text, options);
+    CheckSameInputs(text, options, data[0]);
     CheckRoundTrip(text, options);
     return 0;
 }

@@ -3,7 +3,7 @@
 // in name order), each with the name the tags file shows and its size and time.
 #pragma once
 
-#include "index/tags/TagsFile.h"
+#include "index/tags/TagsRequest.h"
 
 #include <string>
 #include <vector>

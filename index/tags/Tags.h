@@ -121,28 +121,4 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys
 // What entries depend on besides the inputs: equal fingerprints, equal entries.
 std::string OptionsFingerprint(const TTagsOptions& options);
 
-// Reading back a tags file that WriteTags wrote, for an update: the stamps, the
-// fingerprint and each input's entries (by shown name), in the order written.
-struct TOldTags {
-    std::string Fingerprint;
-    std::vector<TInputStamp> Stamps;
-    std::vector<std::pair<std::string, TFileTags>> Files;
-};
-// False when text is no tags file of this program's written with these options
-// (nothing then is reused). headOnly: text may end anywhere after the pseudo tags,
-// and only they are read.
-bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old);
-
-// An input as an update compares it with the stamps: its shown name, size and time.
-struct TStampView {
-    std::string_view ShownName;
-    long long Size = 0, ModifiedNs = 0;
-};
-// The check of an update on an unchanged tree, on the pseudo tags at the start of text
-// and without copying them: whether ReadOldTags(text, options, true) would take text
-// and find in it exactly inputs, in that order, each with its size and time. nullopt
-// when that cannot be told this way (ReadOldTags then can).
-std::optional<bool> HeadNamesInputs(std::string_view text, const TTagsOptions& options,
-                                    const std::vector<TStampView>& inputs);
-
 } // namespace tagindex

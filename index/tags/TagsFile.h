@@ -1,29 +1,16 @@
-// Making a tags file from inputs as a ctags program is given them: files, directories
-// walked with -R, the options of Tags.h; written whole or not at all.
+// Making a tags file as a request asks: the inputs collected, an old file's entries
+// taken for the units unchanged since (-u), the rest scanned, and the file written whole
+// or not at all.
 #pragma once
 
 #include "index/tags/Tags.h"
+#include "index/tags/TagsRequest.h"
 #include "platform/OutputFile.h"
 
 #include <string>
 #include <vector>
 
 namespace tagindex {
-
-struct TTagsRequest {
-    std::vector<std::string> Inputs; // files, and directories when Recurse
-    bool Recurse = false;
-    // What -R takes from a directory, compared without case.
-    std::vector<std::string> Extensions = {".pas", ".pp", ".inc", ".dpr", ".lpr"};
-    // Glob patterns (fnmatch) matched against a name and against its whole path; a
-    // match is left out, and a directory that matches is not entered.
-    std::vector<std::string> Excludes;
-    std::string Output = "tags"; // "-": the standard output sink
-    bool TagRelative = true;     // names relative to the tags file's directory
-    bool Update = false;         // reuse the entries of inputs unchanged since Output was written
-    unsigned Threads = 0;        // 0: every core
-    TTagsOptions Options;
-};
 
 struct TTagsReport {
     // One "NAME: reason" per input that could not be read, in input order. When there

@@ -1,4 +1,5 @@
 #include "index/tags/TagsFile.h"
+#include "index/tags/TagsUpdate.h"
 #include "platform/Exceptions.h"
 
 #include "tests/support/Support.h"
@@ -332,18 +333,30 @@ TEST(TagsFile, UpdateLeavesAloneOnlyTheSameInputsInTheSameOrder)
         EXPECT_EQ(testing_support::ReadFile(r.Output), updated) << t.Before.size() << " " << t.After.size();
     }
 
-    // Stamps out of their written order are no quick answer either way.
+    // The stamps name the inputs by their places, in whatever order the lines stand;
+    // a size, a time or a place that differs is a change.
     TTagsOptions o;
     std::string head;
     WriteTags({}, {}, {{"b.pas", 0, 1, 2}, {"a.pas", 1, 1, 2}}, OptionsFingerprint(o), o, 1,
               [&](std::string_view bytes) { head.append(bytes); });
-    const std::vector<TStampView> inputs = {{"b.pas", 1, 2}, {"a.pas", 1, 2}};
-    EXPECT_EQ(HeadNamesInputs(head, o, inputs), true);
+    const auto same = [&](const std::string& text, const std::vector<TInput>& inputs) {
+        TOldTags old;
+        return ReadOldTags(text, o, true, old) && SameInputs(old, inputs);
+    };
+    const std::vector<TInput> inputs = {{"b.pas", "b.pas", 1, 2}, {"a.pas", "a.pas", 1, 2}};
+    EXPECT_TRUE(same(head, inputs));
     const size_t at = head.find("!_TAG_TEMBRA_INPUT\ta.pas"), line = head.find('\n', at) + 1;
     std::string swapped = head.substr(0, at) + head.substr(line, head.find('\n', line) + 1 - line) +
                           head.substr(at, line - at) + head.substr(head.find('\n', line) + 1);
-    EXPECT_EQ(HeadNamesInputs(swapped, o, inputs), std::nullopt);
-    EXPECT_EQ(HeadNamesInputs(head, o, {{"b.pas", 1, 2}, {"a.pas", 1, 3}}), false);
+    EXPECT_TRUE(same(swapped, inputs));
+    EXPECT_FALSE(same(head, {{"b.pas", "b.pas", 1, 2}, {"a.pas", "a.pas", 1, 3}}));
+    EXPECT_FALSE(same(head, {{"a.pas", "a.pas", 1, 2}, {"b.pas", "b.pas", 1, 2}}));
+    EXPECT_FALSE(same(head, {{"b.pas", "b.pas", 1, 2}}));
+    // A name given twice, in the file and now, is never unchanged.
+    std::string twice;
+    WriteTags({}, {}, {{"a.pas", 0, 1, 2}, {"a.pas", 1, 1, 2}}, OptionsFingerprint(o), o, 1,
+              [&](std::string_view bytes) { twice.append(bytes); });
+    EXPECT_FALSE(same(twice, {{"a.pas", "a.pas", 1, 2}, {"a.pas", "a.pas", 1, 2}}));
 }
 
 } // namespace
