@@ -98,6 +98,27 @@ void ListKinds(std::ostream& out, bool full)
     }
 }
 
+// "Kinds: u unit, c class, ...", every kind's letter and name in the index's order, in
+// lines that fit a terminal.
+std::string KindsFooter()
+{
+    std::string text = "Kinds:", line = text;
+    for (int k = 0; k < KindCount; ++k) {
+        const TKindInfo& info = KindInfo(static_cast<TDeclKind>(k));
+        const std::string item = std::string(1, info.Letter) + " " + info.Name + (k + 1 < KindCount ? "," : ".");
+        if (line.size() + 1 + item.size() > 90) {
+            text += "\n";
+            line.clear();
+        } else {
+            text += " ";
+            line += " ";
+        }
+        text += item;
+        line += item;
+    }
+    return text;
+}
+
 // Settles what the separate options say into the request; usage errors are thrown.
 void Settle(TCtagsArgs& a)
 {
@@ -291,9 +312,7 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
         ->expected(0, 1)
         ->type_name("[=Pascal]");
     verb->add_option("FILE", r.Inputs, "The units and, with -R, directories to tag")->type_name("");
-    verb->footer("Kinds: c class, x forward, s record, o object, i interface, h helper, g enum, e enumerator,\n"
-                 "t type, P proctype, S settype, A arraytype, p procedure, f function, n constructor,\n"
-                 "d destructor, O operator, r property, m field, k constant, R resourcestring, v variable, u unit.");
+    verb->footer(KindsFooter());
     verb->callback([a, &ctx] {
         Settle(*a);
         ctx.Status = Ctags(*a, ctx.Out, ctx.Err);
