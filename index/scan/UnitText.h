@@ -39,10 +39,18 @@ private:
 
     friend void LoadUnitFile(const std::string&, TUnitText&, platform::TFileStamp*, bool);
     friend TUnitText UnitTextOf(std::string_view text);
+    // Makes Text, a file's text, lines (as TextChanged leaves them), keeping what
+    // FileOffset needs. The sizes tell it unless the line ends were mixed; then their
+    // places are looked for in asRead, the text as it was before the call. False when
+    // they were and asRead is null: FileOffset is then not known.
+    bool NormalizeKeepingFileOffsets(const std::string_view* asRead);
 
     mutable std::vector<uint32_t> FStarts; // FStarts[n - 1]: where line n starts
     mutable bool FStartsKnown = true;
-    std::vector<uint32_t> FCrLfEnds; // where in Text the line ends stand that were CR LF
+    // How the file's line ends were: all as in Text (LF, or a lone CR), all CR LF, or
+    // some of each, when FCrLfEnds tells where in Text those that were CR LF stand.
+    enum class TFileEnds : unsigned char { AsText, AllCrLf, Mixed } FFileEnds = TFileEnds::AsText;
+    std::vector<uint32_t> FCrLfEnds;
 };
 
 // The line rules of the platform's text reader: a line ends at CR, LF or CR LF, a

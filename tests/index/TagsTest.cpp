@@ -360,3 +360,48 @@ TEST(TagsFile, UpdateLeavesAloneOnlyTheSameInputsInTheSameOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Emacs' offsets are the bytes of the file as it is stored, for units read from disk
+// whatever their line ends: LF, all CR LF, lone CRs, and a mix of them all.
+TEST(TagsFile, EtagsOffsetsAreTheFilesOwnBytes)
+{
+    testing_support::TempDir dir;
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\r\n\n\r"};
+    std::vector<std::string> units;
+    for (size_t u = 0; u < ends.size() + 1; ++u) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            // The last unit takes each line's end in turn from the others'.
+            const std::string& end = u < ends.size() ? ends[u] : ends[static_cast<size_t>(i) % ends.size()];
+            text += "procedure P" + std::to_string(i) + ";" + end;
+        }
+        units.push_back(text);
+        testing_support::WriteFile(dir.File("u" + std::to_string(u) + ".pas"), text);
+    }
+    TTagsRequest r;
+    r.Output = "-";
+    r.Options.Format = TOutputFormat::Etags;
+    for (size_t u = 0; u < units.size(); ++u)
+        r.Inputs.push_back(dir.File("u" + std::to_string(u) + ".pas"));
+    std::istringstream out(MakeAll(r));
+    size_t unit = 0, seen = 0;
+    for (std::string line; std::getline(out, line);) {
+        if (line == "\f") {
+            std::getline(out, line); // the section's head
+            unit = static_cast<size_t>(std::stoi(line.substr(line.rfind('/') + 2)));
+            continue;
+        }
+        // "procedure P7\x7fP7\x01" LINE "," OFFSET: the file holds the line at OFFSET.
+        const std::string text = line.substr(0, line.find('\x7f'));
+        const size_t offset = std::stoul(line.substr(line.rfind(',') + 1));
+        SCOPED_TRACE(line);
+        EXPECT_EQ(units[unit].compare(offset, text.size(), text), 0);
+        EXPECT_TRUE(offset == 0 || units[unit][offset - 1] == '\n' || units[unit][offset - 1] == '\r');
+        ++seen;
+    }
+    EXPECT_EQ(seen, units.size() * 40);
+}
+
+} // namespace
