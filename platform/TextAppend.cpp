@@ -25,17 +25,6 @@ size_t Utf8SequenceAt(std::string_view s, size_t i)
     return 0;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void AppendJsonString(std::string& s, std::string_view value)

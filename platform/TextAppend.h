@@ -12,6 +12,18 @@
 
 namespace platform {
 
+// The value of a hexadecimal digit (either case), or -1 for a byte that is none.
+inline int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // The most bytes PutNumber writes: a sign and 19 digits.
 constexpr size_t MaxNumberSize = 20;
 

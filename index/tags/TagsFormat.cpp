@@ -445,9 +445,8 @@ std::string UnescapedInputName(std::string_view field)
         case 'v': s += '\v'; break;
         case 'f': s += '\f'; break;
         case 'x':
-            if (i + 2 < field.size() && std::isxdigit(static_cast<unsigned char>(field[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(field[i + 2]))) {
-                s += static_cast<char>(std::stoi(std::string(field.substr(i + 1, 2)), nullptr, 16));
+            if (i + 2 < field.size() && platform::HexDigit(field[i + 1]) >= 0 && platform::HexDigit(field[i + 2]) >= 0) {
+                s += static_cast<char>(platform::HexDigit(field[i + 1]) * 16 + platform::HexDigit(field[i + 2]));
                 i += 2;
                 break;
             }

@@ -17,16 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::Quote;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testing_support::TRun;
 
 Result InShell(const std::string& dir, const std::string& command)
 {
-    const testing_support::TRun run = testing_support::Shell("cd " + Quote(dir) + " && " + command);
-    return {run.Status, run.Out, run.Err};
+    return testing_support::Shell("cd " + Quote(dir) + " && " + command);
 }
 
 Result Ctags(const std::string& dir, const std::string& args)
@@ -91,9 +86,9 @@ TEST_F(CtagsInputs, RepeatableOptionsLeaveThePathsAfterThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const Result r = Ctags(Dir.Path(), c.args);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(FileFields(r.out), c.files);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(FileFields(r.Out), c.files);
     }
 }
 
@@ -114,8 +109,8 @@ TEST_F(CtagsInputs, NamesWithTabsAndLineEndsAreEscaped)
         expected.insert(names[i].second);
     }
     Result r = Ctags(Dir.Path(), "-R t");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
     const std::string tags = testing_support::ReadFile(Dir.File("tags"));
     EXPECT_EQ(FileFields(tags), expected);
     // No name breaks a line into other fields: each entry's third field is its line.
@@ -128,23 +123,23 @@ TEST_F(CtagsInputs, NamesWithTabsAndLineEndsAreEscaped)
             << line;
     }
     // universal-ctags, where it is installed, names them the same way.
-    if (Have("ctags") && InShell(Dir.Path(), "ctags --version | grep -q 'Universal Ctags'").status == 0) {
+    if (Have("ctags") && InShell(Dir.Path(), "ctags --version | grep -q 'Universal Ctags'").Status == 0) {
         const Result theirs = InShell(Dir.Path(), "ctags -R -f - t");
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        EXPECT_EQ(FileFields(theirs.out), expected);
+        ASSERT_EQ(theirs.Status, 0) << theirs.Err;
+        EXPECT_EQ(FileFields(theirs.Out), expected);
     }
 
     struct stat before {}, after {};
     ASSERT_EQ(::stat(Dir.File("tags").c_str(), &before), 0);
     r = Ctags(Dir.Path(), "-R -u t");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(::stat(Dir.File("tags").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged tree's tags file was written again";
     EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), tags);
     // One unit changed: the others' entries are taken from the file, under their names.
     testing_support::WriteFile(Dir.File("t/plain.pas"), UnitText("Changed"));
     r = Ctags(Dir.Path(), "-R -u t");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     const std::string updated = testing_support::ReadFile(Dir.File("tags"));
     r = Ctags(Dir.Path(), "-R -f whole t");
     EXPECT_EQ(testing_support::ReadFile(Dir.File("whole")), updated);
@@ -158,13 +153,13 @@ TEST_F(CtagsInputs, FormsWithoutEscapes)
     testing_support::WriteFile(Dir.File("t/a\tb.pas"), UnitText("Tab"));
     testing_support::WriteFile(Dir.File("t/plain.pas"), UnitText("Plain"));
     Result r = Ctags(Dir.Path(), "-R --output-format=e-ctags -f - t");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "tembra: warning: t/a\tb.pas: A file name with a TAB or line end cannot be written in the e-ctags "
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "tembra: warning: t/a\tb.pas: A file name with a TAB or line end cannot be written in the e-ctags "
                      "format; skipped\n");
-    EXPECT_EQ(FileFields(r.out), std::set<std::string>{"t/plain.pas"});
+    EXPECT_EQ(FileFields(r.Out), std::set<std::string>{"t/plain.pas"});
     r = Ctags(Dir.Path(), "-R -e -f - t");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\f\nt/a\tb.pas,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\f\nt/a\tb.pas,"), std::string::npos) << r.Out;
 }
 
 // Under -R a FIFO or a device named like a unit, and a loop of links, are passed over
@@ -181,8 +176,8 @@ TEST_F(CtagsInputs, WhatATreeWalkPassesOverIsSaid)
     for (const std::string args : {"-R t", "-R -u t"}) {
         SCOPED_TRACE(args);
         const Result r = Ctags(Dir.Path(), args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "tembra: warning: t/pipe.pas: Not a regular file; skipped\n"
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "tembra: warning: t/pipe.pas: Not a regular file; skipped\n"
                          "tembra: warning: t/x.pas: Too many levels of symbolic links; skipped\n"
                          "tembra: warning: t/y.pas: Too many levels of symbolic links; skipped\n"
                          "tembra: warning: t/z.pas: Not a regular file; skipped\n");
@@ -215,9 +210,9 @@ TEST_F(CtagsInputs, JsonLinesAreValidWhateverTheNames)
     testing_support::WriteFile(Dir.File("t/\x01.pas"), UnitText("Soh"));
     testing_support::WriteFile(Dir.File("t/caf\xc3\xa9.pas"), UnitText("Utf8"));
     Result r = Ctags(Dir.Path(), "-R --output-format=json -f tags.json t");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.Status, 0) << r.Err;
     r = InShell(Dir.Path(), parser + "tags.json > /dev/null");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     const std::string json = testing_support::ReadFile(Dir.File("tags.json"));
     EXPECT_NE(json.find("\"path\": \"t/\\u0001.pas\""), std::string::npos);
     EXPECT_NE(json.find("\"path\": \"t/caf\xc3\xa9.pas\""), std::string::npos); // UTF-8 kept as it is
@@ -233,7 +228,7 @@ TEST_F(CtagsInputs, JsonLinesAreValidWhateverTheNames)
     struct stat before {}, after {};
     ASSERT_EQ(::stat(Dir.File("tags.json").c_str(), &before), 0);
     r = Ctags(Dir.Path(), "-R -u --output-format=json -f tags.json t");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(::stat(Dir.File("tags.json").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the names read back are not the files' own";
 }

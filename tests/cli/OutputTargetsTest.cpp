@@ -18,19 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::Quote;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testing_support::TRun;
 
 // Runs line (tembra's words after the program's name) in dir through the shell; a run
 // that waits is stopped after 20 seconds (status 124).
 Result Tembra(const std::string& dir, const std::string& line)
 {
-    const testing_support::TRun run = testing_support::Shell("cd " + Quote(dir) + " && timeout 20 " +
+    return testing_support::Shell("cd " + Quote(dir) + " && timeout 20 " +
                                                              Quote(testing_support::BinDir() + "/tembra") + " " + line);
-    return {run.Status, run.Out, run.Err};
 }
 
 bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
@@ -48,7 +43,7 @@ protected:
         Unit = Dir.Write("Demo.pas", "unit Demo;\ninterface\nprocedure Alpha;\nimplementation\nprocedure Alpha;\nbegin\nend;\nend.\n");
         // A table to export: made by the command itself.
         fs::create_directory(Dir.File("table"));
-        ASSERT_EQ(Tembra(Dir.Path(), "templates init table").status, 0);
+        ASSERT_EQ(Tembra(Dir.Path(), "templates init table").Status, 0);
     }
     std::string Export(const std::string& target) const
     {
@@ -101,8 +96,8 @@ TEST_F(OutputTargets, ADeviceIsWrittenIntoAndStaysADevice)
                                     "ctags -e -f " + Quote(device) + " Demo.pas", Export(Quote(device))}) {
         SCOPED_TRACE(line);
         const Result r = Tembra(Dir.Path(), line);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
         EXPECT_EQ(TypeOf(device), static_cast<mode_t>(S_IFCHR));
     }
 }
@@ -131,11 +126,11 @@ TEST_F(OutputTargets, ADirectoryIsRefused)
 {
     fs::create_directory(Dir.File("out"));
     Result r = Tembra(Dir.Path(), "ctags -f out Demo.pas");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tembra: out: Is a directory\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra: out: Is a directory\n");
     r = Tembra(Dir.Path(), Export("out"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tembra templates export: Cannot write out: Is a directory\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra templates export: Cannot write out: Is a directory\n");
     EXPECT_TRUE(fs::is_empty(Dir.File("out")));
 }
 
@@ -148,8 +143,8 @@ TEST_F(OutputTargets, AFileThatIsNoTagsFileIsRefusedAndKept)
     for (const std::string options : {"", "-u", "-e", "--output-format=json", "-R -u"}) {
         SCOPED_TRACE(options);
         const Result r = Tembra(Dir.Path(), "ctags " + options + " -f Main.pas Demo.pas");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "tembra: Main.pas: doesn't look like a tag file; I refuse to overwrite it\n");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "tembra: Main.pas: doesn't look like a tag file; I refuse to overwrite it\n");
         EXPECT_EQ(testing_support::ReadFile(main), "program Main;\nbegin\nend.\n");
         EXPECT_EQ(testing_support::ReadFile(Unit), source);
     }
@@ -176,14 +171,14 @@ TEST_F(OutputTargets, ATagsFileOfAnyFormIsReplaced)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.writtenWith) + " then " + c.thenAsked);
-        ASSERT_EQ(Tembra(Dir.Path(), std::string("ctags ") + c.writtenWith + " -f out Demo.pas").status, 0);
+        ASSERT_EQ(Tembra(Dir.Path(), std::string("ctags ") + c.writtenWith + " -f out Demo.pas").Status, 0);
         const Result r = Tembra(Dir.Path(), "ctags " + c.thenAsked + " -f out Demo.pas");
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_NE(testing_support::ReadFile(Dir.File("out")).find("Alpha"), std::string::npos);
     }
     testing_support::WriteFile(Dir.File("empty"), "");
     const Result r = Tembra(Dir.Path(), "ctags -f empty Demo.pas");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(testing_support::ReadFile(Dir.File("empty")).find("Alpha\tDemo.pas"), std::string::npos);
 }
 
@@ -191,12 +186,12 @@ TEST_F(OutputTargets, ATagsFileOfAnyFormIsReplaced)
 TEST_F(OutputTargets, StandardOutputAndAFailedExport)
 {
     Result r = Tembra(Dir.Path(), "ctags -f - Demo.pas");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Alpha\tDemo.pas\t3;\"\tp\nAlpha\tDemo.pas\t5;\"\tp\timplementation:body\nDemo\tDemo.pas\t1;\"\tu\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Alpha\tDemo.pas\t3;\"\tp\nAlpha\tDemo.pas\t5;\"\tp\timplementation:body\nDemo\tDemo.pas\t1;\"\tu\n");
     EXPECT_FALSE(fs::exists(Dir.File("-")));
     r = Tembra(Dir.Path(), Export("no/such/dir/out.tembra"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tembra templates export: Cannot write no/such/dir/out.tembra: No such file or directory\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra templates export: Cannot write no/such/dir/out.tembra: No such file or directory\n");
 }
 
 } // namespace
