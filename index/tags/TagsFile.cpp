@@ -16,7 +16,7 @@ namespace tagindex {
 namespace {
 
 // One run of MakeTags, a step a member. What the scan makes of each input is kept until
-// the file is written: its lines and sort keys (files, keys) live in the arena, which is
+// the file is written: its lines and sort keys (FFiles, FKeys) live in FArena, which is
 // declared before them so that it is freed after them; Write frees all of it on another
 // thread while the file goes to the disk.
 class TTagsRun {
