@@ -66,16 +66,12 @@ TEST_F(OutputTargets, AFifoIsWrittenIntoAndStaysAFifo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        // The reader is waited for: it ends when the writer has closed its end.
         const testing_support::TRun run = testing_support::Shell(
-            "cd " + Quote(Dir.Path()) + " && (timeout 20 cat pipe > read.out &) && timeout 20 " +
-            Quote(testing_support::BinDir() + "/tembra") + " " + c.line + " && sleep 0.2; wait");
+            "cd " + Quote(Dir.Path()) + " && { timeout 20 cat pipe > read.out & timeout 20 " +
+            Quote(testing_support::BinDir() + "/tembra") + " " + c.line + "; s=$?; wait $!; exit $s; }");
         EXPECT_EQ(run.Status, 0) << run.Err;
-        // The reader has finished when the writer closed its end: wait for its file.
-        std::string got;
-        for (int i = 0; i < 100 && got.find(c.expected) == std::string::npos; ++i) {
-            ::usleep(50000);
-            got = testing_support::ReadFile(Dir.File("read.out"));
-        }
+        const std::string got = testing_support::ReadFile(Dir.File("read.out"));
         EXPECT_NE(got.find(c.expected), std::string::npos) << got;
         EXPECT_EQ(TypeOf(fifo), static_cast<mode_t>(S_IFIFO));
         fs::remove(Dir.File("read.out"));
@@ -110,14 +106,11 @@ TEST_F(OutputTargets, AProcessSubstitutionTakesTheOutput)
     const std::string tembra = Quote(testing_support::BinDir() + "/tembra");
     const testing_support::TRun run = testing_support::Shell(
         "cd " + Quote(Dir.Path()) + " && bash -c " +
-        Quote("timeout 20 " + tembra + " ctags -f >(cat > got) Demo.pas; s=$?; wait; sleep 0.2; exit $s"));
+        // $! is the substitution's process, waited for before got is read.
+        Quote("timeout 20 " + tembra + " ctags -f >(cat > got) Demo.pas; s=$?; wait $!; exit $s"));
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    std::string got;
-    for (int i = 0; i < 100 && got.find("Alpha\tDemo.pas") == std::string::npos; ++i) {
-        ::usleep(50000);
-        got = testing_support::ReadFile(Dir.File("got"));
-    }
+    const std::string got = testing_support::ReadFile(Dir.File("got"));
     EXPECT_NE(got.find("!_TAG_FILE_FORMAT"), std::string::npos) << got;
     EXPECT_NE(got.find("Alpha\tDemo.pas\t3;\"\tp\n"), std::string::npos) << got;
 }
