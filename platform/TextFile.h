@@ -153,4 +153,15 @@ struct TFileStamp {
 // given, receives the file's stamp as it was opened.
 void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp = nullptr);
 
+// How ReadWholeText reads, for a file that is not a unit. StopAtCtrlZ false: a file
+// that may hold any byte (a tags file) is read on past a Ctrl-Z. Enough, when given, is
+// asked after each read, with the bytes read so far and where the last read's began
+// among them, whether they are all that is wanted: the start of a large file is then
+// read in pieces, and the rest not at all. Everything else is as above.
+struct TWholeRead {
+    bool StopAtCtrlZ = true;
+    std::function<bool(std::string_view bytes, size_t pieceFrom)> Enough;
+};
+void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp, const TWholeRead& how);
+
 } // namespace platform
