@@ -6,6 +6,7 @@
 #include "addin/analysis/TagPrsr.h"
 #include "cli/Output.h"
 #include "platform/Exceptions.h"
+#include "platform/TextAppend.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,21 +23,8 @@ namespace {
 
 using analysis::RTagItem;
 
-// n in decimal at p (20 bytes are room for any); where it ends. Every entry of a large
-// unit prints three numbers.
-char* PutNumber(char* p, long long n)
-{
-    // Line numbers fit 32 bits, whose divisions are cheaper.
-    if (n >= 0 && n <= std::numeric_limits<uint32_t>::max())
-        return std::to_chars(p, p + 20, static_cast<uint32_t>(n)).ptr;
-    return std::to_chars(p, p + 20, n).ptr;
-}
-
-void AppendNumber(std::string& s, long long n)
-{
-    char digits[24];
-    s.append(digits, PutNumber(digits, n));
-}
+using platform::AppendNumber;
+using platform::PutNumber;
 
 // The most PutTagHead writes: a list name of up to 8 bytes, three numbers, four TABs.
 constexpr size_t TagHeadLimit = 8 + 11 + 3 + 3 + 4;

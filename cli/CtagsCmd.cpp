@@ -98,6 +98,27 @@ void ListKinds(std::ostream& out, bool full)
     }
 }
 
+// "Kinds: u unit, c class, ...", every kind's letter and name in the index's order, in
+// lines that fit a terminal.
+std::string KindsFooter()
+{
+    std::string text = "Kinds:", line = text;
+    for (int k = 0; k < KindCount; ++k) {
+        const TKindInfo& info = KindInfo(static_cast<TDeclKind>(k));
+        const std::string item = std::string(1, info.Letter) + " " + info.Name + (k + 1 < KindCount ? "," : ".");
+        if (line.size() + 1 + item.size() > 90) {
+            text += "\n";
+            line.clear();
+        } else {
+            text += " ";
+            line += " ";
+        }
+        text += item;
+        line += item;
+    }
+    return text;
+}
+
 // Settles what the separate options say into the request; usage errors are thrown.
 void Settle(TCtagsArgs& a)
 {
@@ -224,6 +245,8 @@ int Ctags(TCtagsArgs& a, std::ostream& out, std::ostream& err)
             MakeTags(a.Request, [&](std::string_view bytes) { output.Write(bytes); });
         if (a.Request.Output == "-")
             output.Flush();
+        for (const auto& w : report.Warnings)
+            err << "tembra: warning: " << w << '\n';
         for (const auto& e : report.Errors)
             err << "tembra: " << e << '\n';
         return report.Errors.empty() ? 0 : 1;
@@ -245,7 +268,10 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
     a->RecurseOption = verb->add_option("--recurse", a->Recurse, "yes or no: the same as -R")->expected(0, 1)->type_name("[=yes|no]");
     verb->add_option("-f,-o", r.Output, "Write the tags to OUT (- for standard output; default tags, TAGS with -e)")
         ->type_name("OUT");
-    verb->add_option("-L", a->Lists, "Tag the files and directories named in LIST, one a line")->type_name("LIST");
+    // Repeatable options take one value each time: the words after it are inputs.
+    verb->add_option("-L", a->Lists, "Tag the files and directories named in LIST, one a line")
+        ->type_name("LIST")
+        ->allow_extra_args(false);
     verb->add_flag("-e", a->Etags, "Write an Emacs TAGS file (the same as --output-format=etags)");
     verb->add_option("--output-format", a->OutputFormat, "u-ctags (default), e-ctags, etags or json")
         ->type_name("FORMAT");
@@ -267,8 +293,9 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
     verb->add_option("--language-force", a->LanguageForce, "Pascal (the only one known)")->type_name("LANG");
     verb->add_option("--langmap", a->LangMap, "Which names -R takes: Pascal:+.ext adds, Pascal:.ext... replaces")
         ->type_name("MAP");
-    verb->add_option("--exclude", r.Excludes, "Leave out names or paths matching the glob PATTERN")
-        ->type_name("PATTERN");
+    verb->add_option("--exclude", r.Excludes, "Leave out names or paths matching the glob PATTERN (repeatable)")
+        ->type_name("PATTERN")
+        ->allow_extra_args(false);
     verb->add_option("--tag-relative", a->TagRelative, "yes (default): names relative to the tags file's directory")
         ->type_name("yes|no");
     verb->add_option("--pattern-length-limit", r.Options.PatternLengthLimit,
@@ -285,9 +312,7 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
         ->expected(0, 1)
         ->type_name("[=Pascal]");
     verb->add_option("FILE", r.Inputs, "The units and, with -R, directories to tag")->type_name("");
-    verb->footer("Kinds: c class, x forward, s record, o object, i interface, h helper, g enum, e enumerator,\n"
-                 "t type, P proctype, S settype, A arraytype, p procedure, f function, n constructor,\n"
-                 "d destructor, O operator, r property, m field, k constant, R resourcestring, v variable, u unit.");
+    verb->footer(KindsFooter());
     verb->callback([a, &ctx] {
         Settle(*a);
         ctx.Status = Ctags(*a, ctx.Out, ctx.Err);

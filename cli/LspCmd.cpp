@@ -21,8 +21,14 @@ void AddLspVerb(CLI::App& app, TContext& ctx)
     // What clients pass to ask for standard input and output, the only channel there is.
     auto stdio = std::make_shared<bool>(false);
     verb->add_flag("--stdio", *stdio, "Talk over standard input and output (the default)");
-    verb->callback([templates, stdio, &ctx] {
+    auto level = std::make_shared<std::string>("info");
+    verb->add_option("--log-level", *level, "The least grave log entries sent to the client (window/logMessage)")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->capture_default_str()
+        ->type_name("LEVEL");
+    verb->callback([templates, stdio, level, &ctx] {
         lsp::TServerOptions options;
+        lsp::LogLevelByName(*level, options.LogLevel);
         // Without --templates, the table the add-in reads.
         options.TemplateDir = TemplateDirArg(*templates);
         ctx.Out.flush();

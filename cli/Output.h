@@ -4,10 +4,40 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
 namespace cli {
+
+// A stream buffer over a file descriptor (standard output) that keeps the cause of the
+// first write that failed, so that a full disk or a closed pipe is reported with the
+// system's reason. After a failure every further write fails.
+class TDescriptorBuf : public std::streambuf {
+public:
+    explicit TDescriptorBuf(int fd);
+    ~TDescriptorBuf() override;
+    TDescriptorBuf(const TDescriptorBuf&) = delete;
+    TDescriptorBuf& operator=(const TDescriptorBuf&) = delete;
+    int Error() const { return FError; } // errno of the failed write, 0 while none failed
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    bool WriteAll(const char* p, size_t n);
+    bool Drain();
+
+    int FFd;
+    int FError = 0;
+    std::unique_ptr<char[]> FBuf;
+};
+
+// Why out could not be written: "Cannot write the output: REASON" with the system's
+// reason when out writes through a TDescriptorBuf that knows it.
+std::string OutputFailure(const std::ostream& out);
 
 // Collects output in large pieces, so many short lines cost one stream write each
 // 64 KiB. Flush also reports a stream that failed.

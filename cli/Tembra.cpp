@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/Output.h"
 #include "platform/Exceptions.h"
 #include "tembra/Version.h"
 
@@ -49,7 +50,9 @@ CLI::App* FindVerb(CLI::App& app, const std::string& name)
 
 } // namespace
 
-int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
+namespace {
+
+int Run(const CommandArgs& words, std::ostream& out, std::ostream& err)
 {
     cli::TContext ctx {out, err};
     CLI::App app("Tembra's command line: the add-in's source analysis and templates, for scripts and other editors.",
@@ -110,4 +113,19 @@ int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
         return 1;
     }
     return ctx.Status;
+}
+
+} // namespace
+
+int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
+{
+    const int status = Run(words, out, err);
+    // Whatever the verb: output that did not reach its place is a failure, said once
+    // (a verb that found it already reported it and failed).
+    out.flush();
+    if (!out && status == 0) {
+        err << "tembra: " << cli::OutputFailure(out) << '\n';
+        return 1;
+    }
+    return status;
 }

@@ -7,11 +7,12 @@
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
 #include "addin/templates/TmplList.h"
+#include "cli/Output.h"
 #include "cli/TemplateDir.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
-#include "platform/SafeFile.h"
+#include "platform/OutputFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -235,10 +236,16 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
         out.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size()));
         out.flush();
         if (!out)
-            throw platform::Exception("Cannot write the output");
+            throw platform::Exception(cli::OutputFailure(out));
         return;
     }
-    platform::WriteFileSafely(args.Output, file.Bytes);
+    try {
+        platform::TOutputFile output(args.Output);
+        output.Write(file.Bytes);
+        output.Commit();
+    } catch (const platform::Exception& e) {
+        throw platform::Exception("Cannot write " + args.Output + ": " + e.Message());
+    }
     out << "exported " << file.Count << " templates to " << args.Output << '\n';
 }
 

@@ -1,6 +1,7 @@
 #include "lsp/Declared.h"
 
 #include "index/scan/Lexer.h"
+#include "lsp/Snapshot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,14 +98,6 @@ bool IsHeadLine(const TDeclaration& d, std::string_view line)
                std::string_view::npos;
 }
 
-void AppendLines(const TDocument& document, int from, int to, std::string& out)
-{
-    for (int i = from; i <= to; ++i) {
-        out += document.Line(i);
-        out += '\n'; // the lines as the scanner reads them
-    }
-}
-
 } // namespace
 
 // A token of the old text and where the same token stands in the new one (0-based
@@ -125,6 +118,18 @@ void TDeclared::SetOutline(std::shared_ptr<const TOutlinePieces> outline) const
     FOutline = std::move(outline);
 }
 
+std::shared_ptr<const TDeclared> DeclaredOf(const TSnapshot& snapshot)
+{
+    return snapshot.Cache().Get<TDeclared>([&snapshot] {
+        const TDocument& document = snapshot.Document();
+        tagindex::TLines lines;
+        lines.reserve(static_cast<size_t>(document.LineCount()));
+        for (int i = 0; i < document.LineCount(); ++i)
+            lines.push_back(document.Line(i));
+        return std::make_shared<const TDeclared>(tagindex::DeclarationsOfLines(lines));
+    });
+}
+
 TEditCarry::TEditCarry(const TDocument& before, const TDeclared& known, int first, int oldLast)
     : FFirst(first), FOldLast(oldLast)
 {
@@ -140,7 +145,7 @@ TEditCarry::TEditCarry(const TDocument& before, const TDeclared& known, int firs
             break;
         }
     }
-    AppendLines(before, FAnchor, std::min(oldLast, before.LineCount() - 1), FOldLines);
+    AppendLexerLines(before, FAnchor, std::min(oldLast, before.LineCount() - 1), FOldLines);
 
     // The bodies around the edit, for an edit that changes tokens. The scanner gives
     // the declarations in text order; should it not, they are scanned again.
@@ -169,15 +174,15 @@ TEditCarry::TEditCarry(const TDocument& before, const TDeclared& known, int firs
         FBodiesBegin = -1;
         return;
     }
-    AppendLines(before, FBodiesBegin, FBodiesEnd - 1, FOldBodies);
+    AppendLexerLines(before, FBodiesBegin, FBodiesEnd - 1, FOldBodies);
 }
 
 int TEditCarry::Compare(const TDocument& after, int newLast, int tailEnd, std::vector<TMoved>& moved) const
 {
     // After the edit the two texts are the same: the new one's lines serve both.
     std::string oldWindow = FOldLines, newWindow;
-    AppendLines(after, newLast + 1, tailEnd, oldWindow);
-    AppendLines(after, FAnchor, tailEnd, newWindow);
+    AppendLexerLines(after, newLast + 1, tailEnd, oldWindow);
+    AppendLexerLines(after, FAnchor, tailEnd, newWindow);
     const bool toEnd = tailEnd >= after.LineCount() - 1;
     // The same tokens up to a pair that stands at the same place of the unchanged text
     // after the edit, from where the lexer reads the same text in both.

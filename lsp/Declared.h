@@ -16,6 +16,8 @@
 
 namespace lsp {
 
+class TSnapshot;
+
 // The outline's JSON text of one top-level symbol, with what it was made from.
 struct TOutlinePiece {
     int Root = 0;        // the symbol's index in the declarations
@@ -46,6 +48,10 @@ private:
     mutable std::mutex FLock;
     mutable std::shared_ptr<const TOutlinePieces> FOutline;
 };
+
+// The project index's declarations of a snapshot's text, made on first use and kept
+// with it; an edit that leaves the tokens as they were carries them over (TEditCarry).
+std::shared_ptr<const TDeclared> DeclaredOf(const TSnapshot& snapshot);
 
 // One edit of a document, followed from the text before it to the text after it.
 class TEditCarry {

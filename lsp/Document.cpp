@@ -1,11 +1,7 @@
 #include "lsp/Document.h"
 
-#include "lsp/Declared.h"
-#include "lsp/UnitModel.h"
-
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace lsp {
 
@@ -92,13 +88,6 @@ TDocument::TDocument(std::string uri, int version, std::string text)
     IndexLines(0, FText.size(), FStarts);
 }
 
-TDocument::TDocument(const TDocument& other)
-    : FUri(other.FUri), FVersion(other.FVersion), FText(other.FText), FStarts(other.FStarts)
-{
-    std::lock_guard lock(other.FDeclaredLock);
-    FDeclared = other.FDeclared; // never changed once made: shared
-}
-
 void TDocument::IndexLines(size_t from, size_t to, std::vector<size_t>& starts) const
 {
     const char* t = FText.data();
@@ -174,20 +163,21 @@ TPosition TDocument::PositionOf(size_t offset, TEncoding encoding) const
     return PositionAt(line, offset - FStarts[static_cast<size_t>(line)], encoding);
 }
 
+std::pair<size_t, size_t> TDocument::Bytes(TRange range, TEncoding encoding) const
+{
+    const size_t s = Offset(range.Start, encoding);
+    const size_t e = Offset(range.End, encoding);
+    return e < s ? std::pair(e, s) : std::pair(s, e);
+}
+
 void TDocument::Replace(TRange range, std::string_view text, TEncoding encoding)
 {
-    size_t s = Offset(range.Start, encoding);
-    size_t e = Offset(range.End, encoding);
-    if (e < s)
-        std::swap(s, e);
-    {
-        std::lock_guard lock(FModelLock); // first: it holds the declarations too
-        FModel.reset();
-    }
-    std::shared_ptr<const TDeclared> known = TakeDeclared();
-    std::optional<TEditCarry> carry;
-    if (known)
-        carry.emplace(*this, *known, LineOf(s), LineOf(e));
+    const auto [s, e] = Bytes(range, encoding);
+    Replace(s, e, text);
+}
+
+void TDocument::Replace(size_t s, size_t e, std::string_view text)
+{
     FText.replace(s, e - s, text);
     const size_t n = text.size();
     const auto delta = static_cast<std::ptrdiff_t>(n) - static_cast<std::ptrdiff_t>(e - s);
@@ -205,9 +195,6 @@ void TDocument::Replace(TRange range, std::string_view text, TEncoding encoding)
     for (auto it = std::upper_bound(FStarts.begin(), FStarts.end(), e); it != FStarts.end(); ++it)
         starts.push_back(static_cast<size_t>(static_cast<std::ptrdiff_t>(*it) + delta));
     FStarts = std::move(starts);
-    std::shared_ptr<const TDeclared> carried = carry ? carry->Finish(*this, LineOf(s + n), std::move(known)) : nullptr;
-    std::lock_guard lock(FDeclaredLock);
-    FDeclared = std::move(carried);
 }
 
 void TDocument::SetText(std::string text)
@@ -215,39 +202,22 @@ void TDocument::SetText(std::string text)
     FText = std::move(text);
     FStarts.clear();
     IndexLines(0, FText.size(), FStarts);
-    TakeDeclared();
-    std::lock_guard lock(FModelLock);
-    FModel.reset();
 }
 
-std::shared_ptr<const TDeclared> TDocument::TakeDeclared()
+void AppendLexerLines(const TDocument& document, int first, int last, std::string& out)
 {
-    std::lock_guard lock(FDeclaredLock);
-    return std::move(FDeclared);
+    for (int i = first; i <= last; ++i) {
+        out += document.Line(i);
+        out += '\n';
+    }
 }
 
-std::shared_ptr<const TDeclared> TDocument::Declared() const
+std::string LexerText(const TDocument& document)
 {
-    {
-        std::lock_guard lock(FDeclaredLock);
-        if (FDeclared)
-            return FDeclared;
-    }
-    // One scan for all who ask at once; the lock on the pointer stays free meanwhile.
-    std::lock_guard scan(FScanLock);
-    {
-        std::lock_guard lock(FDeclaredLock);
-        if (FDeclared)
-            return FDeclared;
-    }
-    tagindex::TLines lines;
-    lines.reserve(static_cast<size_t>(LineCount()));
-    for (int i = 0; i < LineCount(); ++i)
-        lines.push_back(Line(i));
-    auto made = std::make_shared<const TDeclared>(tagindex::DeclarationsOfLines(lines));
-    std::lock_guard lock(FDeclaredLock);
-    FDeclared = made;
-    return made;
+    std::string text;
+    text.reserve(document.Text().size() + static_cast<size_t>(document.LineCount()));
+    AppendLexerLines(document, 0, document.LineCount() - 1, text);
+    return text;
 }
 
 std::string_view TDocument::LineEnd() const
@@ -258,14 +228,6 @@ std::string_view TDocument::LineEnd() const
     if (FText[at] == '\n')
         return "\n";
     return at + 1 < FText.size() && FText[at + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
-}
-
-std::shared_ptr<const TUnitModel> TDocument::Model() const
-{
-    std::lock_guard lock(FModelLock);
-    if (!FModel)
-        FModel = std::make_shared<const TUnitModel>(*this);
-    return FModel;
 }
 
 } // namespace lsp

@@ -1,5 +1,6 @@
-// An open document: the editor's text (UTF-8) as of one version, where its lines start,
-// and the conversion between the protocol's positions and byte offsets.
+// An open document's text: the editor's text (UTF-8) as of one version, where its lines
+// start, and the conversion between the protocol's positions and byte offsets. What the
+// analyses make of the text is kept beside it (Snapshot.h), not here.
 //
 // Lines end at CR LF, CR or LF, as the protocol counts them. A position's character
 // counts UTF-16 code units of its line, or bytes when the client chose UTF-8; a
@@ -7,16 +8,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lsp {
-
-class TUnitModel;
-class TDeclared;
 
 enum class TEncoding { Utf16, Utf8 };
 
@@ -45,7 +42,6 @@ bool IsValidUtf8(std::string_view text);
 class TDocument {
 public:
     TDocument(std::string uri, int version, std::string text);
-    TDocument(const TDocument& other);
 
     const std::string& Uri() const { return FUri; }
     int Version() const { return FVersion; }
@@ -61,35 +57,34 @@ public:
     TPosition PositionOf(size_t offset, TEncoding encoding) const;
     // The position of a byte column (0-based) on a line.
     TPosition PositionAt(int line, size_t byteColumn, TEncoding encoding) const;
+    // The line (0-based) that holds the byte at offset; the last line past the end.
+    int LineOf(size_t offset) const;
+    // The bytes [first, second) between two positions; a range given end first is
+    // taken from its end to its start.
+    std::pair<size_t, size_t> Bytes(TRange range, TEncoding encoding) const;
 
-    // Replaces the text between two positions (start after end counts as empty at end).
+    // Replaces the text between two positions (a range given end first as Bytes takes it).
     void Replace(TRange range, std::string_view text, TEncoding encoding);
+    // Replaces bytes [begin, end), begin <= end <= the text's size.
+    void Replace(size_t begin, size_t end, std::string_view text);
     void SetText(std::string text);
 
     // The line end the text uses first; CR LF when it has none, as the add-in writes.
     std::string_view LineEnd() const;
 
-    // The analysis of this version, made on first use (by any thread) and kept.
-    std::shared_ptr<const TUnitModel> Model() const;
-    // The project index's declarations of this version, made on first use (by any
-    // thread) and kept; an edit that leaves the tokens as they were carries them over.
-    std::shared_ptr<const TDeclared> Declared() const;
-
 private:
     void IndexLines(size_t from, size_t to, std::vector<size_t>& starts) const;
-    int LineOf(size_t offset) const;
-    // The declarations as far as they are known, taken away from this version.
-    std::shared_ptr<const TDeclared> TakeDeclared();
 
     std::string FUri;
     int FVersion;
     std::string FText;
     std::vector<size_t> FStarts; // offset of each line's first byte; [0] is 0
-    mutable std::mutex FModelLock;
-    mutable std::shared_ptr<const TUnitModel> FModel;
-    mutable std::mutex FScanLock; // held while the declarations are made
-    mutable std::mutex FDeclaredLock;
-    mutable std::shared_ptr<const TDeclared> FDeclared;
 };
+
+// Lines first..last (0-based) of a document, each ended by one LF, as the index's lexer
+// reads a unit.
+void AppendLexerLines(const TDocument& document, int first, int last, std::string& out);
+// All of its lines so.
+std::string LexerText(const TDocument& document);
 
 } // namespace lsp

@@ -49,6 +49,8 @@ int IntField(const QJsonObject& object, const char* name, const std::string& pat
 
 QJsonObject ParamsObject(const QJsonValue& params)
 {
+    if (params.isUndefined())
+        return {}; // absent: each field it lacks is named where it is needed
     if (!params.isObject())
         InvalidParams("params must be an object");
     return params.toObject();

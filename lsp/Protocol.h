@@ -43,7 +43,8 @@ public:
 QJsonObject ObjectField(const QJsonObject& object, const char* name, const std::string& path);
 std::string StringField(const QJsonObject& object, const char* name, const std::string& path);
 int IntField(const QJsonObject& object, const char* name, const std::string& path);
-// The parameters of a request or notification as an object (InvalidParams otherwise).
+// The parameters of a request or notification as an object; absent ones as an empty
+// object, anything else InvalidParams.
 QJsonObject ParamsObject(const QJsonValue& params);
 
 // A value as JSON text, for messages and tests.

@@ -10,6 +10,7 @@
 #include <QJsonParseError>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace lsp {
 
@@ -82,6 +83,7 @@ TSession::TSession(int in, int out, const TServerOptions& options)
 {
     if (options.Threads > 0)
         FPool.setMaxThreadCount(options.Threads);
+    SetLogLevel(options.LogLevel);
 }
 
 TSession::~TSession()
@@ -94,6 +96,7 @@ TSession::~TSession()
     }
     FPool.waitForDone();
     FIndex.reset(); // stops its scan
+    SetLogSink({});
 }
 
 void TSession::Send(const QJsonObject& message)
@@ -139,7 +142,7 @@ int TSession::Run()
         if (result == TMessageReader::TResult::End)
             break;
         if (result == TMessageReader::TResult::Broken) {
-            Log("broken message framing: " + error);
+            Log(TLogLevel::Warning, "broken message framing: " + error);
             SendError(QJsonValue::Null, ErrorCodes::ParseError, error);
             continue;
         }
@@ -185,7 +188,10 @@ void TSession::Handle(const std::string& body)
         SendError(hasId ? id : QJsonValue::Null, ErrorCodes::InvalidRequest, "The method must be a string");
         return;
     }
-    const QJsonValue params = message.value("params");
+    // Some clients send "params": null for none.
+    QJsonValue params = message.value("params");
+    if (params.isNull())
+        params = QJsonValue(QJsonValue::Undefined);
     if (!params.isUndefined() && !params.isObject() && !params.isArray()) {
         if (hasId)
             SendError(id, ErrorCodes::InvalidRequest, "params must be an object or an array");
@@ -223,7 +229,7 @@ void TSession::HandleRequest(const std::string& method, const QJsonValue& params
     } catch (const ERpcError& e) {
         reply->Error(e.Code, e.Message());
     } catch (const std::exception& e) {
-        Log(method + ": " + e.what());
+        Log(TLogLevel::Error, method + ": " + e.what());
         reply->Error(ErrorCodes::InternalError, e.what());
     }
 }
@@ -232,6 +238,12 @@ void TSession::HandleNotification(const std::string& method, const QJsonValue& p
 {
     if (method == "exit") {
         FExit = true;
+        if (FOptions.EndProcessOnExit) {
+            // Every answer is written through already (no buffer holds any); work still
+            // running is dropped with the process.
+            SetLogSink({});
+            std::_Exit(FShutdown ? 0 : 1);
+        }
         return;
     }
     if (!FInitialized)
@@ -240,14 +252,14 @@ void TSession::HandleNotification(const std::string& method, const QJsonValue& p
     const auto handler = handlers.find(method);
     if (handler == handlers.end()) {
         if (method.rfind("$/", 0) != 0)
-            Log("ignored notification " + method);
+            Log(TLogLevel::Debug, "ignored notification " + method);
         return;
     }
     try {
         (this->*handler->second)(params);
     } catch (const std::exception& e) {
         // A notification has no answer: the client learns nothing, the log tells why.
-        Log(method + ": " + e.what());
+        Log(TLogLevel::Warning, method + ": " + e.what());
     }
 }
 
@@ -259,7 +271,7 @@ void TSession::HandleResponse(const QJsonObject& message)
         std::lock_guard lock(FOutgoingLock);
         const auto it = id.isDouble() ? FOutgoing.find(id.toInt()) : FOutgoing.end();
         if (it == FOutgoing.end()) {
-            Log("response to no request: " + Compact(id));
+            Log(TLogLevel::Warning, "response to no request: " + Compact(id));
             return;
         }
         onResponse = std::move(it->second);
@@ -284,7 +296,7 @@ void TSession::PostRaw(const TReplyPtr& reply, std::function<std::string(const T
         } catch (const ERpcError& e) {
             reply->Error(e.Code, e.Message());
         } catch (const std::exception& e) {
-            Log(std::string("request failed: ") + e.what());
+            Log(TLogLevel::Error, std::string("request failed: ") + e.what());
             reply->Error(ErrorCodes::RequestFailed, e.what());
         }
     });
@@ -309,6 +321,10 @@ const std::map<std::string, TSession::TRequestHandler>& TSession::RequestHandler
         {"textDocument/definition", &TSession::Definition},
         {"textDocument/implementation", &TSession::Implementation},
         {"textDocument/references", &TSession::References},
+        {"textDocument/foldingRange", &TSession::FoldingRange},
+        {"textDocument/selectionRange", &TSession::SelectionRange},
+        {"textDocument/semanticTokens/full", &TSession::SemanticTokensFull},
+        {"textDocument/semanticTokens/range", &TSession::SemanticTokensRange},
         {"textDocument/completion", &TSession::Completion},
         {"textDocument/codeAction", &TSession::CodeAction},
         {"workspace/symbol", &TSession::WorkspaceSymbol},

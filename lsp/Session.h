@@ -7,7 +7,10 @@
 
 #include "lsp/Cancel.h"
 #include "lsp/Document.h"
+#include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
+#include "lsp/Log.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
 
@@ -21,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,10 +37,13 @@ class TWorkspaceIndex;
 struct TClientCapabilities {
     bool HierarchicalSymbols = false;
     bool Snippets = false;
+    bool InsertAsIs = false; // completion items may ask for their text as it stands
     bool ApplyEdit = false;
     bool DocumentChanges = false;
     bool WorkDoneProgress = false;
     bool WatchedFilesRegistration = false;
+    bool LineFoldingOnly = false;
+    size_t FoldingRangeLimit = 0; // 0: any number
 };
 
 // The answer to one request, sent exactly once from whichever thread has it.
@@ -103,7 +110,7 @@ private:
     void DidSave(const QJsonValue& params);
     void DidClose(const QJsonValue& params);
     // The open document a request names (InvalidParams when it was never opened).
-    std::shared_ptr<const TDocument> DocumentOf(const QJsonObject& params) const;
+    std::shared_ptr<const TSnapshot> DocumentOf(const QJsonObject& params) const;
     TPosition PositionOf(const QJsonObject& params) const;
 
     // Navigation.
@@ -113,13 +120,24 @@ private:
     void References(const QJsonValue& params, const TReplyPtr& reply);
     // The places find gives for the identifier at the request's position.
     void GoTo(const QJsonValue& params, const TReplyPtr& reply,
-              std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier));
+              std::vector<TSpan> (*find)(const TSnapshot&, std::string_view identifier));
 
     // Workspace.
     void WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply);
     void DidChangeWatchedFiles(const QJsonValue& params);
     void DidChangeWorkspaceFolders(const QJsonValue& params);
     void StartIndex();
+    // Whether the index may walk a workspace folder; says why not to the user.
+    bool MayIndex(const std::string& root);
+    // An open unit below no folder the index walks is indexed from its text while open.
+    void IndexWhileOpen(const std::string& uri, const std::string& text);
+    void ShowMessage(TLogLevel type, const std::string& message);
+
+    // The text's structure: folds, selections, the highlighter's tokens.
+    void FoldingRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SelectionRange(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensFull(const QJsonValue& params, const TReplyPtr& reply);
+    void SemanticTokensRange(const QJsonValue& params, const TReplyPtr& reply);
 
     // Editing.
     void Completion(const QJsonValue& params, const TReplyPtr& reply);
@@ -137,8 +155,11 @@ private:
     TEncoding FEncoding = TEncoding::Utf16;
     TClientCapabilities FClient;
     std::vector<std::string> FRoots; // the workspace folders' paths
+    std::vector<std::string> FIndexedRoots; // those the index walks
+    size_t FMaxIndexedUnits = 0;
+    std::set<std::string> FIndexedWhileOpen; // open units below no indexed folder, by URI
 
-    std::map<std::string, std::shared_ptr<TDocument>> FDocuments; // by URI; the loop's thread only
+    std::map<std::string, std::shared_ptr<TSnapshot>> FDocuments; // by URI; the loop's thread only
 
     std::mutex FRepliesLock;
     std::map<std::string, std::weak_ptr<TReply>> FReplies; // requests not yet answered, by id
@@ -149,6 +170,9 @@ private:
 
     std::unique_ptr<TTemplateSource> FTemplates;
     std::unique_ptr<TWorkspaceIndex> FIndex;
+    // What other analyses lay over the highlighter's tokens (inactive branches): each
+    // adds its layer here before the first request.
+    std::vector<TTokenLayer> FTokenLayers;
 
     static const std::map<std::string, TRequestHandler>& RequestHandlers();
     static const std::map<std::string, TNotificationHandler>& NotificationHandlers();

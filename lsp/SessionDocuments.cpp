@@ -31,7 +31,8 @@ void TSession::DidOpen(const QJsonValue& params)
     const QJsonObject item = ObjectField(ParamsObject(params), "textDocument", "textDocument");
     const std::string uri = StringField(item, "uri", "textDocument.uri");
     std::string text = StringField(item, "text", "textDocument.text");
-    FDocuments[uri] = std::make_shared<TDocument>(uri, VersionOf(item), std::move(text));
+    IndexWhileOpen(uri, text);
+    FDocuments[uri] = std::make_shared<TSnapshot>(uri, VersionOf(item), std::move(text));
 }
 
 void TSession::DidChange(const QJsonValue& params)
@@ -47,8 +48,8 @@ void TSession::DidChange(const QJsonValue& params)
         InvalidParams("contentChanges must be an array");
     // A request still working on the old text keeps it; otherwise it changes in place.
     if (it->second.use_count() > 1)
-        it->second = std::make_shared<TDocument>(*it->second);
-    TDocument& document = *it->second;
+        it->second = std::make_shared<TSnapshot>(*it->second);
+    TSnapshot& document = *it->second;
     for (const QJsonValue c : changes.toArray()) {
         const QJsonObject change = c.toObject();
         const QJsonValue text = change.value("text");
@@ -77,7 +78,7 @@ void TSession::DidSave(const QJsonValue& params)
     if (p.value("text").isString())
         FIndex->Update(path, S(p.value("text").toString()));
     else if (it != FDocuments.end())
-        FIndex->Update(path, it->second->Text());
+        FIndex->Update(path, it->second->Document().Text());
     else
         FIndex->Rescan(path);
 }
@@ -85,10 +86,13 @@ void TSession::DidSave(const QJsonValue& params)
 void TSession::DidClose(const QJsonValue& params)
 {
     const QJsonObject p = ParamsObject(params);
-    FDocuments.erase(StringField(ObjectField(p, "textDocument", "textDocument"), "uri", "textDocument.uri"));
+    const std::string uri = StringField(ObjectField(p, "textDocument", "textDocument"), "uri", "textDocument.uri");
+    FDocuments.erase(uri);
+    if (FIndexedWhileOpen.erase(uri) && FIndex)
+        FIndex->Remove(PathOfUri(uri));
 }
 
-std::shared_ptr<const TDocument> TSession::DocumentOf(const QJsonObject& params) const
+std::shared_ptr<const TSnapshot> TSession::DocumentOf(const QJsonObject& params) const
 {
     const std::string uri = StringField(ObjectField(params, "textDocument", "textDocument"), "uri", "textDocument.uri");
     const auto it = FDocuments.find(uri);

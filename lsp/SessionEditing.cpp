@@ -30,10 +30,10 @@ std::string Setting(std::string (TExpRegistry::*read)())
     try {
         TExpRegistry settings;
         // The server has no boxes to show: trouble with the store goes to the log.
-        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log("settings: " + problem.Message); };
+        settings.OnStoreProblem = [](const platform::TStoreProblem& problem) { Log(TLogLevel::Warning, "settings: " + problem.Message); };
         return (settings.*read)();
     } catch (const platform::Exception& e) {
-        Log("settings: " + e.Message());
+        Log(TLogLevel::Warning, "settings: " + e.Message());
         return {};
     }
 }
@@ -48,11 +48,18 @@ QJsonObject Command(const char* title, const char* command, const QJsonArray& ar
 void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
-    PositionOf(p); // checked, though every template is offered wherever the cursor is
+    const auto snapshot = DocumentOf(p);
+    const TPosition position = PositionOf(p);
+    const TEncoding encoding = FEncoding;
     const bool snippets = FClient.Snippets;
+    // Indented here to the key's column, as Apply template does, unless a snippet client
+    // would indent it again (to its line's indentation).
+    const bool indent = !snippets || FClient.InsertAsIs;
     TTemplateSource* templates = FTemplates.get();
-    Post(reply, [document, snippets, templates](const TCancel&) -> QJsonValue {
+    Post(reply, [snapshot, position, encoding, snippets, indent, templates](const TCancel&) -> QJsonValue {
+        const TDocument& document = snapshot->Document();
+        const std::string_view line = document.Line(position.Line);
+        const size_t cursor = document.Offset(position, encoding) - document.LineStart(position.Line);
         const auto list = templates->Current();
         QJsonArray items;
         std::set<std::string> seen;
@@ -66,16 +73,28 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
             std::string text = item.Template;
             const bool stamp = text == VersionTemplate;
             if (stamp)
-                text = VersionStamp(GetSSVersionOfLines(LinesOf(*document)), Setting(&TExpRegistry::ReadAuthorTag));
-            const std::string insert = snippets ? SnippetText(text) : PlainText(text);
-            items.append(QJsonObject {
-                {"label", Q(platform::AnsiToUtf8(item.Key))},
+                text = VersionStamp(GetSSVersionOfLines(LinesOf(snapshot->Document())), Setting(&TExpRegistry::ReadAuthorTag));
+            // The edit replaces the key typed so far: a client filters by the text it
+            // covers against filterText, and replaces it whatever it inserted meanwhile.
+            const std::string key = platform::AnsiToUtf8(item.Key);
+            const size_t start = TypedKeyStart(line, cursor, key);
+            std::string insert = snippets ? SnippetText(text) : PlainText(text);
+            if (indent)
+                insert = Indented(insert, IndentUnder(line.substr(0, start)));
+            QJsonObject completion {
+                {"label", Q(key)},
+                {"filterText", Q(key)},
                 {"kind", SnippetKind},
                 {"detail", stamp ? "version stamp" : "template"},
                 {"documentation", QJsonObject {{"kind", "plaintext"}, {"value", Q(PlainText(text))}}},
                 {"insertTextFormat", snippets ? 2 : 1},
-                {"insertText", Q(insert)},
-            });
+                {"textEdit", QJsonObject {{"range", RangeJson({document.PositionAt(position.Line, start, encoding),
+                                                               document.PositionAt(position.Line, cursor, encoding)})},
+                                          {"newText", Q(insert)}}},
+            };
+            if (indent)
+                completion.insert("insertTextMode", 1); // asIs: the lines are indented already
+            items.append(completion);
         }
         return QJsonObject {{"isIncomplete", false}, {"items", items}};
     });
@@ -84,7 +103,7 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
 void TSession::CodeAction(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
+    const TDocument& document = DocumentOf(p)->Document();
     const QJsonObject range = ObjectField(p, "range", "range");
     const QJsonObject start = ObjectField(range, "start", "range.start");
     const int line = IntField(start, "line", "range.start.line");
@@ -97,7 +116,7 @@ void TSession::CodeAction(const QJsonValue& params, const TReplyPtr& reply)
                 return true;
         return false;
     };
-    const QString uri = Q(document->Uri());
+    const QString uri = Q(document.Uri());
     QJsonArray actions;
     if (wanted("source"))
         actions.append(QJsonObject {{"title", "Insert File Header"},
@@ -124,12 +143,13 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
     const QJsonValue uri = first.isObject() ? first.toObject().value("uri") : first;
     if (!uri.isString())
         InvalidParams("arguments[0] must be the document's URI");
-    const auto document = DocumentOf(QJsonObject {{"textDocument", QJsonObject {{"uri", uri}}}});
+    const auto snapshot = DocumentOf(QJsonObject {{"textDocument", QJsonObject {{"uri", uri}}}});
+    const TDocument& document = snapshot->Document();
 
     int line = 0;
     std::string text;
     if (command == InsertFileHeaderCommand) {
-        text = FileHeaderText(*document, Setting(&TExpRegistry::ReadAuthor), HeaderDate());
+        text = FileHeaderText(document, Setting(&TExpRegistry::ReadAuthor), HeaderDate());
     } else {
         const QJsonValue where = arguments.size() > 1 ? arguments.at(1) : QJsonValue();
         if (where.isObject())
@@ -138,11 +158,11 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
             line = where.toInt();
         else
             InvalidParams("arguments[1] must be the position (or line) of the separator");
-        if (line >= document->LineCount()) {
+        if (line >= document.LineCount()) {
             reply->Result(QJsonValue::Null); // no such line: nothing to do, as in the editor
             return;
         }
-        text = SeparatorText(*document);
+        text = SeparatorText(document);
     }
     if (!FClient.ApplyEdit)
         throw ERpcError(ErrorCodes::RequestFailed, "The client cannot apply edits (workspace/applyEdit)");
@@ -151,7 +171,7 @@ void TSession::ExecuteCommand(const QJsonValue& params, const TReplyPtr& reply)
     QJsonObject workspaceEdit;
     if (FClient.DocumentChanges)
         workspaceEdit.insert("documentChanges",
-                             QJsonArray {QJsonObject {{"textDocument", QJsonObject {{"uri", uri}, {"version", document->Version()}}},
+                             QJsonArray {QJsonObject {{"textDocument", QJsonObject {{"uri", uri}, {"version", document.Version()}}},
                                                       {"edits", QJsonArray {edit}}}});
     else
         workspaceEdit.insert("changes", QJsonObject {{uri.toString(), QJsonArray {edit}}});

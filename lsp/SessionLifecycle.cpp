@@ -2,6 +2,7 @@
 #include "lsp/Commands.h"
 #include "lsp/Log.h"
 #include "lsp/Protocol.h"
+#include "lsp/SemanticTokens.h"
 #include "lsp/Session.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkspaceIndex.h"
@@ -9,9 +10,23 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace lsp {
 
 namespace {
+
+QJsonObject SemanticTokensProvider()
+{
+    QJsonArray types, modifiers;
+    for (const std::string& name : TokenTypeNames())
+        types.append(Q(name));
+    for (const std::string& name : TokenModifierNames())
+        modifiers.append(Q(name));
+    return QJsonObject {{"legend", QJsonObject {{"tokenTypes", types}, {"tokenModifiers", modifiers}}},
+                        {"full", true},
+                        {"range", true}};
+}
 
 bool Flag(const QJsonObject& object, std::initializer_list<const char*> path)
 {
@@ -27,20 +42,41 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
 {
     if (FInitialized)
         throw ERpcError(ErrorCodes::InvalidRequest, "initialize may be sent only once");
+    // From here on the client may be told (window/logMessage is allowed while it waits
+    // for this answer).
+    SetLogSink([this](TLogLevel level, const std::string& text) {
+        return FWriter.Write(Compact(QJsonObject {
+            {"jsonrpc", "2.0"},
+            {"method", "window/logMessage"},
+            {"params", QJsonObject {{"type", static_cast<int>(level)}, {"message", Q(text)}}}}));
+    });
     const QJsonObject p = ParamsObject(params);
     const QJsonObject caps = p.value("capabilities").toObject();
     FClient.HierarchicalSymbols = Flag(caps, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
     FClient.Snippets = Flag(caps, {"textDocument", "completion", "completionItem", "snippetSupport"});
+    FClient.InsertAsIs = false;
+    for (const QJsonValue mode : caps.value("textDocument").toObject().value("completion").toObject()
+                                     .value("completionItem").toObject().value("insertTextModeSupport").toObject()
+                                     .value("valueSet").toArray())
+        FClient.InsertAsIs = FClient.InsertAsIs || mode.toInt() == 1;
     FClient.ApplyEdit = Flag(caps, {"workspace", "applyEdit"});
     FClient.DocumentChanges = Flag(caps, {"workspace", "workspaceEdit", "documentChanges"});
     FClient.WorkDoneProgress = Flag(caps, {"window", "workDoneProgress"});
     FClient.WatchedFilesRegistration = Flag(caps, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+    FClient.LineFoldingOnly = Flag(caps, {"textDocument", "foldingRange", "lineFoldingOnly"});
+    const QJsonValue rangeLimit = caps.value("textDocument").toObject().value("foldingRange").toObject().value("rangeLimit");
+    FClient.FoldingRangeLimit = rangeLimit.isDouble() && rangeLimit.toDouble() >= 1 ? static_cast<size_t>(rangeLimit.toDouble()) : 0;
 
     // UTF-8 when the client offers it: no conversion at all.
     FEncoding = TEncoding::Utf16;
     for (const QJsonValue e : caps.value("general").toObject().value("positionEncodings").toArray())
         if (e.toString() == "utf-8")
             FEncoding = TEncoding::Utf8;
+
+    FMaxIndexedUnits = FOptions.MaxIndexedUnits;
+    const QJsonValue maxUnits = p.value("initializationOptions").toObject().value("maxIndexedUnits");
+    if (maxUnits.isDouble() && maxUnits.toDouble() >= 0)
+        FMaxIndexedUnits = static_cast<size_t>(std::min(maxUnits.toDouble(), 1e15));
 
     FRoots.clear();
     const QJsonValue folders = p.value("workspaceFolders");
@@ -68,6 +104,9 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
         {"definitionProvider", true},
         {"implementationProvider", true},
         {"referencesProvider", true},
+        {"foldingRangeProvider", true},
+        {"selectionRangeProvider", true},
+        {"semanticTokensProvider", SemanticTokensProvider()},
         {"workspaceSymbolProvider", true},
         {"completionProvider", QJsonObject {{"resolveProvider", false}}},
         {"codeActionProvider", QJsonObject {{"codeActionKinds", QJsonArray {"source", "refactor"}}}},
@@ -89,7 +128,7 @@ void TSession::Initialized(const QJsonValue&)
         Request("client/registerCapability", QJsonObject {{"registrations", QJsonArray {registration}}},
                 [](const QJsonObject& response) {
                     if (response.contains("error"))
-                        Log("the client refused to watch the workspace's units");
+                        Log(TLogLevel::Info, "the client refused to watch the workspace's units");
                 });
     }
     StartIndex();

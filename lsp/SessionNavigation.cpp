@@ -31,11 +31,11 @@ std::string IdentifierAtPosition(const TDocument& document, TPosition position, 
 
 void TSession::DocumentSymbol(const QJsonValue& params, const TReplyPtr& reply)
 {
-    const auto document = DocumentOf(ParamsObject(params));
+    const auto snapshot = DocumentOf(ParamsObject(params));
     const TEncoding encoding = FEncoding;
     const bool tree = FClient.HierarchicalSymbols;
-    PostRaw(reply, [document, encoding, tree](const TCancel& cancel) {
-        return DocumentSymbols(*document, encoding, tree, cancel);
+    PostRaw(reply, [snapshot, encoding, tree](const TCancel& cancel) {
+        return DocumentSymbols(*snapshot, encoding, tree, cancel);
     });
 }
 
@@ -50,27 +50,29 @@ void TSession::Implementation(const QJsonValue& params, const TReplyPtr& reply)
 }
 
 void TSession::GoTo(const QJsonValue& params, const TReplyPtr& reply,
-                    std::vector<TSpan> (*find)(const TDocument&, std::string_view identifier))
+                    std::vector<TSpan> (*find)(const TSnapshot&, std::string_view identifier))
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
+    const auto snapshot = DocumentOf(p);
     const TPosition position = PositionOf(p);
     const TEncoding encoding = FEncoding;
-    Post(reply, [document, position, encoding, find](const TCancel&) -> QJsonValue {
-        return Locations(*document, encoding, find(*document, IdentifierAtPosition(*document, position, encoding)));
+    Post(reply, [snapshot, position, encoding, find](const TCancel&) -> QJsonValue {
+        const TDocument& document = snapshot->Document();
+        return Locations(document, encoding, find(*snapshot, IdentifierAtPosition(document, position, encoding)));
     });
 }
 
 void TSession::References(const QJsonValue& params, const TReplyPtr& reply)
 {
     const QJsonObject p = ParamsObject(params);
-    const auto document = DocumentOf(p);
+    const auto snapshot = DocumentOf(p);
     const TPosition position = PositionOf(p);
     const bool withDeclarations = p.value("context").toObject().value("includeDeclaration").toBool(false);
     const TEncoding encoding = FEncoding;
-    Post(reply, [document, position, encoding, withDeclarations](const TCancel& cancel) -> QJsonValue {
-        const std::string identifier = IdentifierAtPosition(*document, position, encoding);
-        return Locations(*document, encoding, lsp::References(*document, identifier, withDeclarations, cancel));
+    Post(reply, [snapshot, position, encoding, withDeclarations](const TCancel& cancel) -> QJsonValue {
+        const TDocument& document = snapshot->Document();
+        const std::string identifier = IdentifierAtPosition(document, position, encoding);
+        return Locations(document, encoding, lsp::References(*snapshot, identifier, withDeclarations, cancel));
     });
 }
 

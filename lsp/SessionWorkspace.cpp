@@ -19,6 +19,8 @@ constexpr size_t SymbolLimit = 256;
 
 void TSession::StartIndex()
 {
+    if (FIndex)
+        return; // initialized came before
     const bool progress = FClient.WorkDoneProgress;
     const auto report = [this, progress](size_t done, size_t total) {
         if (progress && total > 0)
@@ -28,20 +30,34 @@ void TSession::StartIndex()
                                                        {"message", QString("%1/%2 units").arg(done).arg(total)},
                                                        {"percentage", static_cast<int>(done * 100 / total)}}}});
     };
-    const auto ready = [this, progress](size_t files, size_t symbols, long long ms) {
-        Log("workspace index ready: " + std::to_string(files) + " units, " + std::to_string(symbols)
-            + " declarations in " + std::to_string(ms) + " ms");
+    // Called on the index's own thread, which may still run while the index goes.
+    const auto ready = [this, progress](size_t files, size_t symbols, long long ms, bool limited) {
+        const std::string bounded = limited ? " (the bound on units reached)" : "";
+        Log(TLogLevel::Info, "workspace index ready: " + std::to_string(files) + " units, " + std::to_string(symbols)
+            + " declarations in " + std::to_string(ms) + " ms" + bounded);
         if (progress)
             Notify("$/progress",
                    QJsonObject {{"token", ProgressToken},
                                 {"value", QJsonObject {{"kind", "end"},
-                                                       {"message", QString("%1 units, %2 declarations").arg(files).arg(symbols)}}}});
+                                                       {"message", QString("%1 units, %2 declarations%3")
+                                                                       .arg(files)
+                                                                       .arg(symbols)
+                                                                       .arg(Q(bounded))}}}});
     };
+    const auto limited = [this](size_t maxUnits) {
+        ShowMessage(TLogLevel::Warning, "The workspace holds more than " + std::to_string(maxUnits)
+                                            + " units: only that many are indexed (initializationOptions.maxIndexedUnits"
+                                              " sets the bound)");
+    };
+    FIndexedRoots.clear();
+    for (const std::string& root : FRoots)
+        if (MayIndex(root))
+            FIndexedRoots.push_back(root);
     FIndex = std::make_unique<TWorkspaceIndex>(
         FEncoding, FOptions.Threads, [this](std::function<void()> work) { FPool.start(std::move(work)); }, report,
-        ready);
+        ready, FMaxIndexedUnits, limited);
     if (!progress) {
-        FIndex->Start(FRoots);
+        FIndex->Start(FIndexedRoots);
         return;
     }
     // The scan starts once the client knows the token its progress comes under.
@@ -52,7 +68,7 @@ void TSession::StartIndex()
                                                                          {"title", "Indexing Pascal units"},
                                                                          {"cancellable", false},
                                                                          {"percentage", 0}}}});
-                FIndex->Start(FRoots);
+                FIndex->Start(FIndexedRoots);
             });
 }
 
@@ -65,7 +81,12 @@ void TSession::WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply)
         out.Raw("[");
         if (index) {
             bool first = true;
-            for (const TSymbolMatch& m : index->Query(query, SymbolLimit, cancel)) {
+            const TSymbolQuery found = index->Query(query, SymbolLimit, cancel);
+            // The answer has no field for it: the log says so.
+            if (found.Incomplete)
+                Log(TLogLevel::Info, "workspace/symbol \"" + query + "\": the " + std::to_string(SymbolLimit)
+                                         + " best of more matches; type more of the name to see others");
+            for (const TSymbolMatch& m : found.Matches) {
                 const TWorkspaceSymbol& s = *m.Symbol;
                 out.Raw(first ? "{" : ",{").Key("name").String(s.Name);
                 out.Raw(",").Key("kind").Number(s.Kind);
@@ -103,7 +124,11 @@ void TSession::DidChangeWorkspaceFolders(const QJsonValue& params)
     for (const QJsonValue f : event.value("removed").toArray()) {
         const std::string path = PathOfUri(S(f.toObject().value("uri").toString()));
         FRoots.erase(std::remove(FRoots.begin(), FRoots.end(), path), FRoots.end());
-        if (FIndex && !path.empty())
+        const auto indexed = std::find(FIndexedRoots.begin(), FIndexedRoots.end(), path);
+        if (indexed == FIndexedRoots.end())
+            continue;
+        FIndexedRoots.erase(indexed);
+        if (FIndex)
             FIndex->RemoveRoot(path);
     }
     for (const QJsonValue f : event.value("added").toArray()) {
@@ -111,9 +136,40 @@ void TSession::DidChangeWorkspaceFolders(const QJsonValue& params)
         if (path.empty())
             continue;
         FRoots.push_back(path);
+        if (!MayIndex(path))
+            continue;
+        FIndexedRoots.push_back(path);
         if (FIndex)
             FIndex->AddRoot(path);
     }
+}
+
+bool TSession::MayIndex(const std::string& root)
+{
+    const std::string why = TooWideRoot(root);
+    if (why.empty())
+        return true;
+    ShowMessage(TLogLevel::Warning, "The workspace folder " + root + " is " + why
+                                        + ": only the open units are indexed. Open a project's folder to index it.");
+    return false;
+}
+
+void TSession::IndexWhileOpen(const std::string& uri, const std::string& text)
+{
+    const std::string path = PathOfUri(uri);
+    if (!FIndex || path.empty() || !IsUnitFile(path))
+        return;
+    for (const std::string& root : FIndexedRoots)
+        if (IsBelow(path, root))
+            return;
+    FIndexedWhileOpen.insert(uri);
+    FIndex->Update(path, text);
+}
+
+void TSession::ShowMessage(TLogLevel type, const std::string& message)
+{
+    Log(type, message);
+    Notify("window/showMessage", QJsonObject {{"type", static_cast<int>(type)}, {"message", Q(message)}});
 }
 
 } // namespace lsp

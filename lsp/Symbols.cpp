@@ -2,6 +2,7 @@
 
 #include "lsp/Declared.h"
 #include "lsp/JsonText.h"
+#include "lsp/Snapshot.h"
 
 #include <algorithm>
 #include <climits>
@@ -166,9 +167,10 @@ int SymbolKindOf(const TDeclaration& d)
     return skVariable;
 }
 
-std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel)
+std::string DocumentSymbols(const TSnapshot& snapshot, TEncoding encoding, bool hierarchical, const TCancel& cancel)
 {
-    const auto declared = document.Declared();
+    const TDocument& document = snapshot.Document();
+    const auto declared = DeclaredOf(snapshot);
     const std::vector<TDeclaration>& declarations = declared->List;
     cancel.Check();
     TBuilder builder(document, encoding);

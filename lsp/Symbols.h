@@ -5,6 +5,7 @@
 
 #include "lsp/Cancel.h"
 #include "lsp/Document.h"
+#include "lsp/Snapshot.h"
 
 #include "index/scan/Declarations.h"
 
@@ -16,6 +17,6 @@ namespace lsp {
 int SymbolKindOf(const tagindex::TDeclaration& declaration);
 
 // The answer to textDocument/documentSymbol, as JSON text.
-std::string DocumentSymbols(const TDocument& document, TEncoding encoding, bool hierarchical, const TCancel& cancel);
+std::string DocumentSymbols(const TSnapshot& snapshot, TEncoding encoding, bool hierarchical, const TCancel& cancel);
 
 } // namespace lsp

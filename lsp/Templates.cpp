@@ -5,6 +5,9 @@
 #include "platform/Ansi.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <sys/stat.h>
 
 using namespace addin;
@@ -38,6 +41,8 @@ std::string Convert(const std::string& text, bool snippet)
         } else if (c == '\r') {
             out += '\n';
             ++i;
+        } else if (c == '\0') {
+            continue; // a client would insert it as it stands, or end the text there
         } else {
             if (snippet && (c == '$' || c == '}' || c == '\\'))
                 out += '\\';
@@ -60,7 +65,7 @@ std::shared_ptr<const addin::TTemplateList> TTemplateSource::Current()
     try {
         ReadTemplateTable(FDir, *list);
     } catch (const platform::Exception& e) {
-        Log("templates: " + path + ": " + e.Message());
+        Log(TLogLevel::Warning, "templates: " + path + ": " + e.Message());
     }
     FStamp = stamp;
     FRead = true;
@@ -71,5 +76,49 @@ std::shared_ptr<const addin::TTemplateList> TTemplateSource::Current()
 std::string SnippetText(const std::string& templateText) { return Convert(templateText, true); }
 
 std::string PlainText(const std::string& templateText) { return Convert(templateText, false); }
+
+size_t TypedKeyStart(std::string_view line, size_t cursor, std::string_view key)
+{
+    cursor = std::min(cursor, line.size());
+    size_t word = cursor;
+    while (word > 0 && static_cast<unsigned char>(line[word - 1]) > 32)
+        --word;
+    for (size_t s = word; s < cursor; ++s) {
+        const std::string_view typed = line.substr(s, cursor - s);
+        if (typed.size() <= key.size() && platform::LowerCase(typed) == platform::LowerCase(key.substr(0, typed.size())))
+            return s;
+    }
+    size_t identifier = cursor;
+    while (identifier > word) {
+        const auto c = static_cast<unsigned char>(line[identifier - 1]);
+        if (!(std::isalnum(c) || c == '_' || c >= 0x80))
+            break;
+        --identifier;
+    }
+    return identifier;
+}
+
+std::string IndentUnder(std::string_view prefix)
+{
+    std::string indent;
+    for (const char c : prefix)
+        if (c == '\t')
+            indent += '\t';
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) // one for each character, not byte
+            indent += ' ';
+    return indent;
+}
+
+std::string Indented(std::string_view text, std::string_view indent)
+{
+    std::string out;
+    out.reserve(text.size() + 4 * indent.size());
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+    return out;
+}
 
 } // namespace lsp

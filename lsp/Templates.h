@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace lsp {
 
@@ -30,9 +31,20 @@ private:
 
 // A template's text (Windows-1252, lines split by CR LF) as snippet text (UTF-8): the
 // first "~" becomes the final tab stop $0 and later ones go, "$", "}" and "\" are
-// escaped, and each line break is one LF (the client indents continuation lines).
+// escaped, and each line break is one LF. NUL bytes are dropped.
 std::string SnippetText(const std::string& templateText);
 // The same text for a client without snippets: the markers dropped, nothing escaped.
 std::string PlainText(const std::string& templateText);
+
+// Where the key the user is typing begins on a line (byte columns): within the blank-free
+// word that ends at the cursor, the longest piece before the cursor that key begins with
+// (letters A-Z without case); when none, where the identifier before the cursor begins.
+size_t TypedKeyStart(std::string_view line, size_t cursor, std::string_view key);
+// What stands a continuation line under the text that follows prefix on its line, as
+// Apply template indents it to the key's column: a tab for a tab, a space for any other
+// character (of UTF-8 text).
+std::string IndentUnder(std::string_view prefix);
+// text (lines split by LF) with indent before each line but the first.
+std::string Indented(std::string_view text, std::string_view indent);
 
 } // namespace lsp

@@ -6,6 +6,7 @@
 #include "addin/editor/EdReader.h"
 #include "lsp/Declared.h"
 #include "lsp/Document.h"
+#include "lsp/Snapshot.h"
 #include "platform/Ansi.h"
 
 #include <algorithm>
@@ -81,12 +82,12 @@ std::vector<TSpan> Matching(const TDocument& document, const analysis::TTagList&
 
 // The project index's declarations (or bodies) of that name, for what the add-in's
 // lists leave out: fields, variables, constants, enumeration values, types.
-std::vector<TSpan> Declared(const TUnitModel& model, std::string_view identifier, bool bodies)
+std::vector<TSpan> Declared(const TSnapshot& snapshot, std::string_view identifier, bool bodies)
 {
     std::vector<TSpan> spans;
     if (identifier.empty())
         return spans;
-    for (const tagindex::TDeclaration& d : model.Declarations())
+    for (const tagindex::TDeclaration& d : DeclaredOf(snapshot)->List)
         if (d.IsBody == bodies && SameName(d.Name, identifier)) {
             const size_t begin = static_cast<size_t>(std::max(d.Column - 1, 0));
             spans.push_back({d.Line - 1, begin, begin + d.Name.size()});
@@ -106,33 +107,17 @@ analysis::TLineSource LinesOf(const TDocument& document)
     };
 }
 
-TUnitModel::TUnitModel(const TDocument& document) : FDocument(document) {}
-
-void TUnitModel::Scan() const
+TUnitModel::TUnitModel(const TDocument& document)
 {
-    std::call_once(FScanned, [this] {
-        analysis::ScanDeclarationLines(
-            LinesOf(FDocument), [this](const RTagItem& item) { analysis::AddTag(FTags, item); },
-            [this](const RTagItem& item) { analysis::AddTag(FBodies, item); });
-    });
+    analysis::ScanDeclarationLines(
+        LinesOf(document), [this](const RTagItem& item) { analysis::AddTag(FTags, item); },
+        [this](const RTagItem& item) { analysis::AddTag(FBodies, item); });
 }
 
-const analysis::TTagList& TUnitModel::Tags() const
+std::shared_ptr<const TUnitModel> UnitModelOf(const TSnapshot& snapshot)
 {
-    Scan();
-    return FTags;
-}
-
-const analysis::TTagList& TUnitModel::Bodies() const
-{
-    Scan();
-    return FBodies;
-}
-
-const std::vector<tagindex::TDeclaration>& TUnitModel::Declarations() const
-{
-    std::call_once(FDeclared, [this] { FDeclarations = FDocument.Declared(); });
-    return FDeclarations->List;
+    return snapshot.Cache().Get<TUnitModel>(
+        [&snapshot] { return std::make_shared<const TUnitModel>(snapshot.Document()); });
 }
 
 std::string IdentifierAt(std::string_view line, size_t byteColumn, size_t* start)
@@ -157,30 +142,33 @@ std::string DeclaredName(const RTagItem& item)
     return word;
 }
 
-std::vector<TSpan> Declarations(const TDocument& document, std::string_view identifier)
+std::vector<TSpan> Declarations(const TSnapshot& snapshot, std::string_view identifier)
 {
-    const auto model = document.Model();
+    const TDocument& document = snapshot.Document();
+    const auto model = UnitModelOf(snapshot);
     // A routine with no head of its own (only in the implementation) is declared by its body.
     if (std::vector<TSpan> spans = Matching(document, model->Tags(), identifier); !spans.empty())
         return spans;
-    if (std::vector<TSpan> spans = Declared(*model, identifier, false); !spans.empty())
+    if (std::vector<TSpan> spans = Declared(snapshot, identifier, false); !spans.empty())
         return spans;
     return Matching(document, model->Bodies(), identifier);
 }
 
-std::vector<TSpan> Implementations(const TDocument& document, std::string_view identifier)
+std::vector<TSpan> Implementations(const TSnapshot& snapshot, std::string_view identifier)
 {
-    const auto model = document.Model();
+    const TDocument& document = snapshot.Document();
+    const auto model = UnitModelOf(snapshot);
     for (const analysis::TTagList* list : {&model->Bodies(), &model->Tags()})
         if (std::vector<TSpan> spans = Matching(document, *list, identifier); !spans.empty())
             return spans;
-    std::vector<TSpan> bodies = Declared(*model, identifier, true);
-    return bodies.empty() ? Declared(*model, identifier, false) : bodies;
+    std::vector<TSpan> bodies = Declared(snapshot, identifier, true);
+    return bodies.empty() ? Declared(snapshot, identifier, false) : bodies;
 }
 
-std::vector<TSpan> References(const TDocument& document, std::string_view identifier, bool withDeclarations,
+std::vector<TSpan> References(const TSnapshot& snapshot, std::string_view identifier, bool withDeclarations,
                               const TCancel& cancel)
 {
+    const TDocument& document = snapshot.Document();
     std::vector<TSpan> spans;
     if (identifier.empty())
         return spans;
@@ -197,7 +185,7 @@ std::vector<TSpan> References(const TDocument& document, std::string_view identi
         spans.push_back({i, begin, begin + identifier.size()});
     }
     if (withDeclarations) {
-        const auto model = document.Model();
+        const auto model = UnitModelOf(snapshot);
         for (const analysis::TTagList* list : {&model->Tags(), &model->Bodies()})
             for (const TSpan& span : Matching(document, *list, identifier))
                 spans.push_back(span);

@@ -10,8 +10,6 @@
 #include "lsp/Cancel.h"
 
 #include <memory>
-#include <mutex>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +17,7 @@
 namespace lsp {
 
 class TDocument;
-class TDeclared;
+class TSnapshot;
 
 // A piece of one line: bytes [Begin, End) of line Line (0-based).
 struct TSpan {
@@ -33,26 +31,22 @@ struct TSpan {
 // The lines of a document, one per call, for the scanners.
 analysis::TLineSource LinesOf(const TDocument& document);
 
+// The add-in's tag and body lists of one version of a document, as its tag browser
+// lists them.
 class TUnitModel {
 public:
     explicit TUnitModel(const TDocument& document);
 
-    // The declaration scanner's two lists for the document's text, made on first use.
-    const analysis::TTagList& Tags() const;
-    const analysis::TTagList& Bodies() const;
-    // The project index's declarations of the same text, made on first use.
-    const std::vector<tagindex::TDeclaration>& Declarations() const;
+    const analysis::TTagList& Tags() const { return FTags; }
+    const analysis::TTagList& Bodies() const { return FBodies; }
 
 private:
-    void Scan() const;
-
-    const TDocument& FDocument;
-    mutable std::once_flag FScanned;
-    mutable analysis::TTagList FTags;
-    mutable analysis::TTagList FBodies;
-    mutable std::once_flag FDeclared;
-    mutable std::shared_ptr<const TDeclared> FDeclarations;
+    analysis::TTagList FTags;
+    analysis::TTagList FBodies;
 };
+
+// The lists of a snapshot's text, made on first use and kept with it.
+std::shared_ptr<const TUnitModel> UnitModelOf(const TSnapshot& snapshot);
 
 // The identifier at a byte column of a line, by the editor helpers' rule (on a delimiter
 // the identifier to its left); empty when there is none. start gets its byte column.
@@ -66,16 +60,16 @@ std::string DeclaredName(const analysis::RTagItem& item);
 // what Space in the tag browser goes to. For a name the browser does not list (a field,
 // a variable, a constant), the project index's declarations of it; for a routine with
 // no declaration apart from its body, that body.
-std::vector<TSpan> Declarations(const TDocument& document, std::string_view identifier);
+std::vector<TSpan> Declarations(const TSnapshot& snapshot, std::string_view identifier);
 
 // The bodies whose name's first word is identifier, by the tag browser's rule for Enter;
 // when there is none, the declarations of that name (Enter then stays on the tag's line);
 // for a name the browser does not list, the project index's bodies or declarations.
-std::vector<TSpan> Implementations(const TDocument& document, std::string_view identifier);
+std::vector<TSpan> Implementations(const TSnapshot& snapshot, std::string_view identifier);
 
 // The reference finder's lines for identifier, each with the word's place on its line;
 // with the declarations and bodies of that name too when withDeclarations.
-std::vector<TSpan> References(const TDocument& document, std::string_view identifier, bool withDeclarations,
+std::vector<TSpan> References(const TSnapshot& snapshot, std::string_view identifier, bool withDeclarations,
                               const TCancel& cancel);
 
 } // namespace lsp

@@ -2,17 +2,21 @@
 
 #include "index/scan/ParallelScan.h"
 #include "index/scan/UnitText.h"
+#include "lsp/FuzzyMatch.h"
 #include "lsp/Log.h"
 #include "lsp/Symbols.h"
 #include "lsp/Uri.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 
+#include "platform/Exceptions.h"
+#include "platform/TextFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,43 +58,42 @@ bool HoldsInOrder(std::string_view name, std::string_view query)
     return true;
 }
 
-// The whole file, or false when it cannot be read.
+// Far beyond any unit a person writes: what is larger is no unit to index.
+constexpr long long MaxUnitBytes = 256LL << 20;
+
+// The whole file, or false when it cannot be read (the reason goes to the log). Opened
+// without waiting: a FIFO or a device is refused at once.
 bool ReadWhole(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MaxUnitBytes) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": larger than 256 MB, left out");
         return false;
     }
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-        if (got == text.size())
-            text.resize(got + 65536); // the file grew since
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+    try {
+        platform::ReadWholeText(path, text);
+        return true;
+    } catch (const platform::Exception& e) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": " + e.Message());
+    } catch (const std::bad_alloc&) {
+        Log(TLogLevel::Info, "workspace index: " + path + ": too large to read, left out");
     }
-    ::close(fd);
-    text.resize(got);
-    return true;
+    return false;
 }
 
-std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const std::atomic<bool>& stop)
+// The units below the folders, at most limit of them (more says so).
+std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const std::atomic<bool>& stop, size_t limit,
+                                    bool* more = nullptr)
 {
     std::vector<std::string> files;
+    if (limit == 0) {
+        if (more)
+            *more = !roots.empty();
+        return files; // not even a walk
+    }
     for (const std::string& root : roots) {
         std::error_code ec;
+        // Links to folders are not followed: no loop, and no walk out of the workspace.
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
         for (; !ec && it != end && !stop; it.increment(ec)) {
             const std::string name = it->path().filename().string();
@@ -99,13 +102,44 @@ std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const
                     it.disable_recursion_pending(); // .git and the like
                 continue;
             }
-            if (IsUnitFile(name) && it->is_regular_file(ec))
+            if (IsUnitFile(name) && it->is_regular_file(ec)) {
+                if (files.size() == limit) {
+                    if (more)
+                        *more = true;
+                    break;
+                }
                 files.push_back(it->path().string());
+            }
         }
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
+}
+
+// The user's home folder as the system knows it, and as $HOME says.
+std::vector<std::string> HomeFolders()
+{
+    std::vector<std::string> homes;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        homes.emplace_back(home);
+    std::vector<char> buf(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        homes.emplace_back(found->pw_dir);
+    return homes;
+}
+
+std::string Canonical(const std::string& path)
+{
+    std::error_code ec;
+    std::string p = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+    if (ec)
+        p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
 }
 
 std::shared_ptr<const TFileSymbols> FileOf(const std::string& path, std::string_view text, TEncoding encoding)
@@ -118,6 +152,29 @@ std::shared_ptr<const TFileSymbols> FileOf(const std::string& path, std::string_
 }
 
 } // namespace
+
+bool IsBelow(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path == folder || path + "/" == prefix || path.rfind(prefix, 0) == 0;
+}
+
+std::string TooWideRoot(const std::string& root)
+{
+    const std::string folder = Canonical(root);
+    if (folder == "/")
+        return "the file system's root";
+    for (const std::string& home : HomeFolders()) {
+        const std::string h = Canonical(home);
+        if (h == folder)
+            return "your home folder";
+        if (IsBelow(h, folder))
+            return "a folder that holds your home folder";
+    }
+    return {};
+}
 
 bool IsUnitFile(const std::string& path)
 {
@@ -165,10 +222,32 @@ struct TWorkspaceIndex::TSnapshot {
     std::string_view Name(const TEntry& e) const { return std::string_view(Names).substr(e.Offset, e.Length); }
 };
 
-TWorkspaceIndex::TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready)
+TWorkspaceIndex::TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready,
+                                 size_t maxUnits, TLimited limited)
     : FEncoding(encoding), FThreads(threads > 0 ? threads : static_cast<int>(tagindex::DefaultThreads())),
-      FRun(std::move(run)), FProgress(std::move(progress)), FOnReady(std::move(ready))
+      FRun(std::move(run)), FProgress(std::move(progress)), FOnReady(std::move(ready)), FMaxUnits(maxUnits),
+      FOnLimited(std::move(limited))
 {
+}
+
+std::vector<std::string> TWorkspaceIndex::Units(const std::vector<std::string>& roots)
+{
+    size_t held = 0;
+    {
+        std::lock_guard lock(FLock);
+        held = FFiles.size();
+    }
+    bool more = false;
+    std::vector<std::string> units = UnitsBelow(roots, FStop, FMaxUnits > held ? FMaxUnits - held : 0, &more);
+    if (more)
+        LimitReached();
+    return units;
+}
+
+void TWorkspaceIndex::LimitReached()
+{
+    if (!FLimited.exchange(true) && FOnLimited)
+        FOnLimited(FMaxUnits);
 }
 
 TWorkspaceIndex::~TWorkspaceIndex()
@@ -190,7 +269,7 @@ void TWorkspaceIndex::Start(const std::vector<std::string>& roots)
 void TWorkspaceIndex::Scan(std::vector<std::string> roots)
 {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> files = UnitsBelow(roots, FStop);
+    const std::vector<std::string> files = Units(roots);
     std::atomic<size_t> done {0};
     std::atomic<long long> lastReport {0};
     // The index's own parallel runner: one unit's text per worker at a time.
@@ -217,21 +296,30 @@ void TWorkspaceIndex::Scan(std::vector<std::string> roots)
         symbols += f->Symbols.size();
     if (FOnReady)
         FOnReady(snapshot->Files.size(), symbols,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+                 FLimited);
 }
 
 void TWorkspaceIndex::Store(const std::string& path, uint64_t sequence, std::shared_ptr<const TFileSymbols> file)
 {
-    std::lock_guard lock(FLock);
-    uint64_t& stored = FSequence[path];
-    if (sequence < stored)
-        return; // a newer update is in already
-    stored = sequence;
-    if (file)
-        FFiles[path] = std::move(file);
-    else
-        FFiles.erase(path);
-    ++FGeneration;
+    {
+        std::lock_guard lock(FLock);
+        uint64_t& stored = FSequence[path];
+        if (sequence < stored)
+            return; // a newer update is in already
+        const bool full = file && FFiles.size() >= FMaxUnits && FFiles.find(path) == FFiles.end();
+        if (!full) {
+            stored = sequence;
+            if (file)
+                FFiles[path] = std::move(file);
+            else
+                FFiles.erase(path);
+            ++FGeneration;
+            return;
+        }
+    }
+    Log(TLogLevel::Debug, "workspace index: " + path + " left out: the bound on units is reached");
+    LimitReached(); // a new unit past the bound stays out
 }
 
 void TWorkspaceIndex::AddRoot(const std::string& root)
@@ -241,7 +329,7 @@ void TWorkspaceIndex::AddRoot(const std::string& root)
         FRoots.push_back(root);
     }
     FRun([this, root] {
-        for (const std::string& path : UnitsBelow({root}, FStop))
+        for (const std::string& path : Units({root}))
             Rescan(path);
     });
 }
@@ -370,7 +458,7 @@ std::shared_ptr<const TWorkspaceIndex::TSnapshot> TWorkspaceIndex::Snapshot() co
     return FSnapshot;
 }
 
-std::vector<TSymbolMatch> TWorkspaceIndex::Query(std::string_view query, size_t limit, const TCancel& cancel) const
+TSymbolQuery TWorkspaceIndex::Query(std::string_view query, size_t limit, const TCancel& cancel) const
 {
     const auto snapshot = Snapshot();
     const TSnapshot& s = *snapshot;
@@ -378,42 +466,70 @@ std::vector<TSymbolMatch> TWorkspaceIndex::Query(std::string_view query, size_t 
     for (const char c : query)
         if (c != ' ')
             q += Fold(c);
-    std::vector<TSymbolMatch> result;
-    const auto add = [&](std::vector<TSymbolMatch>& to, const TSnapshot::TEntry& e) {
-        to.push_back({s.Files[e.File], &s.Files[e.File]->Symbols[e.Symbol]});
+    TSymbolQuery result;
+    const auto match = [&s](const TSnapshot::TEntry& e) {
+        return TSymbolMatch {s.Files[e.File], &s.Files[e.File]->Symbols[e.Symbol]};
     };
-    // Names that begin with the query: one range of the sorted names.
+    // Names that begin with the query, the best there are: one range of the sorted names.
     auto it = std::lower_bound(s.Entries.begin(), s.Entries.end(), q,
                                [&s](const TSnapshot::TEntry& e, const std::string& key) { return s.Name(e) < key; });
-    for (; it != s.Entries.end() && result.size() < limit && s.Name(*it).substr(0, q.size()) == q; ++it)
-        add(result, *it);
-    if (result.size() >= limit || q.empty())
+    for (; it != s.Entries.end() && s.Name(*it).substr(0, q.size()) == q; ++it) {
+        if (result.Matches.size() == limit) {
+            result.Incomplete = true;
+            result.Found = limit + 1;
+            return result;
+        }
+        result.Matches.push_back(match(*it));
+    }
+    result.Found = result.Matches.size();
+    if (q.empty())
         return result;
-    // Then names that hold it, then names that hold its characters in order.
+    // Then the names that hold its letters in order, scored; the best room of them kept.
+    const size_t room = limit - result.Matches.size();
+    const TFuzzyMatcher matcher(query);
     const uint64_t mask = MaskOf(q);
-    std::vector<TSymbolMatch> holding, inOrder;
-    const size_t room = limit - result.size();
-    size_t i = 0;
-    for (const TSnapshot::TEntry& e : s.Entries) {
-        if ((++i & 65535) == 0)
+    struct TScored {
+        int Score;
+        size_t Entry;
+        bool operator<(const TScored& o) const { return Score != o.Score ? Score > o.Score : Entry < o.Entry; }
+    };
+    std::vector<TScored> best; // a heap whose top is the worst kept
+    best.reserve(room + 1);
+    size_t found = 0;
+    const size_t length = q.size();
+    const TSnapshot::TEntry* const entries = s.Entries.data();
+    const size_t count = s.Entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if ((i & 65535) == 65535)
             cancel.Check();
-        if ((e.Mask & mask) != mask || e.Length < q.size())
+        const TSnapshot::TEntry& e = entries[i];
+        if ((e.Mask & mask) != mask || e.Length < length)
             continue;
         const std::string_view name = s.Name(e);
-        if (name.substr(0, q.size()) == q)
-            continue; // listed already
-        if (name.find(q) != std::string_view::npos) {
-            add(holding, e);
-            if (holding.size() >= room)
-                break;
-        } else if (inOrder.size() < room && HoldsInOrder(name, q)) {
-            add(inOrder, e);
+        if (name.substr(0, length) == q || !HoldsInOrder(name, q))
+            continue; // listed already, or no match
+        ++found;
+        // A later name that cannot do better than the worst kept loses to it.
+        if (room == 0 || (best.size() == room && matcher.MostFor(e.Length) <= best.front().Score))
+            continue;
+        const std::optional<int> score = matcher.Score(s.Files[e.File]->Symbols[e.Symbol].Name);
+        if (!score)
+            continue;
+        const TScored scored {*score, i};
+        if (best.size() < room) {
+            best.push_back(scored);
+            std::push_heap(best.begin(), best.end());
+        } else if (scored < best.front()) {
+            std::pop_heap(best.begin(), best.end());
+            best.back() = scored;
+            std::push_heap(best.begin(), best.end());
         }
     }
-    for (auto* list : {&holding, &inOrder})
-        for (const auto& m : *list)
-            if (result.size() < limit)
-                result.push_back(m);
+    std::sort(best.begin(), best.end());
+    for (const TScored& scored : best)
+        result.Matches.push_back(match(s.Entries[scored.Entry]));
+    result.Found += found;
+    result.Incomplete = result.Found > limit;
     return result;
 }
 

@@ -1,7 +1,11 @@
 // The workspace's declarations: every unit under the workspace folders scanned by the
 // project index's scanner on worker threads, kept up to date file by file, and searched
-// by name as the user types (prefix matches first, then names that hold the query,
-// then names that hold its letters in order; letters A-Z without case).
+// by name as the user types: names that begin with the query first, in name order,
+// then names that hold its letters in order, best matches first (see FuzzyMatch.h);
+// letters A-Z without case.
+//
+// Only regular files are read, never waited on (a FIFO named like a unit is refused),
+// and no more units than a bound: a folder far larger than a project stops there.
 #pragma once
 
 #include "lsp/Cancel.h"
@@ -40,24 +44,41 @@ struct TSymbolMatch {
     const TWorkspaceSymbol* Symbol;
 };
 
+struct TSymbolQuery {
+    std::vector<TSymbolMatch> Matches;
+    bool Incomplete = false; // more names matched than the limit let in
+    size_t Found = 0;        // how many matched in all (when Incomplete, at least this many)
+};
+
 // Whether a path names a unit the workspace indexes, by its extension.
 bool IsUnitFile(const std::string& path);
+
+// What a workspace folder is when the index must not walk it: "the file system's root",
+// "your home folder" or "a folder that holds your home folder"; "" for any other.
+std::string TooWideRoot(const std::string& root);
+// Whether path lies in folder (or is it).
+bool IsBelow(const std::string& path, const std::string& folder);
 
 // The declarations of a unit's text (UTF-8, or Windows-1252 when it is not valid UTF-8).
 std::vector<TWorkspaceSymbol> UnitSymbols(std::string_view text, TEncoding encoding);
 
 class TWorkspaceIndex {
 public:
-    // progress(done, total) while the first scan runs; ready(files, symbols, ms) once it ended.
+    // progress(done, total) while the first scan runs; ready(files, symbols, ms, limited)
+    // once it ended, limited when the bound on units kept some out.
     using TProgress = std::function<void(size_t done, size_t total)>;
-    using TReady = std::function<void(size_t files, size_t symbols, long long milliseconds)>;
+    using TReady = std::function<void(size_t files, size_t symbols, long long milliseconds, bool limited)>;
     // run takes work to do on another thread (updates after the first scan).
     using TRunner = std::function<void(std::function<void()>)>;
+    // Told once, when the folders hold more units than maxUnits.
+    using TLimited = std::function<void(size_t maxUnits)>;
 
-    TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready);
+    TWorkspaceIndex(TEncoding encoding, int threads, TRunner run, TProgress progress, TReady ready,
+                    size_t maxUnits = SIZE_MAX, TLimited limited = {});
     ~TWorkspaceIndex(); // stops a scan still running
 
-    // Scans every unit below the folders (hidden folders left out), in the background.
+    // Scans every unit below the folders (hidden folders left out), in the background,
+    // up to the bound on units.
     void Start(const std::vector<std::string>& roots);
     void AddRoot(const std::string& root);
     void RemoveRoot(const std::string& root);
@@ -67,12 +88,18 @@ public:
     void Remove(const std::string& path);
 
     bool Ready() const { return FReady; }
+    // Whether the bound on units kept one out.
+    bool Limited() const { return FLimited; }
     // At most limit matches for query, best first.
-    std::vector<TSymbolMatch> Query(std::string_view query, size_t limit, const TCancel& cancel) const;
+    TSymbolQuery Query(std::string_view query, size_t limit, const TCancel& cancel) const;
 
 private:
     struct TSnapshot;
     void Scan(std::vector<std::string> roots);
+    // The units below roots, as many as the bound leaves room for (and LimitReached
+    // when there were more).
+    std::vector<std::string> Units(const std::vector<std::string>& roots);
+    void LimitReached();
     void Store(const std::string& path, uint64_t sequence, std::shared_ptr<const TFileSymbols> file);
     std::shared_ptr<const TSnapshot> Snapshot() const;
 
@@ -81,6 +108,9 @@ private:
     TRunner FRun;
     TProgress FProgress;
     TReady FOnReady;
+    size_t FMaxUnits;
+    TLimited FOnLimited;
+    std::atomic<bool> FLimited {false};
     std::atomic<bool> FStop {false};
     std::atomic<bool> FReady {false};
     std::thread FScanner;

@@ -14,7 +14,8 @@ constexpr char16_t High1252[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x20
     0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
-// Decodes one UTF-8 sequence at s[i]; returns false for malformed input.
+} // namespace
+
 bool DecodeUtf8(std::string_view s, size_t& i, char32_t& cp)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -49,14 +50,15 @@ bool DecodeUtf8(std::string_view s, size_t& i, char32_t& cp)
     return true;
 }
 
-} // namespace
-
 char16_t AnsiCodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? High1252[c - 0x80] : c; }
 
 int AnsiFromCodePoint(char32_t cp)
 {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<int>(cp);
+    // The trade mark sign is the highest: CJK text needs no search.
+    if (cp > 0x2122)
+        return -1;
     for (int i = 0; i < 32; ++i)
         if (High1252[i] == cp)
             return 0x80 + i;

@@ -30,6 +30,11 @@ char16_t AnsiCodePoint(unsigned char c);
 // The byte of a code point, or -1 when Windows-1252 has none.
 int AnsiFromCodePoint(char32_t cp);
 
+// Decodes the UTF-8 sequence at s[i] (i < s.size()) into cp and moves i past it. False,
+// leaving i, for one that is malformed: a stray or cut sequence, an overlong form, a
+// surrogate or a code point past U+10FFFF.
+bool DecodeUtf8(std::string_view s, size_t& i, char32_t& cp);
+
 // Windows-1252 <-> UTF-8. Utf8ToAnsi maps characters missing from Windows-1252 (and
 // each byte of malformed UTF-8) to '?'; CanEncodeAnsi tells whether every character of
 // valid UTF-8 text exists there.

@@ -1,6 +1,7 @@
 #include "platform/RegFormat.h"
 
 #include "platform/Ansi.h"
+#include "platform/TextAppend.h"
 
 #include <cstdio>
 
@@ -41,17 +42,6 @@ std::string_view TrimBlanks(std::string_view s)
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && LowerCase(s.substr(0, prefix.size())) == prefix;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // 1 to 8 hex digits; nullopt for anything else.

@@ -199,27 +199,21 @@ TRegKeys TRegStoreFile::ReadLocked()
 void TRegStoreFile::SetAside(const std::string& bytes, const TRegText& text)
 {
     const std::string bad = BadName(FPath);
-    // A second name for the file itself keeps every byte and its mode; a copy where
-    // the file system has no such links (or the link leads to another one).
-    bool linked = false;
+    // A copy, not a second name: the store is then written in place to keep its links,
+    // and a second name would follow that write.
     try {
         const std::string file = FollowLinks(FPath);
-        linked = ::link(file.c_str(), bad.c_str()) == 0;
-        if (!linked) {
-            WriteFileSafely(bad, bytes);
-            struct stat st {};
-            if (::stat(file.c_str(), &st) == 0)
-                ::chmod(bad.c_str(), st.st_mode & 07777); // as private as the store was
-        }
+        WriteFileSafely(bad, bytes);
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            ::chmod(bad.c_str(), st.st_mode & 07777); // as private as the store was
     } catch (const Exception& e) {
         throw EStoreError(TStoreProblem::Unwritable, "Cannot set " + FPath + " aside: " + e.Message());
     }
     try {
         Replace(text.Keys);
     } catch (const EStoreError&) {
-        // The store stays as it was; a second name for it would follow an edit in place.
-        if (linked)
-            ::unlink(bad.c_str());
+        ::unlink(bad.c_str()); // the store stays as it was, and is set aside at the next try
         throw;
     }
     if (FOnProblem)

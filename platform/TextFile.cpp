@@ -530,12 +530,40 @@ ssize_t ReadSome(int fd, char* to, size_t count)
     }
 }
 
+TFileView& FileView()
+{
+    static TFileView view;
+    return view;
+}
+
 } // namespace
+
+TFileView SetFileView(TFileView view)
+{
+    TFileView old = std::move(FileView());
+    FileView() = std::move(view);
+    return old;
+}
 
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     struct stat st;
     FFd = OpenRegular(fileName, st);
+    // Opened first, so a file that cannot be read fails as it always does. A view that
+    // fails leaves the file's bytes to be read.
+    if (const TFileView& view = FileView()) {
+        std::string text;
+        bool viewed = false;
+        try {
+            viewed = view(fileName, text);
+        } catch (...) {
+        }
+        if (viewed) {
+            FView = std::move(text);
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
     // Page-aligned: read() copies into an aligned buffer several times faster (a buffer
     // 16 bytes past a page start made the reads of a large unit take four times as long).
     FBuf = static_cast<char*>(::operator new[](BufferSize + BufferPadding, std::align_val_t(BufferAlignment)));
@@ -575,7 +603,14 @@ bool TTextFileReader::Fill()
     FWatchKnown = false;
     if (FEnd)
         return false;
-    const ssize_t n = ReadSome(FFd, FBuf, BufferSize);
+    ssize_t n;
+    if (FFd >= 0) {
+        n = ReadSome(FFd, FBuf, BufferSize);
+    } else {
+        n = static_cast<ssize_t>(std::min(BufferSize, FView.size() - FViewAt));
+        std::memcpy(FBuf, FView.data() + FViewAt, static_cast<size_t>(n));
+        FViewAt += static_cast<size_t>(n);
+    }
     if (n > 0) {
         FLen = static_cast<size_t>(n);
         return true;
@@ -856,6 +891,11 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
 
 void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp)
 {
+    ReadWholeText(fileName, text, stamp, TWholeRead{});
+}
+
+void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp, const TWholeRead& how)
+{
     struct stat st;
     const int fd = OpenRegular(fileName, st);
     if (stamp)
@@ -865,12 +905,18 @@ void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* s
     try {
         // Sized by the file, plus one byte that finds the end in the same call; a file
         // that grows meanwhile is read on to its end. The bytes text held are kept
-        // until read over: only what it grows by is filled first.
+        // until read over: only what it grows by is filled first. A caller that may
+        // want only the start has it in pieces that grow from a quarter of a megabyte.
+        constexpr size_t FirstPiece = 1 << 18, LargestPiece = 1 << 24;
         size_t held = 0;
-        text.resize(size + 1);
+        size_t piece = how.Enough ? std::min(size + 1, FirstPiece) : size + 1;
+        text.resize(piece);
         for (;;) {
-            if (held == text.size())
-                text.resize(text.size() * 2);
+            if (held == text.size()) {
+                if (how.Enough && piece < LargestPiece)
+                    piece *= 2;
+                text.resize(how.Enough ? held + piece : text.size() * 2);
+            }
             const size_t asked = text.size() - held;
             const ssize_t n = ReadSome(fd, text.data() + held, asked);
             if (n < 0)
@@ -880,13 +926,14 @@ void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* s
             // A regular file that gave all it held when opened, and then less than
             // asked, has no more: the read that would say so is spared.
             const bool ended = static_cast<size_t>(n) < asked && held + static_cast<size_t>(n) >= size;
-            const void* ctrlZ = std::memchr(text.data() + held, 26, static_cast<size_t>(n));
+            const void* ctrlZ = how.StopAtCtrlZ ? std::memchr(text.data() + held, 26, static_cast<size_t>(n)) : nullptr;
+            const size_t from = held;
             held += static_cast<size_t>(n);
             if (ctrlZ) {
                 held = static_cast<size_t>(static_cast<const char*>(ctrlZ) - text.data());
                 break;
             }
-            if (ended)
+            if (ended || (how.Enough && how.Enough(std::string_view(text.data(), held), from)))
                 break;
         }
         text.resize(held);

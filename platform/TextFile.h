@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +48,22 @@ private:
     TRange FByInitial[256];
 };
 
+// How the host presents a unit's file to the readers of this program: given the name of
+// a file that opened, it puts the text to read in place of the file's bytes into text
+// and returns true, or returns false to have the bytes read as they are. A host that
+// keeps a unit in another encoding than Windows-1252 shows it so in the add-in's view.
+using TFileView = std::function<bool(const std::string& fileName, std::string& text)>;
+// Installs view for every TTextFileReader made from now on; an empty one removes it.
+// Returns the view it replaces.
+TFileView SetFileView(TFileView view);
+
 class TTextFileReader {
 public:
     // Throws EInOutError with the cause ("File not found", "Access denied", ...) when
     // the file cannot be opened. A directory gives "Access denied", anything else that
     // is not a regular file (a FIFO, a device, a socket) "Not a regular file"; opening
-    // never waits for a FIFO's writer.
+    // never waits for a FIFO's writer. A file that opened is read as the file view
+    // (SetFileView) presents it, if one does.
     explicit TTextFileReader(const std::string& fileName);
     ~TTextFileReader();
     TTextFileReader(const TTextFileReader&) = delete;
@@ -106,7 +117,9 @@ private:
     void PassTo(const char* lineStart);  // goes on at lineStart, a line start in FBuf
     void PassLineEnd(const char* stop);  // goes on after the line end at stop in FBuf
 
-    int FFd = -1;
+    int FFd = -1;      // the file; -1 when reading FView
+    std::string FView; // the text the file view gave in place of the file's bytes
+    size_t FViewAt = 0;
     char* FBuf = nullptr;
     size_t FPos = 0;   // next unread byte in FBuf
     size_t FLen = 0;   // bytes held in FBuf
@@ -139,5 +152,16 @@ struct TFileStamp {
 // as by TTextFileReader; a read error raises, never a text cut short. stamp, when
 // given, receives the file's stamp as it was opened.
 void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp = nullptr);
+
+// How ReadWholeText reads, for a file that is not a unit. StopAtCtrlZ false: a file
+// that may hold any byte (a tags file) is read on past a Ctrl-Z. Enough, when given, is
+// asked after each read, with the bytes read so far and where the last read's began
+// among them, whether they are all that is wanted: the start of a large file is then
+// read in pieces, and the rest not at all. Everything else is as above.
+struct TWholeRead {
+    bool StopAtCtrlZ = true;
+    std::function<bool(std::string_view bytes, size_t pieceFrom)> Enough;
+};
+void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp, const TWholeRead& how);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "addin/templates/SqlScript.h"
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeFile.h"
 #include "platform/qt/AnsiText.h"
 
 #include <QByteArray>
@@ -14,10 +15,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
+#include <memory>
 
 namespace addin {
 
@@ -46,23 +45,25 @@ std::string FieldText(const QSqlQuery& query, const char* field)
     return platform::ToAnsi(query.value(index).toString());
 }
 
-// Makes dir's Tembra.db and fills it with fill(database) in one transaction. O_EXCL
-// makes the refusal and the creation one step: an existing table is never touched,
-// not even by a second init running at the same moment.
+// Makes dir's Tembra.db and fills it with fill(database) in one transaction, under a
+// temporary name beside it: the table appears whole or not at all, and only where the
+// name is free, so an existing table is never touched, not even by a second init
+// running at the same moment.
 void CreateTable(const std::string& dir, const std::function<void(QSqlDatabase&)>& fill)
 {
     const std::string path = TemplateFilePath(dir);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
+    std::unique_ptr<platform::TSafeFileWriter> file;
+    try {
+        file = std::make_unique<platform::TSafeFileWriter>(path, platform::TSafeFileOptions{false, true});
+    } catch (const platform::EInOutError& e) {
+        if (e.ErrorCode == EEXIST)
             throw platform::EDatabaseError(path + " exists already; it is left unchanged");
         // Creating a file, a missing name can only be a missing directory.
-        const int err = errno == ENOENT ? ENOTDIR : errno;
+        const int err = e.ErrorCode == ENOENT ? ENOTDIR : e.ErrorCode;
         throw platform::EDatabaseError("Cannot create " + path + ": " + platform::InOutErrorFromErrno(err).Message());
     }
-    ::close(fd);
-    try {
-        TTemplateDatabase db(dir);
+    {
+        TTemplateDatabase db(file->TempName(), TTemplateDatabase::TAt::File);
         QSqlDatabase& d = db.Database();
         if (!d.transaction())
             RaiseEngineError(d.lastError());
@@ -74,9 +75,13 @@ void CreateTable(const std::string& dir, const std::function<void(QSqlDatabase&)
         }
         if (!d.commit())
             RaiseEngineError(d.lastError());
-    } catch (...) {
-        std::remove(path.c_str());
-        throw;
+    }
+    try {
+        file->Commit();
+    } catch (const platform::EInOutError& e) {
+        if (e.ErrorCode == EEXIST)
+            throw platform::EDatabaseError(path + " exists already; it is left unchanged");
+        throw platform::EDatabaseError("Cannot create " + path + ": " + e.Message());
     }
 }
 
@@ -92,11 +97,11 @@ void RaiseEngineError(const QSqlError& error) { throw platform::EDatabaseError(E
 
 std::string TemplateFilePath(const std::string& dir) { return dir + TemplateFileName; }
 
-TTemplateDatabase::TTemplateDatabase(const std::string& dir) : FName(NewConnectionName())
+TTemplateDatabase::TTemplateDatabase(const std::string& where, TAt at) : FName(NewConnectionName())
 {
     FDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
     FDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    FDb.setDatabaseName(OpenUri(TemplateFilePath(dir)));
+    FDb.setDatabaseName(OpenUri(at == TAt::Dir ? TemplateFilePath(where) : where));
     if (!FDb.open()) {
         const std::string text = EngineText(FDb.lastError());
         FDb = QSqlDatabase();

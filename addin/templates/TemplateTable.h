@@ -46,8 +46,12 @@ std::string TemplateFilePath(const std::string& dir);
 // One open connection to the template table of a directory, for the holder's lifetime.
 class TTemplateDatabase {
 public:
-    // Raises EDatabaseError when dir holds no Tembra.db or the engine cannot open it.
-    explicit TTemplateDatabase(const std::string& dir);
+    // Where a table is: a directory holding Tembra.db, or (for one being made under
+    // another name) the SQLite file itself.
+    enum class TAt { Dir, File };
+    // Raises EDatabaseError when dir holds no Tembra.db (where is no file) or the engine
+    // cannot open it.
+    explicit TTemplateDatabase(const std::string& where, TAt at = TAt::Dir);
     // Closes and removes the connection. Every model and query made on Database() must
     // be gone by then.
     ~TTemplateDatabase();

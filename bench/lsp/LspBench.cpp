@@ -1,9 +1,12 @@
-// lsp_bench TEMBRA UNIT TREE: the language server's response times, measured by
+// lsp_bench TEMBRA UNIT TREE LARGE: the language server's response times, measured by
 // a client over pipes from sending a request until the last byte of its answer came
 // (the client's own parsing left out).
 //
 // - documentSymbol on UNIT (gen-unit's 10 MB of realistic text) after a one-character
 //   incremental change, target under 50 ms;
+// - on LARGE (gen-unit's 1 MB, about the largest units of real libraries), each after a
+//   one-character change: semanticTokens/full under 50 ms, semanticTokens/range of a
+//   screen (60 lines) under 10 ms, foldingRange under 20 ms;
 // - initialize to the end of the workspace index's progress on TREE (gen-tree's 20,000
 //   units: comments, long lines, include files, LF and CR LF), all cores, target under 2 s;
 // - workspace/symbol queries on that index, target under 5 ms each.
@@ -94,12 +97,12 @@ int Row(const char* what, double value, const char* unit, double target)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE LARGE\n");
         return 2;
     }
     const std::string tembra = argv[1];
-    const fs::path big = argv[2], tree = argv[3];
+    const fs::path big = argv[2], tree = argv[3], large = argv[4];
     int missed = 0;
 
     // The outline of a 10 MB unit after one keystroke.
@@ -137,6 +140,59 @@ int main(int argc, char** argv)
         std::printf("input: %s, %.1f MB, %zu top-level symbols; medians of %zu runs\n", big.filename().c_str(),
                     static_cast<double>(text.size()) / 1e6, symbols, times.size());
         missed += Row("documentSymbol after a one-character change", Median(times), "ms", 50);
+    }
+
+    // What an editor asks of a large unit as it is edited: its highlighting, a screen of
+    // it, its folds, each after a keystroke.
+    {
+        auto client = Start(tembra, "");
+        const std::string uri = lsp_test::FileUri(large.string());
+        const std::string text = ReadAll(large);
+        client->Notify("textDocument/didOpen",
+                       QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"languageId", "pascal"},
+                                                                  {"version", 1}, {"text", QString::fromStdString(text)}}}});
+        const QJsonObject doc {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}}}};
+        int lines = 0, middle = 0;
+        for (size_t at = 0; at < text.size(); ++lines) {
+            const size_t next = text.find('\n', at);
+            if (middle == 0 && lines > 10000 && text.compare(at, 4, "  //") == 0)
+                middle = lines;
+            at = next == std::string::npos ? text.size() : next + 1;
+        }
+        int version = 1;
+        const auto keystroke = [&] {
+            const bool insert = version % 2 == 1;
+            const QJsonObject range {{"start", lsp_test::Position(middle, 4)}, {"end", lsp_test::Position(middle, insert ? 4 : 5)}};
+            client->Notify("textDocument/didChange",
+                           QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"version", ++version}}},
+                                        {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", insert ? "x" : ""}}}}});
+        };
+        QJsonObject screen = doc;
+        screen.insert("range", QJsonObject {{"start", lsp_test::Position(middle - 30, 0)}, {"end", lsp_test::Position(middle + 30, 0)}});
+        struct {
+            const char* Method;
+            QJsonObject Params;
+            std::vector<double> Times;
+            size_t Size = 0;
+        } asks[] = {{"textDocument/semanticTokens/full", doc, {}}, {"textDocument/semanticTokens/range", screen, {}},
+                    {"textDocument/foldingRange", doc, {}}};
+        for (int run = 0; run < 21; ++run)
+            for (auto& a : asks) {
+                keystroke();
+                const auto started = TClock::now();
+                const QJsonObject r = client->Request(a.Method, a.Params);
+                a.Times.push_back(Ms(client->LastArrival() - started));
+                const QJsonValue result = r.value("result");
+                a.Size = result.isArray() ? result.toArray().size() : result.toObject().value("data").toArray().size() / 5;
+            }
+        std::printf("input: %s, %.1f MB, %d lines; %zu tokens, %zu on a screen, %zu folds; medians of %zu runs\n",
+                    large.filename().c_str(), static_cast<double>(text.size()) / 1e6, lines, asks[0].Size, asks[1].Size,
+                    asks[2].Size, asks[0].Times.size());
+        missed += Row("semanticTokens/full after a one-character change", Median(asks[0].Times), "ms", 50);
+        missed += Row("semanticTokens/range of a screen after a change", Median(asks[1].Times), "ms", 10);
+        missed += Row("foldingRange after a one-character change", Median(asks[2].Times), "ms", 20);
+        client->Request("shutdown");
+        client->Notify("exit");
     }
 
     // The workspace index of 20,000 units, and queries on it.

@@ -29,7 +29,7 @@ std::string Native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 Document::Document(PascalEditor* editor, const QString& path) : ScintillaBuffer(editor), FPath(path) {}
 
-std::string Document::ReadFile() const
+std::string Document::ReadFile(TDiskStamp& stamp) const
 {
     if (QFileInfo(FPath).isDir())
         Fail("Cannot open", FPath, QStringLiteral("Is a directory"));
@@ -50,6 +50,8 @@ std::string Document::ReadFile() const
             known ? QString::fromStdString(platform::NotRegularFileError().Message())
                   : QString::fromLocal8Bit(std::strerror(err)));
     }
+    // The file as it was opened: a change made while it is read shows as one later.
+    stamp = StampOf(&st);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -63,33 +65,67 @@ std::string Document::ReadFile() const
 
 void Document::Load()
 {
-    TDecodedFile decoded = DecodeFile(ReadFile());
+    TDiskStamp stamp;
+    TDecodedFile decoded = DecodeFile(ReadFile(stamp));
     LoadText(decoded.Text);
-    FFormat = decoded.Format;
+    SetFormat(decoded.Format);
     FOnDisk = true;
-    NoteDiskState();
+    Stamp(stamp);
+}
+
+void Document::SetFormat(const TFileFormat& format)
+{
+    FFormat = format;
+    if (PascalEditor* ed = Editor())
+        ed->SetOnlyWindows1252(format.Encoding == TEncoding::Windows1252);
+}
+
+void Document::SetEncoding(const TFileFormat& format, bool chosen)
+{
+    TFileFormat now = FFormat;
+    now.Encoding = format.Encoding;
+    now.Bom = format.Bom && format.Encoding != TEncoding::Windows1252;
+    SetFormat(now);
+    FEncodingChosen = chosen;
+}
+
+void Document::ReloadAs(TEncoding encoding, bool bom)
+{
+    TDiskStamp stamp;
+    const std::string bytes = ReadFile(stamp);
+    TakeFile(DecodeFileAs(bytes, encoding, bom), stamp, false);
+    FEncodingChosen = true;
 }
 
 void Document::Reload()
 {
-    TDecodedFile decoded = DecodeFile(ReadFile());
+    TDiskStamp stamp;
+    const std::string bytes = ReadFile(stamp);
+    TakeFile(FEncodingChosen ? DecodeFileAs(bytes, FFormat.Encoding, FFormat.Bom) : DecodeFile(bytes), stamp, true);
+}
+
+void Document::TakeFile(const TDecodedFile& decoded, const TDiskStamp& stamp, bool undoable)
+{
     const sdk::TEditPos cursor = GetPos(0);
     const sdk::TEditPos top = GetPos(1);
-    ReplaceText(decoded.Text);
-    FFormat = decoded.Format;
+    if (undoable)
+        ReplaceText(decoded.Text);
+    else
+        LoadText(decoded.Text);
+    SetFormat(decoded.Format);
     FOnDisk = true;
     FGoneFromDisk = false;
-    NoteDiskState();
+    Stamp(stamp);
     SetPos(1, top);
     SetPos(0, cursor);
 }
 
-void Document::SaveTo(const QString& path)
+void Document::SaveTo(const QString& path, platform::TSafeFileOptions options)
 {
     // Not QSaveFile: it reports success when a small write, buffered until the commit,
     // fails there (a full disk left a 0-byte unit), and it ignores the sync's result.
     try {
-        platform::WriteFileSafely(Native(path), EncodeFile(Text(), FFormat));
+        platform::WriteFileSafely(Native(path), EncodeFile(Text(), FFormat), options);
     } catch (const platform::Exception& e) {
         Fail("Cannot save", path, QString::fromStdString(e.Message()));
     }
@@ -97,15 +133,13 @@ void Document::SaveTo(const QString& path)
     FOnDisk = true;
     FGoneFromDisk = false;
     MarkSaved();
-    NoteDiskState();
+    Stamp(StampNow());
 }
 
 void Document::Restore(const std::string& text, const TFileFormat& format, bool onDisk)
 {
-    if (PascalEditor* ed = Editor())
-        ed->FitStylingToLength(static_cast<int>(text.size()));
-    Apply({ kit::TextEdit { 0, Length(), text } });
-    FFormat = format;
+    ReplaceAll(text);
+    SetFormat(format);
     FOnDisk = onDisk;
     if (onDisk && !QFileInfo::exists(FPath))
         FGoneFromDisk = true;
@@ -115,6 +149,8 @@ std::string Document::FileName() const { return Native(FPath); }
 
 bool Document::Save()
 {
+    if (FSaveHandler)
+        return FSaveHandler();
     try {
         SaveTo(FPath);
         return true;
@@ -129,22 +165,60 @@ void Document::MarkGoneFromDisk() { FGoneFromDisk = true; }
 
 QString Document::Title() const { return QFileInfo(FPath).fileName(); }
 
-bool Document::ChangedOnDisk() const
+bool Document::TDiskStamp::operator==(const TDiskStamp& other) const
 {
-    if (!FOnDisk)
+    if (Exists != other.Exists)
         return false;
-    const QFileInfo info(FPath);
-    if (info.exists() != FStampExists)
-        return true;
-    return info.exists() && (info.lastModified() != FStampTime || info.size() != FStampSize);
+    return !Exists
+        || (Device == other.Device && Inode == other.Inode && Size == other.Size
+            && Modified.tv_sec == other.Modified.tv_sec && Modified.tv_nsec == other.Modified.tv_nsec);
 }
+
+Document::TDiskStamp Document::StampOf(const struct stat* st)
+{
+    TDiskStamp stamp;
+    if (!st)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = st->st_dev;
+    stamp.Inode = st->st_ino;
+    stamp.Size = st->st_size;
+    stamp.Modified = st->st_mtim;
+    return stamp;
+}
+
+Document::TDiskStamp Document::StampNow() const
+{
+    struct stat st;
+    return StampOf(::stat(Native(FPath).c_str(), &st) == 0 ? &st : nullptr);
+}
+
+void Document::Stamp(const TDiskStamp& stamp)
+{
+    FRead = FSeen = stamp;
+    FStampTime = stamp.Exists
+        ? QDateTime::fromMSecsSinceEpoch(qint64(stamp.Modified.tv_sec) * 1000 + stamp.Modified.tv_nsec / 1000000)
+        : QDateTime();
+    FStampSize = stamp.Exists ? qint64(stamp.Size) : -1;
+    FSaveTarget = platform::InspectSaveTarget(Native(FPath));
+}
+
+bool Document::ChangedSinceRead() const { return FOnDisk && !(StampNow() == FRead); }
+
+bool Document::ChangedOnDisk() const { return FOnDisk && !(StampNow() == FSeen); }
 
 void Document::NoteDiskState()
 {
-    const QFileInfo info(FPath);
-    FStampExists = info.exists();
-    FStampTime = FStampExists ? info.lastModified() : QDateTime();
-    FStampSize = FStampExists ? info.size() : -1;
+    FSeen = StampNow();
+    FSaveTarget = platform::InspectSaveTarget(Native(FPath));
+}
+
+bool Document::LookAtSaveTarget()
+{
+    const platform::TSaveTarget now = FOnDisk ? platform::InspectSaveTarget(Native(FPath)) : platform::TSaveTarget();
+    const bool changed = now.ReadOnly != FSaveTarget.ReadOnly || now.TakenOver != FSaveTarget.TakenOver;
+    FSaveTarget = now;
+    return changed;
 }
 
 } // namespace app

@@ -1,9 +1,11 @@
 #include "host/app/Ide.h"
 
 #include "host/kit/HostObjects.h"
+#include "host/kit/UnitFileView.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/HostFileView.h"
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
@@ -22,6 +24,12 @@ Ide::Ide(IdeOptions options) : FOptions(std::move(options))
         FWindowsBefore.emplace_back(w);
     FWindow = std::make_unique<MainWindow>(FMenu);
     FDocuments = std::make_unique<WindowDocuments>(FWindow.get());
+    FFileView = new platform::qt::TFileViewObject(qApp, [this](const std::string& fileName, std::string& text) {
+        std::optional<std::string> view = FDocuments ? kit::UnitFileView(*FDocuments, fileName) : std::nullopt;
+        if (view)
+            text = std::move(*view);
+        return view.has_value();
+    });
     FServices.reset(kit::CreateToolServices(*FDocuments, FMenu));
     FLoader = std::make_unique<kit::ExpertLoader>(FServices.get(), FMenu);
     FWindow->SetExpertList([this] { return FLoader ? FLoader->Experts() : std::vector<kit::LoadedExpert>(); });
@@ -92,6 +100,7 @@ void Ide::Shutdown()
     FLoader->UnloadAll();
     FLoader.reset();
     FServices.reset();
+    delete FFileView.data();
     FDocuments.reset();
 }
 

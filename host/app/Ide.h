@@ -26,6 +26,8 @@ struct IdeOptions {
     QStringList Experts;
 };
 
+// The add-in reads a unit's file in the same view as its buffer (host/kit/UnitFileView.h):
+// while the IDE lives it offers that view to the add-ins (platform/qt/HostFileView.h).
 class Ide {
 public:
     explicit Ide(IdeOptions options = {});
@@ -55,6 +57,7 @@ private:
     kit::MenuModel FMenu;
     std::unique_ptr<MainWindow> FWindow;
     std::unique_ptr<WindowDocuments> FDocuments;
+    QPointer<QObject> FFileView;
     sdk::TRef<sdk::TIToolServices> FServices;
     std::unique_ptr<kit::ExpertLoader> FLoader;
     std::vector<QPointer<QWidget>> FWindowsBefore; // top-level windows that are not ours to close

@@ -25,13 +25,12 @@ namespace app {
 
 namespace {
 
+// In the buffer's UTF-8, as a new unit is saved.
 std::string NewUnitText(const QString& name)
 {
-    const std::string unit = platform::ToAnsi(QFileInfo(name).completeBaseName());
+    const std::string unit = QFileInfo(name).completeBaseName().toUtf8().toStdString();
     return "unit " + unit + ";\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n";
 }
-
-void ShowError(const QString& text) { platform::ShowError(platform::ToAnsi(text)); }
 
 } // namespace
 
@@ -80,6 +79,7 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
     statusBar()->addPermanentWidget(FRecoveryLabel);
     statusBar()->addPermanentWidget(FPositionLabel);
     statusBar()->addPermanentWidget(FFormatLabel);
+    SetUpDiskWatch();
 
     FRecoveryTimer = new QTimer(this);
     FRecoveryTimer->setSingleShot(true);
@@ -169,6 +169,7 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         throw;
     }
     editor->SetMenuShortcutTest([this](const QKeySequence& seq) { return FMirror && FMirror->IsMenuShortcut(seq); });
+    WatchRefusals(editor);
     Document* raw = doc.get();
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);
@@ -176,6 +177,9 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         // Also a save through the host interface: the copy then goes at the timer.
         NoteEdit(*raw);
     });
+    // At once, in a large unit too (its textChanged comes when control is back in the
+    // event loop).
+    connect(editor, &PascalEditor::Changing, this, [this, raw] { NoteEdit(*raw); });
     // Every change, also a writer's or an undo, may change what Undo and Redo can do.
     connect(editor, &QsciScintilla::textChanged, this, [this, raw] {
         NoteEdit(*raw);
@@ -186,11 +190,13 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         if (CurrentDocument().get() == raw)
             UpdateStatus();
     });
+    doc->SetSaveHandler([this, raw] { return SaveDocument(*raw); });
     FDocuments.push_back(doc);
     const int tab = FTabs->addTab(editor, doc->Title());
     UpdateTab(*doc);
     FTabs->setCurrentIndex(tab);
     editor->setFocus();
+    SyncDiskWatch();
     return doc;
 }
 
@@ -241,51 +247,13 @@ void MainWindow::RemoveTab(int index)
     QWidget* page = FTabs->widget(index);
     auto doc = DocumentAt(index);
     FTabs->removeTab(index);
-    if (doc)
+    if (doc) {
+        doc->SetSaveHandler(nullptr); // the window may go before the document
         std::erase(FDocuments, doc);
+    }
+    SyncDiskWatch();
     // The document keeps its text (the editor says so as it goes) for any holder left.
     delete page;
-}
-
-bool MainWindow::SaveDocument(Document& doc)
-{
-    if (!doc.OnDisk())
-        return SaveDocumentAs(doc);
-    try {
-        doc.SaveTo(doc.Path());
-    } catch (const platform::Exception& e) {
-        platform::ShowError(e.Message());
-        return false;
-    }
-    ForgetRecovery(doc);
-    UpdateTab(doc);
-    UpdateTitle();
-    return true;
-}
-
-bool MainWindow::SaveDocumentAs(Document& doc)
-{
-    const QString chosen = FPrompts->SaveFileName(this, doc.Path());
-    if (chosen.isEmpty())
-        return false;
-    const QString path = NormalPath(chosen);
-    auto other = FindDocument(path);
-    if (other && other.get() != &doc) {
-        ShowError(QStringLiteral("%1 is open in another tab; close it first.").arg(path));
-        return false;
-    }
-    try {
-        doc.SaveTo(path);
-    } catch (const platform::Exception& e) {
-        platform::ShowError(e.Message());
-        return false;
-    }
-    ForgetRecovery(doc);
-    UpdateTab(doc);
-    UpdateTitle();
-    UpdateStatus();
-    AddRecent(path);
-    return true;
 }
 
 bool MainWindow::CloseDocument(Document& doc)
@@ -332,45 +300,6 @@ bool MainWindow::ConfirmCloseAll()
         }
     }
     return true;
-}
-
-void MainWindow::CheckDiskChanges()
-{
-    if (FCheckingDisk)
-        return;
-    FCheckingDisk = true;
-    // A copy: answering may close nothing, but dialogs run events.
-    const auto docs = FDocuments;
-    for (const auto& doc : docs) {
-        if (!doc->Editor() || !doc->ChangedOnDisk())
-            continue;
-        doc->NoteDiskState();
-        if (!QFileInfo::exists(doc->Path())) {
-            // The buffer is all that is left of the unit: quitting must ask.
-            doc->MarkGoneFromDisk();
-            UpdateTab(*doc);
-            UpdateTitle();
-            NoteEdit(*doc);
-            platform::ShowMessage(platform::ToAnsi(QStringLiteral("%1 was removed from disk. Save it to keep it.").arg(doc->Path())));
-            continue;
-        }
-        Activate(*doc);
-        const QString text = doc->Modified()
-            ? QStringLiteral("%1 was changed on disk, and it has unsaved changes here.\n"
-                             "Reload it and lose those changes?").arg(doc->Path())
-            : QStringLiteral("%1 was changed on disk.\nReload it?").arg(doc->Path());
-        if (!FPrompts->Confirm(this, QStringLiteral("File changed on disk"), text))
-            continue;
-        try {
-            doc->Reload();
-            ForgetRecovery(*doc);
-        } catch (const platform::Exception& e) {
-            platform::ShowError(e.Message());
-        }
-        UpdateTab(*doc);
-        UpdateStatus();
-    }
-    FCheckingDisk = false;
 }
 
 void MainWindow::GoToLine(int line)
@@ -420,8 +349,9 @@ void MainWindow::UpdateTab(const Document& doc)
     const int tab = TabOf(doc);
     if (tab < 0)
         return;
-    FTabs->setTabText(tab, (doc.Modified() ? QStringLiteral("*") : QString()) + doc.Title());
-    FTabs->setTabToolTip(tab, doc.OnDisk() ? doc.Path() : doc.Path() + QStringLiteral(" (not saved yet)"));
+    FTabs->setTabText(tab, (doc.Modified() ? QStringLiteral("*") : QString()) + doc.Title()
+            + (doc.ReadOnly() ? QStringLiteral(" [read-only]") : QString()));
+    FTabs->setTabToolTip(tab, doc.OnDisk() ? doc.Path() + ReadOnlyNote(doc) : doc.Path() + QStringLiteral(" (not saved yet)"));
 }
 
 void MainWindow::UpdateTitle()
@@ -441,15 +371,14 @@ QString MainWindow::StatusPosition() const { return FPositionLabel->text(); }
 void MainWindow::UpdateStatus()
 {
     auto doc = CurrentDocument();
+    UpdateReadOnlyStatus();
+    ShowFormat(doc.get());
     if (!doc) {
         FPositionLabel->clear();
-        FFormatLabel->clear();
         return;
     }
     const sdk::TEditPos pos = doc->GetPos(0);
     FPositionLabel->setText(QStringLiteral("Line %1, Col %2").arg(pos.Line).arg(pos.Col));
-    FFormatLabel->setText(QStringLiteral("%1  %2").arg(QLatin1String(EncodingName(doc->Format())),
-        QLatin1String(LineEndName(doc->Format().LineEnd))));
 }
 
 // Window events

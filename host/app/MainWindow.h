@@ -1,6 +1,7 @@
 // The IDE's main window: one tab per open unit, the menu bar mirrored from the host's
 // menu model (File, Edit, Search, Help; add-ins insert their items into the model),
-// and a status bar with the cursor's line and column and the file's encoding.
+// and a status bar with the cursor's line and column, the file's encoding and whether
+// the unit is read-only.
 #pragma once
 
 #include "host/app/Document.h"
@@ -16,6 +17,7 @@
 #include <set>
 #include <vector>
 
+class QFileSystemWatcher;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -23,6 +25,7 @@ class QTimer;
 namespace app {
 
 class MenuBarMirror;
+class PascalEditor;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -47,7 +50,10 @@ public:
     // "Unit1.pas" (then Unit2...) in the current directory, not yet on disk.
     std::shared_ptr<Document> NewUnit();
 
-    // Each tells the user why it failed and returns false; a cancelled dialog is false too.
+    // Each tells the user why it failed and returns false; a cancelled dialog is false
+    // too. A file changed on disk since it was read is written over only when the user
+    // says so (Overwrite, Reload, Cancel); a read-only one, or another user's that
+    // would become the user's, only when the user says so (Save Anyway, Save As, Cancel).
     bool SaveDocument(Document& doc);
     bool SaveDocumentAs(Document& doc);
     // Asks first when doc is modified; false when it stays open.
@@ -55,8 +61,14 @@ public:
     // Asks about every modified document; false when the user wants to stay.
     bool ConfirmCloseAll();
 
-    // Offers to reload each document whose file was changed by someone else.
+    // Reloads each unmodified document whose file was changed by someone else, and
+    // offers to reload the modified ones; says which went from disk, and marks which
+    // became read-only or writable. Runs by itself soon after the file system tells of
+    // a change to an open unit, when another tab is chosen and when the window is
+    // activated again.
     void CheckDiskChanges();
+    // How long the window lets a burst of changes on disk settle before it looks.
+    static constexpr int DiskSettleMs = 100;
     void GoToLine(int line);
     // Searches the current document from the cursor; false when nothing was found.
     bool FindNext(const FindRequest& request);
@@ -65,6 +77,15 @@ public:
     void SetExpertList(std::function<std::vector<kit::LoadedExpert>()> experts);
     QStringList RecentFiles() const;
     QString StatusPosition() const;
+    // The encoding and line ends the status bar shows ("UTF-8  LF").
+    QString StatusFormat() const;
+
+    // File > Reopen with Encoding: the current unit read again as encoding, after asking
+    // when that loses unsaved changes. File > Save with Encoding: the current unit saved
+    // in encoding from now on (refused, saying why, when the encoding lacks a character
+    // of it); false when it was not saved. MainWindowEncoding.cpp.
+    void ReopenWithEncoding(TEncoding encoding, bool bom);
+    bool SaveWithEncoding(TEncoding encoding, bool bom);
 
     // Absolute and clean; symbolic links resolved when the file exists.
     static QString NormalPath(const QString& path);
@@ -74,9 +95,9 @@ public:
     // edit, so steady typing is kept every RecoveryDelayMs too); a save, a reload, a
     // close the user agreed to or an undo back to the saved text removes it.
     static constexpr int RecoveryDelayMs = 1000;
-    // Offers the work that IDEs which are gone left unsaved: of each open unit and of
-    // units that are not on disk (new ones, or removed ones). From then on every unit
-    // opened is offered its own.
+    // Offers the work that IDEs which are gone left unsaved, one copy per unit, in one
+    // question for them all; Restore opens each unit with its copy's text. From then on
+    // every unit opened is offered its own (a copy kept for later).
     void OfferRecovery();
     // Writes the recovery copies that are due now rather than at the timer.
     void KeepRecoveryCopies();
@@ -105,6 +126,10 @@ private:
     void UpdateStatus();
     void UpdateRecentMenu();
     void AddRecent(const QString& path);
+    // MainWindowEncoding.cpp
+    void AddEncodingMenus(const std::shared_ptr<kit::MenuNode>& file);
+    void ShowFormat(const Document* doc);
+    void WatchRefusals(PascalEditor* editor);
 
     std::shared_ptr<Document> AddDocument(const QString& path, bool load, const std::string& text);
     std::shared_ptr<Document> DocumentBySerial(int serial) const;
@@ -121,12 +146,21 @@ private:
     void ExpertsCommand();
     void AboutCommand();
 
+    // MainWindowDisk.cpp
+    void SetUpDiskWatch();
+    void SyncDiskWatch();
+    bool SaveTo(Document& doc, const QString& path);
+    void ReloadDocument(Document& doc);
+    void UpdateReadOnlyStatus();
+    static QString ReadOnlyNote(const Document& doc);
+
     // MainWindowRecovery.cpp
     void NoteEdit(const Document& doc);
     void ForgetRecovery(const Document& doc);
     void ForgetAllRecovery();
     bool KeepCopy(const Document& doc);
     void OfferRecoveryOf(const Document* only);
+    void RestoreCopy(const TRecoveryCopy& copy);
     void ShowRecoveryProblem(const QString& problem);
 
     kit::MenuModel& FMenu;
@@ -142,6 +176,9 @@ private:
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
     bool FCheckingDisk = false;
+    QFileSystemWatcher* FDiskWatch = nullptr;
+    QTimer* FDiskTimer = nullptr;
+    QLabel* FReadOnlyLabel = nullptr;
 
     std::unique_ptr<RecoveryStore> FRecovery;
     QTimer* FRecoveryTimer;

@@ -65,6 +65,7 @@ void MainWindow::BuildMenus()
     AddItem(file, "&Open...", "FileOpenItem", ShortCut('O', scCtrl), [this] { OpenCommand(); });
     AddItem(file, "&Save", "FileSaveItem", ShortCut('S', scCtrl), [this] { SaveCommand(); }, true);
     AddItem(file, "Save &As...", "FileSaveAsItem", ShortCut('S', scCtrl | scShift), [this] { SaveAsCommand(); }, true);
+    AddEncodingMenus(file);
     AddItem(file, "&Close", "FileCloseItem", ShortCut('W', scCtrl), [this] { CloseCommand(); }, true);
     AddItem(file, "-", "FileSep1", 0, nullptr);
     FReopen = AddItem(file, "&Reopen", "FileReopenItem", 0, nullptr);

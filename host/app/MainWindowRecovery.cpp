@@ -36,20 +36,39 @@ TRecoveryCopy CopyOf(const Document& doc)
 
 qint64 Msecs(const QDateTime& t) { return t.isValid() ? t.toMSecsSinceEpoch() : -1; }
 
-QString Question(const TRecoveryCopy& copy, const Document* doc)
+// When and by whom copy was kept, and how its unit stands on disk now.
+QString Origin(const TRecoveryCopy& copy)
 {
-    QString text = QStringLiteral("Unsaved changes to %1 were kept from a tembra-ide that ended without saving them "
-                                  "(at %2, process %3).")
-                       .arg(copy.Path, QLocale().toString(copy.Kept.toLocalTime(), QLocale::ShortFormat))
+    QString text = QStringLiteral("(at %1, process %2).")
+                       .arg(QLocale().toString(copy.Kept.toLocalTime(), QLocale::ShortFormat))
                        .arg(copy.Pid);
-    if (!doc && !copy.OnDisk)
+    const QFileInfo file(copy.Path);
+    if (!copy.OnDisk)
         text += QStringLiteral(" The unit was never saved.");
-    else if (!doc)
+    else if (!file.exists())
         text += QStringLiteral(" The file is no longer on disk.");
-    else if (Msecs(doc->DiskTime()) != Msecs(copy.DiskTime) || doc->DiskSize() != copy.DiskSize)
+    else if (Msecs(file.lastModified()) != Msecs(copy.DiskTime) || file.size() != copy.DiskSize)
         text += QStringLiteral(" The file on disk has changed since.");
-    text += QStringLiteral("\n\nRestore them? Restore puts them into the editor as unsaved changes, Discard deletes "
-                           "them, Later keeps them to be offered again.");
+    return text;
+}
+
+QString Question(const std::vector<TRecoveryCopy>& copies)
+{
+    QString text;
+    if (copies.size() == 1) {
+        text = QStringLiteral("Unsaved changes to %1 were kept from a tembra-ide that ended without saving them %2")
+                   .arg(copies[0].Path, Origin(copies[0]));
+    } else {
+        text = QStringLiteral("Unsaved changes to %1 units were kept from tembra-ides that ended without saving them:\n")
+                   .arg(copies.size());
+        for (const TRecoveryCopy& copy : copies)
+            text += QStringLiteral("\n%1 %2").arg(copy.Path, Origin(copy));
+    }
+    text += copies.size() == 1
+        ? QStringLiteral("\n\nRestore them? Restore puts them into the editor as unsaved changes, Discard deletes "
+                         "them, Later keeps them to be offered again.")
+        : QStringLiteral("\n\nRestore them? Restore opens each unit with them as unsaved changes, Discard deletes "
+                         "them, Later keeps them to be offered again.");
     return text;
 }
 
@@ -131,30 +150,22 @@ void MainWindow::OfferRecovery()
 void MainWindow::OfferRecoveryOf(const Document* only)
 {
     std::vector<std::string> problems;
-    const std::vector<TRecoveryCopy> orphans = FRecovery->ClaimOrphans(only ? nullptr : &problems);
-    for (const TRecoveryCopy& copy : orphans) {
-        std::shared_ptr<Document> doc = FindDocument(copy.Path);
-        // A unit on disk is offered its copy when it is opened; one that is not on disk
-        // has no other time.
-        if (only ? doc.get() != only : !doc && QFileInfo::exists(copy.Path))
-            continue;
-        if (doc)
+    std::vector<TRecoveryCopy> offered;
+    for (TRecoveryCopy& copy : FRecovery->ClaimOrphans(only ? nullptr : &problems))
+        if (!only || FindDocument(copy.Path).get() == only)
+            offered.push_back(std::move(copy));
+    if (!offered.empty()) {
+        // One question for them all: a start after a crash of many units asks once.
+        if (auto doc = FindDocument(offered.front().Path))
             Activate(*doc);
-        switch (FPrompts->AskRestore(this, Question(copy, doc.get()))) {
+        switch (FPrompts->AskRestore(this, Question(offered))) {
         case Prompts::TRestoreAnswer::Restore:
-            if (!doc)
-                doc = AddDocument(copy.Path, false, std::string());
-            doc->Restore(copy.Text, copy.Format, doc->OnDisk() || copy.OnDisk);
-            UpdateTab(*doc);
-            UpdateTitle();
-            UpdateStatus();
-            // Theirs goes only once ours holds the text.
-            FRecoveryDue.erase(doc->Serial());
-            if (KeepCopy(*doc))
-                FRecovery->DropOrphan(copy);
+            for (const TRecoveryCopy& copy : offered)
+                RestoreCopy(copy);
             break;
         case Prompts::TRestoreAnswer::Discard:
-            FRecovery->DropOrphan(copy);
+            for (const TRecoveryCopy& copy : offered)
+                FRecovery->DropOrphan(copy);
             break;
         case Prompts::TRestoreAnswer::Later:
             break;
@@ -164,6 +175,29 @@ void MainWindow::OfferRecoveryOf(const Document* only)
     for (const std::string& problem : problems)
         platform::ShowError(platform::ToAnsi(QStringLiteral("Cannot read the recovery copy %1. It is left where it is.")
                 .arg(QString::fromStdString(problem))));
+}
+
+void MainWindow::RestoreCopy(const TRecoveryCopy& copy)
+{
+    std::shared_ptr<Document> doc = FindDocument(copy.Path);
+    if (!doc && copy.OnDisk && QFileInfo::exists(copy.Path)) {
+        try {
+            doc = AddDocument(NormalPath(copy.Path), true, std::string());
+            AddRecent(doc->Path());
+        } catch (const platform::Exception&) {
+            // Unreadable now: the copy is all there is of it, and it comes back unsaved.
+        }
+    }
+    if (!doc)
+        doc = AddDocument(copy.Path, false, std::string());
+    doc->Restore(copy.Text, copy.Format, doc->OnDisk() || copy.OnDisk);
+    UpdateTab(*doc);
+    UpdateTitle();
+    UpdateStatus();
+    // Theirs goes only once ours holds the text.
+    FRecoveryDue.erase(doc->Serial());
+    if (KeepCopy(*doc))
+        FRecovery->DropOrphan(copy);
 }
 
 } // namespace app

@@ -1,7 +1,5 @@
 #include "host/app/PascalEditor.h"
 
-#include "platform/qt/AnsiText.h"
-
 #include <Qsci/qscilexerpascal.h>
 
 #include <QFontDatabase>
@@ -32,8 +30,11 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
-    // The buffer is single-byte text with CR LF line ends, whatever the file held.
-    setUtf8(false);
+    WatchChanges();
+    // The buffer is UTF-8 with CR LF line ends, whatever the file held: typed, pasted
+    // and dropped text arrives whole (in single-byte mode the editor takes it as
+    // Latin-1, and the characters Windows-1252 has beyond it are lost).
+    setUtf8(true);
     setEolMode(EolWindows);
     setEolVisibility(false);
 
@@ -85,6 +86,7 @@ void PascalEditor::FitStylingToLength(int length)
     // Colouring a unit runs from its start to what is shown. Up to a megabyte that is
     // done before each paint; a longer unit shows at once and takes its colours in the
     // background, so a jump to its end does not wait for all of it.
+    FitChangeNoticesToLength(length);
     constexpr int Large = 1 << 20;
     const bool large = length > Large;
     SendScintilla(SCI_SETIDLESTYLING, large ? SC_IDLESTYLING_TOVISIBLE : SC_IDLESTYLING_NONE);
@@ -141,20 +143,11 @@ bool PascalEditor::event(QEvent* e)
 
 void PascalEditor::keyPressEvent(QKeyEvent* e)
 {
-    // The editor's 8-bit mode takes typed text as Latin-1; characters that only
-    // Windows-1252 has (the euro sign, curly quotes) are put in as that code page's bytes.
     const QString text = e->text();
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && !text.isEmpty() && !isReadOnly()) {
-        bool beyondLatin1 = false;
-        for (QChar c : text)
-            beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
-        if (beyondLatin1) {
-            const std::string bytes = platform::ToAnsi(text);
-            SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
-            e->accept();
-            return;
-        }
+    if (plain && !text.isEmpty() && !isReadOnly() && !Admits(text)) {
+        e->accept();
+        return;
     }
     QsciScintilla::keyPressEvent(e);
 }

@@ -1,6 +1,6 @@
 // The source editor of one tab: a QScintilla editor set up for Pascal units in the
-// buffer's terms (single bytes, CR LF line ends), with line numbers, a fixed-pitch
-// font, the current line highlighted and the cursor free to stand past a line's end.
+// buffer's terms (UTF-8, CR LF line ends), with line numbers, a fixed-pitch font, the
+// current line highlighted and the cursor free to stand past a line's end.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -22,19 +22,36 @@ public:
     // add-in's shortcut reaches its menu item even where the editor binds the key too.
     void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
 
-    // Chooses how colouring keeps up with a text of that many bytes.
+    // Chooses how colouring and the notices of changes keep up with a text of that
+    // many bytes (FitChangeNoticesToLength).
     void FitStylingToLength(int length);
 
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
 
+    // A unit saved in Windows-1252 can hold only that code page's characters: text
+    // with any other, typed, pasted, dropped or from an input method, is refused as a
+    // whole (Refused says why) and the text stays as it was. Off: any text goes in.
+    void SetOnlyWindows1252(bool only);
+    bool OnlyWindows1252() const { return FOnlyWindows1252; }
+    // Why text cannot go into this unit; empty when it can.
+    QString RefusalOf(const QString& text) const;
+
 signals:
     // The editor is being destroyed; its text can still be read.
     void Closing();
+    // Text was refused (SetOnlyWindows1252); why, for the user.
+    void Refused(const QString& why);
+    // The text is about to change: before every insertion and deletion, in a unit of
+    // any size (a large unit's textChanged comes later, PascalEditorNotices.cpp).
+    void Changing();
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    // Pasting and dropping: text the unit cannot hold is not taken.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     // Files dropped on the editor are for the window to open, not text to insert.
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -42,10 +59,24 @@ protected:
 
 private:
     void ColourNextPart();
+    // PascalEditorNotices.cpp: in a large unit textChanged and linesChanged come from
+    // the notices before each change, once control is back in the event loop, and
+    // the accessible interface is a plain one: QScintilla's accessibility bridge
+    // counts the characters from the unit's start at every edit and every caret move.
+    void WatchChanges();
+    void FitChangeNoticesToLength(int length);
+    bool LargeUnit() const { return FLargeUnit; }
+    friend class PascalEditorAccess;
+
+    // Refuses text the unit cannot hold, saying why; false then.
+    bool Admits(const QString& text) const;
 
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
     QTimer* FColourTimer;
     int FNumberDigits = 0;
+    bool FOnlyWindows1252 = false;
+    bool FLargeUnit = false;
+    bool FChangeNoticePending = false;
 };
 
 } // namespace app

@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace app {
 
@@ -49,6 +51,23 @@ bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& te
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
+}
+
+int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("ChooseBox"));
+    std::vector<QPushButton*> buttons;
+    for (const QString& answer : answers)
+        buttons.push_back(box.addButton(answer, buttons.size() + 1 == size_t(answers.size()) ? QMessageBox::RejectRole
+                                                                                             : QMessageBox::AcceptRole));
+    if (buttons.empty())
+        return -1;
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? int(buttons.size()) - 1 : int(chosen - buttons.begin());
 }
 
 QStringList QtPrompts::OpenFileNames(QWidget* parent, const QString& dir)
@@ -109,6 +128,19 @@ Prompts::TRestoreAnswer UnattendedPrompts::AskRestore(QWidget*, const QString& t
 bool UnattendedPrompts::Confirm(QWidget*, const QString& title, const QString& text)
 {
     return Ask(QStringLiteral("confirm"), title + QStringLiteral(": ") + text, "no") == QLatin1String("yes");
+}
+
+int UnattendedPrompts::Choose(QWidget*, const QString& title, const QString& text, const QStringList& answers)
+{
+    QStringList words;
+    for (QString answer : answers)
+        words << answer.remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed().toLower();
+    if (words.isEmpty())
+        return -1;
+    const QString answer = Ask(QStringLiteral("choose"),
+        QStringLiteral("%1: %2 (%3)").arg(title, text, words.join(QStringLiteral(", "))), words.back().toUtf8().constData());
+    const qsizetype chosen = words.indexOf(answer.trimmed().toLower());
+    return chosen < 0 ? int(words.size()) - 1 : int(chosen);
 }
 
 QStringList UnattendedPrompts::OpenFileNames(QWidget*, const QString& dir)

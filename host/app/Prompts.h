@@ -32,6 +32,9 @@ public:
     virtual TRestoreAnswer AskRestore(QWidget* parent, const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // One of answers (button texts, "&" before a mnemonic): its index. The first is the
+    // default; Esc and closing the box give the last, which must lose nothing.
+    virtual int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers) = 0;
     // Files to open (none when cancelled), starting in dir.
     virtual QStringList OpenFileNames(QWidget* parent, const QString& dir) = 0;
     // Where to save (empty when cancelled), proposing path.
@@ -47,6 +50,7 @@ public:
     TSaveAnswer AskSave(QWidget* parent, const QString& text) override;
     TRestoreAnswer AskRestore(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+    int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers) override;
     QStringList OpenFileNames(QWidget* parent, const QString& dir) override;
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
@@ -55,10 +59,12 @@ public:
 
 // Asks no one: an unattended start must never wait for a click. Each question is
 // printed on standard error and takes the answer that loses nothing (keep the
-// changes, save nothing, reload nothing, restore later). With an asker (a script
-// playing the user) each question goes to it instead, as its kind ("save",
-// "restore", "confirm", "file") and text, and its answer word is taken: "save",
-// "discard", "restore", "yes", or a file name; anything else is the answer above.
+// changes, save nothing, reload nothing, restore later, the last of a choice). With
+// an asker (a script playing the user) each question goes to it instead, as its kind
+// ("save", "restore", "confirm", "choose", "file") and text, and its answer word is
+// taken: "save", "discard", "restore", "yes", a choice's answer as its button says it
+// without "&" or "..." ("overwrite", "save as"), or a file name; anything else is the
+// answer above.
 class UnattendedPrompts : public Prompts {
 public:
     using TAsker = std::function<QString(const QString& kind, const QString& text)>;
@@ -67,6 +73,7 @@ public:
     TSaveAnswer AskSave(QWidget* parent, const QString& text) override;
     TRestoreAnswer AskRestore(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+    int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers) override;
     QStringList OpenFileNames(QWidget* parent, const QString& dir) override;
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;

@@ -1,5 +1,6 @@
 #include "host/app/RecoveryCopy.h"
 
+#include "platform/Ansi.h"
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -12,7 +13,8 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view Magic = "tembra-ide recovery copy 1\n";
+constexpr std::string_view Magic = "tembra-ide recovery copy 2\n";
+constexpr std::string_view MagicWindows1252 = "tembra-ide recovery copy 1\n";
 
 [[noreturn]] void BadHeader(std::string_view line)
 {
@@ -56,7 +58,8 @@ std::string EncodeRecoveryCopy(const TRecoveryCopy& copy)
 
 TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes)
 {
-    if (bytes.substr(0, Magic.size()) != Magic)
+    const bool windows1252 = bytes.substr(0, MagicWindows1252.size()) == MagicWindows1252;
+    if (!windows1252 && bytes.substr(0, Magic.size()) != Magic)
         throw platform::Exception("Not a recovery copy");
     size_t at = Magic.size();
     std::map<std::string, std::string, std::less<>> fields;
@@ -86,9 +89,7 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes)
         BadHeader("path: ");
     copy.OnDisk = get("on-disk") == "yes";
     // The names the status bar shows.
-    const std::string& encoding = get("encoding");
-    copy.Format.Utf8 = encoding != EncodingName(TFileFormat {false, false});
-    copy.Format.Bom = encoding == EncodingName(TFileFormat {true, true});
+    EncodingOfName(get("encoding"), copy.Format);
     const std::string& lineEnds = get("line-ends");
     for (TLineEnd lineEnd : {TLineEnd::CrLf, TLineEnd::Lf, TLineEnd::Cr, TLineEnd::Mixed})
         if (lineEnds == LineEndName(lineEnd))
@@ -104,6 +105,8 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes)
     if (length < 0 || static_cast<size_t>(length) != bytes.size() - at)
         throw platform::Exception("Cut recovery copy");
     copy.Text.assign(bytes.substr(at));
+    if (windows1252)
+        copy.Text = platform::AnsiToUtf8(copy.Text);
     return copy;
 }
 

@@ -1,12 +1,12 @@
 // A recovery copy: the unsaved text of one document and what is needed to put it back.
 //
 // On disk a copy is a short text header, a blank line, then the buffer's bytes exactly
-// (Windows-1252, CR LF, as the editor holds them):
+// (UTF-8, CR LF, as the editor holds them):
 //
-//   tembra-ide recovery copy 1
+//   tembra-ide recovery copy 2
 //   path: /home/ann/src/Unit%0A1.pas   (the file name's bytes, percent-encoded)
 //   on-disk: yes                        (no: a new unit, never saved)
-//   encoding: UTF-8                     (UTF-8, UTF-8 BOM or Windows-1252)
+//   encoding: UTF-8                     (a name of EncodingName: UTF-8, Windows-1252, ...)
 //   line-ends: LF                       (CRLF, LF, CR or Mixed)
 //   kept: 2026-12-23T21:30:05.120Z
 //   pid: 4711
@@ -14,7 +14,9 @@
 //   disk-size: 812
 //   length: 1043
 //
-// The length makes a cut copy detectable; the header is readable with any pager.
+// The length makes a cut copy detectable; the header is readable with any pager. A copy
+// of the first kind ("recovery copy 1") holds the buffer as Windows-1252 bytes, as the
+// editor held every unit then: its text is read as such.
 #pragma once
 
 #include "host/app/FileCodec.h"

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -208,6 +209,15 @@ std::vector<TRecoveryCopy> RecoveryStore::ClaimOrphans(std::vector<std::string>*
     }
     std::stable_sort(copies.begin(), copies.end(),
         [](const TRecoveryCopy& a, const TRecoveryCopy& b) { return a.Kept > b.Kept; });
+    // The newest copy of a unit holds its latest unsaved state; the older ones go, so
+    // that crash after crash leaves one copy of each unit and one question about it.
+    std::set<QString> units;
+    std::erase_if(copies, [&units](const TRecoveryCopy& copy) {
+        if (units.insert(copy.Path).second)
+            return false;
+        ::unlink(Native(copy.File).c_str());
+        return true;
+    });
     return copies;
 }
 

@@ -44,10 +44,11 @@ public:
     // The names of this instance's copies.
     std::vector<QString> OwnCopies() const;
 
-    // The copies that IDEs which are gone left, newest first, with their instances'
-    // locks held until ReleaseOrphans. Copies that cannot be read are not returned;
-    // their names and reasons go to problems. Leftover temporary files of those
-    // instances are removed.
+    // The copies that IDEs which are gone left, newest first, one per unit, with their
+    // instances' locks held until ReleaseOrphans: of several copies of one unit the
+    // newest is returned and the older ones are removed. Copies that cannot be read are
+    // not returned; their names and reasons go to problems. Leftover temporary files of
+    // those instances are removed.
     std::vector<TRecoveryCopy> ClaimOrphans(std::vector<std::string>* problems = nullptr);
     // Removes a claimed copy (restored here, or discarded by the user).
     void DropOrphan(const TRecoveryCopy& copy);

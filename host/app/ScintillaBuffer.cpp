@@ -1,5 +1,7 @@
 #include "host/app/ScintillaBuffer.h"
 
+#include "host/kit/AnsiView.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
@@ -8,10 +10,11 @@
 
 namespace app {
 
-// A snapshot over bytes it does not own until told to take a copy.
+// A snapshot over the editor's bytes, which it does not own until told to take a copy,
+// or over a text it keeps.
 class ScintillaBuffer::Snap : public kit::TextSnapshot {
 public:
-    Snap(const char* data, int length) : FData(data), FLength(length) {}
+    Snap(const char* data, int length) : FData(data), FLength(length), FInEditor(true) {}
     explicit Snap(std::shared_ptr<const std::string> kept)
         : FData(kept->data()), FLength(static_cast<int>(kept->size())), FKept(std::move(kept))
     {
@@ -26,18 +29,31 @@ public:
         std::memcpy(dst, FData + offset, static_cast<size_t>(n));
         return n;
     }
-    void TakeCopy()
+    // False when it already keeps its text.
+    bool TakeCopy()
     {
+        if (!FInEditor)
+            return false;
         FOwn.assign(FData, static_cast<size_t>(FLength));
         FData = FOwn.data();
+        FInEditor = false;
+        return true;
     }
 
 private:
     const char* FData;
     int FLength;
+    bool FInEditor = false;
     std::string FOwn;
     std::shared_ptr<const std::string> FKept;
 };
+
+std::shared_ptr<ScintillaBuffer::Snap> ScintillaBuffer::ViewOf(std::shared_ptr<const std::string> text) const
+{
+    if (kit::IsAscii(*text))
+        return std::make_shared<Snap>(std::move(text));
+    return std::make_shared<Snap>(std::make_shared<const std::string>(kit::ToAnsiView(*text)));
+}
 
 ScintillaBuffer::ScintillaBuffer(PascalEditor* editor) : FEditor(editor)
 {
@@ -68,33 +84,44 @@ void ScintillaBuffer::Connect()
 
 void ScintillaBuffer::BeforeChange()
 {
-    if (auto live = FLive.lock()) {
-        live->TakeCopy();
+    if (auto live = FLive.lock(); live && live->TakeCopy())
         ++FSnapshotCopies;
-    }
     FLive.reset();
+}
+
+std::string_view ScintillaBuffer::Range(long from, long length) const
+{
+    if (length <= 0)
+        return std::string_view();
+    // Only a range that holds the editor's gap moves it: the cursor's line is cheap.
+    const auto* data = reinterpret_cast<const char*>(
+        FEditor->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
+    return std::string_view(data, static_cast<size_t>(length));
 }
 
 std::shared_ptr<const kit::TextSnapshot> ScintillaBuffer::Snapshot()
 {
     if (!FEditor)
-        return std::make_shared<Snap>(FKeptText);
+        return ViewOf(FKeptText);
     if (auto live = FLive.lock())
         return live;
     const auto* data = reinterpret_cast<const char*>(
         FEditor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
     const int length = TextLength();
-    auto snap = std::make_shared<Snap>(data, length);
+    const std::string_view bytes(data, static_cast<size_t>(length));
+    auto snap = kit::IsAscii(bytes) ? std::make_shared<Snap>(data, length)
+                                    : std::make_shared<Snap>(std::make_shared<const std::string>(kit::ToAnsiView(bytes)));
     FLive = snap;
     return snap;
 }
 
-void ScintillaBuffer::Apply(const std::vector<kit::TextEdit>& edits)
+void ScintillaBuffer::Apply(const std::vector<kit::TextEdit>& viewEdits)
 {
-    if (edits.empty())
+    if (viewEdits.empty())
         return;
     if (!FEditor) {
         std::string text = *FKeptText;
+        const std::vector<kit::TextEdit> edits = kit::ToUtf8Edits(text, viewEdits);
         for (auto it = edits.rbegin(); it != edits.rend(); ++it)
             text.replace(static_cast<size_t>(it->Offset), static_cast<size_t>(it->Length), it->Text);
         FKeptText = std::make_shared<const std::string>(std::move(text));
@@ -102,6 +129,9 @@ void ScintillaBuffer::Apply(const std::vector<kit::TextEdit>& edits)
         return;
     }
     QsciScintilla* ed = FEditor.data();
+    const auto* data = reinterpret_cast<const char*>(ed->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    const std::vector<kit::TextEdit> edits
+        = kit::ToUtf8Edits(std::string_view(data, static_cast<size_t>(TextLength())), viewEdits);
     ed->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
     // Back to front, so the offsets of the edits not yet made still hold.
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
@@ -132,7 +162,8 @@ sdk::TEditPos ScintillaBuffer::GetPos(int index) const
     const long start = ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
     const long main = ed->SendScintilla(QsciScintilla::SCI_GETMAINSELECTION);
     const long virt = ed->SendScintilla(QsciScintilla::SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
-    const long col = caret - start + 1 + virt;
+    const std::string_view before = Range(start, caret - start);
+    const long col = static_cast<long>(kit::CountChars(before, 0, before.size())) + 1 + virt;
     pos.Line = static_cast<int32_t>(line + 1);
     pos.Col = static_cast<int16_t>(std::min<long>(col, std::numeric_limits<int16_t>::max()));
     return pos;
@@ -157,9 +188,10 @@ void ScintillaBuffer::SetPos(int index, sdk::TEditPos pos)
     }
     const long start = ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
     const long end = ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
-    const long want = start + col - 1;
-    const long caret = std::min(want, end);
-    const long virt = want - caret;
+    size_t stepped = 0;
+    const long caret = start
+        + static_cast<long>(kit::SkipChars(Range(start, end - start), 0, static_cast<size_t>(col - 1), &stepped));
+    const long virt = col - 1 - static_cast<long>(stepped);
     ed->SendScintilla(QsciScintilla::SCI_SETSELECTION, caret, caret);
     ed->SendScintilla(QsciScintilla::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, virt);
     ed->SendScintilla(QsciScintilla::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, virt);
@@ -181,7 +213,7 @@ bool ScintillaBuffer::Modified() const
     return FEditor->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
 }
 
-int ScintillaBuffer::Length() { return TextLength(); }
+int ScintillaBuffer::Length() { return Snapshot()->Length(); }
 
 int ScintillaBuffer::TextLength() const
 {
@@ -219,11 +251,25 @@ void ScintillaBuffer::LoadText(const std::string& text)
     ed->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
 }
 
+void ScintillaBuffer::ReplaceAll(const std::string& text)
+{
+    if (!FEditor) {
+        FKeptText = std::make_shared<const std::string>(text);
+        FKeptModified = true;
+        return;
+    }
+    PascalEditor* ed = FEditor.data();
+    ed->FitStylingToLength(static_cast<int>(text.size()));
+    ed->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+    ed->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, 0UL);
+    ed->SendScintilla(QsciScintilla::SCI_SETTARGETEND, static_cast<unsigned long>(TextLength()));
+    ed->SendScintilla(QsciScintilla::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+    ed->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+}
+
 void ScintillaBuffer::ReplaceText(const std::string& text)
 {
-    if (FEditor)
-        FEditor->FitStylingToLength(static_cast<int>(text.size()));
-    Apply({ kit::TextEdit { 0, Length(), text } });
+    ReplaceAll(text);
     MarkSaved();
 }
 

@@ -1,10 +1,16 @@
-// kit::TextBuffer over a QScintilla editor: the bytes, one undo step per applied
+// kit::TextBuffer over a QScintilla editor: the text, one undo step per applied
 // writer, the cursor and top line of its view.
 //
+// The editor holds the unit as UTF-8 (a Mixed unit's stray bytes as they are); the host
+// objects get the add-in's Windows-1252 view of it (host/kit/AnsiView.h): offsets,
+// lengths and columns count characters, and what a writer inserts goes in as UTF-8.
+//
 // Readers never copy per read. Every reader of one version of the text shares one
-// snapshot that points at the editor's own bytes; just before the first change after
-// it was taken (the editor announces every insertion and deletion beforehand) that
-// snapshot takes one copy of the bytes and keeps it, and the next reader gets a new one.
+// snapshot. For ASCII text the view is the editor's own bytes, and the snapshot points
+// at them; just before the first change after it was taken (the editor announces every
+// insertion and deletion beforehand) it takes one copy of the bytes and keeps it, and
+// the next reader gets a new one. Other text is shown through a view made once per
+// version.
 //
 // When the editor goes (its tab is closed) the buffer keeps its last text and
 // positions, so a host object still holding it stays usable.
@@ -38,6 +44,7 @@ public:
     bool Modified() const override;
 
     PascalEditor* Editor() const { return FEditor.data(); }
+    // Texts below are the editor's own bytes (UTF-8, CR LF), not the add-in's view.
     // Puts new text in place of the old without an undo step: the buffer is then
     // unmodified, its cursor at the start.
     void LoadText(const std::string& text);
@@ -53,10 +60,17 @@ public:
     // How often the text was copied for readers since the buffer was made.
     long SnapshotCopies() const { return FSnapshotCopies; }
 
+protected:
+    // Puts new text in place of the old as one undo step, unsaved.
+    void ReplaceAll(const std::string& text);
+
 private:
     class Snap;
+    std::shared_ptr<Snap> ViewOf(std::shared_ptr<const std::string> text) const;
     void BeforeChange();
     int TextLength() const;
+    // The bytes of [from, from + length) of the editor's text, valid until it changes.
+    std::string_view Range(long from, long length) const;
     void Connect();
 
     QPointer<PascalEditor> FEditor;

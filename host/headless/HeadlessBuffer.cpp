@@ -1,10 +1,11 @@
 #include "host/headless/HeadlessBuffer.h"
 
+#include "host/kit/AnsiView.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace headless {
 
@@ -35,17 +36,50 @@ private:
 
 int LineEnds(const char* p, size_t n) { return static_cast<int>(std::count(p, p + n, '\n')); }
 
+void CheckEdits(const std::vector<kit::TextEdit>& ascending, size_t size)
+{
+    int end = 0;
+    for (const kit::TextEdit& e : ascending) {
+        if (e.Offset < end || e.Length < 0 || static_cast<size_t>(e.Offset) + static_cast<size_t>(e.Length) > size)
+            throw platform::Exception("Edit outside the text");
+        end = e.Offset + e.Length;
+    }
+}
+
 } // namespace
 
-Buffer::Buffer(std::string fileName, std::string bytes)
+Buffer::Buffer(std::string fileName, std::string bytes, kit::TTextEncoding encoding)
     : FFileName(std::move(fileName)),
+      FEncoding(encoding),
       FText(std::make_shared<std::string>(std::move(bytes))),
       FReads(std::make_shared<long>(0)),
       FLines(1 + LineEnds(FText->data(), FText->size()))
 {
 }
 
-std::shared_ptr<const kit::TextSnapshot> Buffer::Snapshot() { return std::make_shared<Snap>(FText, FReads); }
+const std::shared_ptr<const std::string>& Buffer::View()
+{
+    if (!FViewKnown) {
+        FView.reset();
+        if (FEncoding == kit::TTextEncoding::Utf8 && !kit::IsAscii(*FText))
+            FView = std::make_shared<const std::string>(kit::ToAnsiView(*FText));
+        FViewKnown = true;
+    }
+    return FView;
+}
+
+std::shared_ptr<const kit::TextSnapshot> Buffer::Snapshot()
+{
+    if (const auto& view = View())
+        return std::make_shared<Snap>(view, FReads);
+    return std::make_shared<Snap>(FText, FReads);
+}
+
+int Buffer::Length()
+{
+    const auto& view = View();
+    return static_cast<int>(view ? view->size() : FText->size());
+}
 
 std::string& Buffer::Writable()
 {
@@ -57,12 +91,8 @@ std::string& Buffer::Writable()
 void Buffer::Replace(const std::vector<kit::TextEdit>& ascending)
 {
     const std::string& text = *FText;
-    int end = 0;
-    for (const kit::TextEdit& e : ascending) {
-        if (e.Offset < end || e.Length < 0 || e.Offset + e.Length > static_cast<int>(text.size()))
-            throw platform::Exception("Edit outside the text");
-        end = e.Offset + e.Length;
-    }
+    CheckEdits(ascending, text.size());
+    FViewKnown = false;
     std::vector<Replaced> step;
     int delta = 0;
     for (const kit::TextEdit& e : ascending) {
@@ -94,7 +124,12 @@ void Buffer::Apply(const std::vector<kit::TextEdit>& edits)
 {
     if (edits.empty())
         return;
-    Replace(edits);
+    if (FEncoding == kit::TTextEncoding::Utf8) {
+        CheckEdits(edits, static_cast<size_t>(Length()));
+        Replace(kit::ToUtf8Edits(*FText, edits));
+    } else {
+        Replace(edits);
+    }
     FModified = true;
 }
 
@@ -114,13 +149,11 @@ void Buffer::Undo()
 
 bool Buffer::Save()
 {
-    std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-    if (!out)
+    try {
+        platform::WriteFileSafely(FFileName, *FText);
+    } catch (const platform::Exception&) {
         return false;
-    out.write(FText->data(), static_cast<std::streamsize>(FText->size()));
-    out.close();
-    if (!out)
-        return false;
+    }
     FModified = false;
     return true;
 }

@@ -1,5 +1,7 @@
 // A document's text in memory: bytes shared with the snapshots taken of them, copied
 // only when an edit meets a snapshot that is still alive, edited in place otherwise.
+// A unit kept as UTF-8 shows its readers, writers and positions the add-in's view of
+// it (host/kit/AnsiView.h).
 #pragma once
 
 #include "host/kit/TextBuffer.h"
@@ -12,11 +14,12 @@ namespace headless {
 
 class Buffer : public kit::TextBuffer {
 public:
-    Buffer(std::string fileName, std::string bytes);
+    // bytes as the unit holds them, in encoding; its file reads in the same encoding.
+    Buffer(std::string fileName, std::string bytes, kit::TTextEncoding encoding = kit::TTextEncoding::Windows1252);
 
     std::string FileName() const override { return FFileName; }
     std::shared_ptr<const kit::TextSnapshot> Snapshot() override;
-    int Length() override { return static_cast<int>(FText->size()); }
+    int Length() override;
     // Raises platform::Exception for edits that are not ascending, overlap or leave the text.
     void Apply(const std::vector<kit::TextEdit>& edits) override;
     sdk::TEditPos GetPos(int index) const override { return FPos[index == 1 ? 1 : 0]; }
@@ -25,7 +28,9 @@ public:
     int LineCount() const override { return FLines; }
     bool Modified() const override { return FModified; }
     bool Save() override;
+    kit::TTextEncoding FileEncoding() const override { return FEncoding; }
 
+    // The bytes as the unit holds them.
     const std::string& Text() const { return *FText; }
     int UndoCount() const { return static_cast<int>(FUndo.size()); }
     void Undo();
@@ -41,9 +46,14 @@ private:
 
     void Replace(const std::vector<kit::TextEdit>& ascending);
     std::string& Writable();
+    // The add-in's view of the text, when it differs from the bytes; else null.
+    const std::shared_ptr<const std::string>& View();
 
     std::string FFileName;
+    kit::TTextEncoding FEncoding;
     std::shared_ptr<std::string> FText;
+    std::shared_ptr<const std::string> FView; // of the text as it is; made when asked
+    bool FViewKnown = false;
     std::shared_ptr<long> FReads;
     sdk::TEditPos FPos[2];
     int FLines;

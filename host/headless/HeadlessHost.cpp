@@ -3,7 +3,9 @@
 #include "host/headless/HeadlessBuffer.h"
 #include "host/kit/Documents.h"
 #include "host/kit/HostObjects.h"
+#include "host/kit/UnitFileView.h"
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,9 +51,10 @@ public:
     }
     void* ParentHandle() override { return nullptr; }
 
-    void Add(const std::string& path, std::string bytes)
+    void Add(const std::string& path, std::string bytes,
+        kit::TTextEncoding encoding = kit::TTextEncoding::Windows1252)
     {
-        auto buffer = std::make_shared<headless::Buffer>(path, std::move(bytes));
+        auto buffer = std::make_shared<headless::Buffer>(path, std::move(bytes), encoding);
         if (const auto it = Find(path); it != FDocs.end())
             *it = buffer;
         else
@@ -103,6 +106,7 @@ struct Host::Impl {
     kit::MenuModel Menu;
     Documents Docs;
     sdk::TIToolServices* Services = nullptr;
+    platform::TFileView OldFileView;
 };
 
 Host::Host(bool withEditMenu) : FImpl(std::make_unique<Impl>())
@@ -115,14 +119,28 @@ Host::Host(bool withEditMenu) : FImpl(std::make_unique<Impl>())
         menu.Insert(*edit, 1, Item("EditRedoItem", "&Redo", 0x6000 | 'Z'));
     }
     FImpl->Services = kit::CreateToolServices(FImpl->Docs, FImpl->Menu);
+    // An add-in in this program reads with this program's platform: it is told here.
+    FImpl->OldFileView = platform::SetFileView([docs = &FImpl->Docs](const std::string& fileName, std::string& text) {
+        std::optional<std::string> view = kit::UnitFileView(*docs, fileName);
+        if (view)
+            text = std::move(*view);
+        return view.has_value();
+    });
 }
 
-Host::~Host() { FImpl->Services->Release(); }
+Host::~Host()
+{
+    platform::SetFileView(std::move(FImpl->OldFileView));
+    FImpl->Services->Release();
+}
 
 sdk::TIToolServices* Host::Services() { return FImpl->Services; }
 kit::MenuModel& Host::Menu() { return FImpl->Menu; }
 
-void Host::OpenDocument(const std::string& path, const std::string& bytes) { FImpl->Docs.Add(path, bytes); }
+void Host::OpenDocument(const std::string& path, const std::string& bytes, kit::TTextEncoding encoding)
+{
+    FImpl->Docs.Add(path, bytes, encoding);
+}
 void Host::CloseDocument(const std::string& path) { FImpl->Docs.Close(path); }
 void Host::SetCurrentFile(const std::string& path) { FImpl->Docs.SetCurrent(path); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/kit/MenuModel.h"
+#include "host/kit/TextBuffer.h"
 #include "sdk/ToolIntf.h"
 
 #include <memory>
@@ -32,13 +33,20 @@ public:
     // already open under path is replaced. Edits never move the cursor or the top line;
     // positions are kept as set, even past the buffer's end, so add-ins can be tried
     // on them. LinesInBuffer counts line ends (LF) plus one.
-    void OpenDocument(const std::string& path, const std::string& bytes);
+    //
+    // A UTF-8 unit (its bytes and its file on disk UTF-8) shows the add-in the
+    // Windows-1252 view of both, as the IDE does (host/kit/AnsiView.h): positions are
+    // then given and kept in the view's columns, and Text gives the UTF-8 bytes.
+    void OpenDocument(const std::string& path, const std::string& bytes,
+        kit::TTextEncoding encoding = kit::TTextEncoding::Windows1252);
     // Closing the current document makes the last one left current (none: "").
     void CloseDocument(const std::string& path);
     // Any path, open or not (a current file that is not open is a case add-ins meet).
     void SetCurrentFile(const std::string& path);
     // OpenFile of the services object opens files that exist on disk, reading their
-    // bytes, and makes them current. A module's Save writes the bytes back to path.
+    // bytes (as Windows-1252), and makes them current. A module's Save writes the bytes
+    // back to path. While the host lives, the readers of files of this program see an
+    // open UTF-8 unit's file in the add-in's view (platform::SetFileView).
 
     // The calls below raise platform::Exception for a path that is not open.
     std::string Text(const std::string& path) const;

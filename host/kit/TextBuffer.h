@@ -1,5 +1,7 @@
-// The text of one open document and its one view, as the host objects need it.
-// Single-byte text with CR LF line ends; offsets 0-based bytes, columns 1-based bytes.
+// The text of one open document and its one view, as the host objects need it: the
+// add-in's view of it, single-byte Windows-1252 text with CR LF line ends; offsets
+// 0-based, columns 1-based, both counting those single bytes. A host that keeps the
+// unit as UTF-8 presents it so (host/kit/AnsiView.h).
 #pragma once
 
 #include "sdk/ToolIntf.h"
@@ -27,6 +29,10 @@ struct TextEdit {
     std::string Text;
 };
 
+// How a unit's bytes read as characters: one byte each (the add-in's own Windows-1252),
+// or UTF-8, each character one byte of the view (host/kit/AnsiView.h).
+enum class TTextEncoding { Windows1252, Utf8 };
+
 class TextBuffer {
 public:
     virtual ~TextBuffer() = default;
@@ -45,6 +51,9 @@ public:
     virtual bool Modified() const = 0;
     // Writes the document to its file; false when it cannot.
     virtual bool Save() = 0;
+    // How the unit's file reads: the add-in reads the file in the same view as the
+    // buffer (UnitFileView in host/kit/UnitFileView.h).
+    virtual TTextEncoding FileEncoding() const { return TTextEncoding::Windows1252; }
 };
 
 } // namespace kit

@@ -157,16 +157,27 @@ void TLexer::Advance(size_t to)
     FPos = to;
 }
 
+void TLexer::Told(bool directive, size_t from, int line, size_t lineStart)
+{
+    FListener->Comment(directive, FText.substr(from, FPos - from), line, static_cast<int>(from - lineStart) + 1, FLine,
+                       static_cast<int>(FPos - FLineStart) + 1);
+}
+
 bool TLexer::SkipComment()
 {
     const size_t size = FText.size();
     const char c = FText[FPos];
+    const size_t from = FPos;
+    const int line = FLine;
+    const size_t lineStart = FLineStart;
     if (c == '{') {
         const size_t close = FText.find('}', FPos + 1);
         const size_t to = close == std::string_view::npos ? size : close + 1;
         const bool directive = FPos + 1 < size && FText[FPos + 1] == '$';
         const std::string_view body = directive ? FText.substr(FPos + 2, to - FPos - 2) : std::string_view();
         Advance(to);
+        if (FListener)
+            Told(directive, from, line, lineStart);
         if (directive)
             Directive(body);
         return true;
@@ -177,6 +188,8 @@ bool TLexer::SkipComment()
         const bool directive = FPos + 2 < size && FText[FPos + 2] == '$';
         const std::string_view body = directive ? FText.substr(FPos + 3, to - FPos - 3) : std::string_view();
         Advance(to);
+        if (FListener)
+            Told(directive, from, line, lineStart);
         if (directive)
             Directive(body);
         return true;
@@ -184,6 +197,8 @@ bool TLexer::SkipComment()
     if (c == '/' && FPos + 1 < size && FText[FPos + 1] == '/') {
         const size_t eol = FText.find('\n', FPos + 2);
         FPos = eol == std::string_view::npos ? size : eol; // the line end is counted as a blank
+        if (FListener)
+            Told(false, from, line, lineStart);
         return true;
     }
     return false;
@@ -210,7 +225,7 @@ void TLexer::Directive(std::string_view body)
     } else if (closes) {
         if (FNesting > 0)
             --FNesting;
-    } else if (other && !(FNesting > 0 && FNesting <= MaxNesting && FOpenedAt[FNesting - 1] == FTokens)) {
+    } else if (other && !FEveryBranch && !(FNesting > 0 && FNesting <= MaxNesting && FOpenedAt[FNesting - 1] == FTokens)) {
         SkipBranch(); // to and with the ENDIF
         if (FNesting > 0)
             --FNesting;

@@ -22,6 +22,17 @@ struct TToken {
     int Column = 0;        // 1-based byte column
 };
 
+// Told of what a lexer passes over between tokens, for a highlighter or a folder.
+class TLexerListener {
+public:
+    // A comment, or a compiler directive ("{$...}", "(*$...*)"): text is all of it,
+    // from its first line and 1-based byte column to the line and column past its end.
+    virtual void Comment(bool directive, std::string_view text, int line, int column, int endLine, int endColumn) = 0;
+
+protected:
+    ~TLexerListener() = default;
+};
+
 class TLexer {
 public:
     // text: the unit's lines, each ended by one LF.
@@ -37,7 +48,17 @@ public:
     // Not for use inside a skipped branch (SkipBranch reads with Next()).
     TToken NextBlockWord();
 
+    // Tells listener of each comment and directive passed from now on. everyBranch reads
+    // every branch of a conditional as code, as an editor shows them all. Next() only:
+    // NextBlockWord passes "//" comments by itself.
+    void Listen(TLexerListener* listener, bool everyBranch = false)
+    {
+        FListener = listener;
+        FEveryBranch = everyBranch;
+    }
+
 private:
+    void Told(bool directive, size_t from, int line, size_t lineStart);
     void SkipBlank();
     size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
@@ -59,6 +80,8 @@ private:
     uint64_t FOpenedAt[MaxNesting] = {};
     int FNesting = 0;
     uint64_t FTokens = 0; // tokens read (not skipped) so far
+    TLexerListener* FListener = nullptr;
+    bool FEveryBranch = false;
 };
 
 // Whether an identifier token is the keyword (given in small letters).

@@ -18,6 +18,28 @@ unsigned DefaultThreads()
     return n > 0 ? n : 1;
 }
 
+void RunWithHelpers(unsigned helpers, const std::function<void()>& help, const std::function<void()>& lead,
+                    const std::function<void()>& stop)
+{
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    const auto joinAll = [&] {
+        for (auto& t : pool)
+            t.join();
+    };
+    try {
+        for (unsigned t = 0; t < helpers; ++t)
+            pool.emplace_back(help);
+        lead();
+    } catch (...) {
+        if (stop)
+            stop();
+        joinAll();
+        throw;
+    }
+    joinAll();
+}
+
 std::vector<std::string> ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work)
 {
     std::vector<std::string> errors(count);
@@ -37,12 +59,8 @@ std::vector<std::string> ForEachInParallel(size_t count, unsigned threads, const
         threads = 1;
     if (threads > count)
         threads = count > 0 ? static_cast<unsigned>(count) : 1;
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool)
-        t.join();
+    // Should a thread fail to start, the items not yet taken are taken by no one else.
+    RunWithHelpers(threads - 1, worker, worker, [&] { next.store(count); });
     return errors;
 }
 

@@ -14,6 +14,14 @@ namespace tagindex {
 // The cores this process may run on.
 unsigned DefaultThreads();
 
+// The one way the index's parallel work starts and ends its threads: lead() runs on
+// this thread while helpers other threads each run help(), and the call returns when
+// all are done. help must not throw. When lead throws, stop() is called first (it must
+// make the helpers return soon), then the helpers are joined and the exception goes
+// on; so it does when a thread cannot be started.
+void RunWithHelpers(unsigned helpers, const std::function<void()>& help, const std::function<void()>& lead,
+                    const std::function<void()>& stop = {});
+
 // Calls work(i) for each i in [0, count) on up to threads threads (the calling thread
 // among them) and returns when all are done. An exception that leaves work(i) is
 // kept as error[i] ("" for none): one item's failure stops no other.

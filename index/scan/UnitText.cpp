@@ -68,7 +68,56 @@ void Normalize(std::string& t, bool mayHoldCtrlZ = true)
         t += '\n';
 }
 
+// Where the CR LF line ends of the file's text t will stand once it is made lines: each
+// CR LF before one moves it back a byte. A lone CR keeps its place.
+void FindCrLfEnds(std::string_view t, std::vector<uint32_t>& ends)
+{
+    ends.clear();
+    for (const char* p = t.data(); const void* cr = std::memchr(p, '\r', static_cast<size_t>(t.data() + t.size() - p));) {
+        const auto at = static_cast<size_t>(static_cast<const char*>(cr) - t.data());
+        if (at + 1 < t.size() && t[at + 1] == '\n')
+            ends.push_back(static_cast<uint32_t>(at - ends.size()));
+        p = t.data() + at + 1;
+    }
+}
+
 } // namespace
+
+size_t TUnitText::FileOffset(int n) const
+{
+    const size_t start = LineStart(n);
+    switch (FFileEnds) {
+    case TFileEnds::AsText: return start;
+    case TFileEnds::AllCrLf: return start + static_cast<size_t>(n - 1);
+    case TFileEnds::Mixed: break;
+    }
+    return start + static_cast<size_t>(std::lower_bound(FCrLfEnds.begin(), FCrLfEnds.end(), start) - FCrLfEnds.begin());
+}
+
+bool TUnitText::NormalizeKeepingFileOffsets(const std::string_view* asRead)
+{
+    FCrLfEnds.clear();
+    FFileEnds = TFileEnds::AsText;
+    const size_t size = Text.size();
+    const bool lastEnded = size > 0 && (Text.back() == '\n' || Text.back() == '\r');
+    Normalize(Text, false);
+    TextChanged();
+    // Each CR LF became one byte: how many did tells whether every line end was one
+    // (most units that hold a CR), with no look at where they stood.
+    const size_t gone = size - (Text.size() - (lastEnded || size == 0 ? 0 : 1));
+    const size_t ends = static_cast<size_t>(LineCount()) - (lastEnded || size == 0 ? 0 : 1);
+    if (gone == 0)
+        return true;
+    if (gone == ends) {
+        FFileEnds = TFileEnds::AllCrLf;
+        return true;
+    }
+    if (!asRead)
+        return false;
+    FFileEnds = TFileEnds::Mixed;
+    FindCrLfEnds(*asRead, FCrLfEnds);
+    return true;
+}
 
 const std::vector<uint32_t>& TUnitText::Starts() const
 {
@@ -110,8 +159,10 @@ TUnitText UnitTextOf(std::string_view text)
 {
     TUnitText unit;
     unit.Text.assign(text);
-    Normalize(unit.Text);
-    unit.TextChanged();
+    if (const void* z = std::memchr(text.data(), '\x1a', text.size()))
+        unit.Text.resize(static_cast<size_t>(static_cast<const char*>(z) - text.data()));
+    const std::string_view kept = text.substr(0, unit.Text.size());
+    unit.NormalizeKeepingFileOffsets(&kept);
     return unit;
 }
 
@@ -127,9 +178,22 @@ TUnitText UnitTextOf(const TLines& lines)
     return unit;
 }
 
-void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp)
+void LoadUnitFile(const std::string& fileName, TUnitText& unit, platform::TFileStamp* stamp, bool fileOffsets)
 {
     platform::ReadWholeText(fileName, unit.Text, stamp);
+    if (fileOffsets) {
+        if (unit.NormalizeKeepingFileOffsets(nullptr))
+            return;
+        // Line ends of both kinds (rare): where the CR LFs stood is looked for in the text
+        // as read, read again, so that the lines and the places come from one reading.
+        thread_local std::string asRead;
+        platform::ReadWholeText(fileName, asRead, stamp);
+        unit.Text.assign(asRead);
+        const std::string_view read(asRead);
+        unit.NormalizeKeepingFileOffsets(&read);
+        return;
+    }
+    unit.FFileEnds = TUnitText::TFileEnds::AsText;
     Normalize(unit.Text, false);
     unit.TextChanged();
 }

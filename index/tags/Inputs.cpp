@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,7 +20,19 @@ namespace {
 
 std::string Reason(int err) { return platform::InOutErrorFromErrno(err).Message(); }
 
-constexpr const char* BadName = "A file name with a TAB or line end cannot be tagged";
+// The older form of the tags file has no way to escape them.
+constexpr const char* NotRegular = "Not a regular file; skipped";
+constexpr const char* BadName = "A file name with a TAB or line end cannot be written in the e-ctags format; skipped";
+
+bool HoldsLineBreakOrTab(const std::string& path) { return path.find_first_of("\t\r\n") != std::string::npos; }
+
+// Names are relative to where the tags file lies; a pipe (/dev/fd/N) or a device it is
+// written into is no place an editor reads them from: there they stay as given.
+bool NoFileToBeRelativeTo(const std::string& output)
+{
+    struct stat st;
+    return ::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
@@ -27,7 +40,7 @@ long long NsOf(const struct timespec& t) { return static_cast<long long>(t.tv_se
 // directory (which spares the kernel walking the whole path again for each file),
 // and its inputs made ready on the thread that read it.
 struct TDirectory {
-    enum TWhat : unsigned char { Skipped, Subdirectory, Input, Failed };
+    enum TWhat : unsigned char { Skipped, Subdirectory, Input, Failed, Warned };
     struct TEntry {
         std::string Name;
         unsigned char Type = DT_UNKNOWN;
@@ -39,14 +52,17 @@ struct TDirectory {
     std::vector<TEntry> Entries;
     std::vector<TInput> Inputs;         // in entry order, one per Input entry
     std::vector<std::string> Failures;  // in entry order, one per Failed entry
+    std::vector<std::string> Warnings;  // in entry order, one per Warned entry
 };
 
 class TCollector {
 public:
-    TCollector(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors)
-        : FRequest(request), FThreads(threads), FErrors(errors)
+    TCollector(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors,
+               std::vector<std::string>& warnings)
+        : FRequest(request), FThreads(threads), FErrors(errors), FWarnings(warnings),
+          FNamesEscape(request.Options.Format != TOutputFormat::ECtags)
     {
-        if (request.Output != "-" && request.TagRelative) {
+        if (request.Output != "-" && request.TagRelative && !NoFileToBeRelativeTo(request.Output)) {
             FCwd = fs::current_path();
             FOutDir = (FCwd / fs::path(request.Output)).lexically_normal().parent_path();
         }
@@ -110,8 +126,8 @@ private:
         }
     }
 
-    // A FIFO, device or socket is passed over without being opened, a link to a
-    // directory is not followed (no loops).
+    // A FIFO, device or socket is passed over without being opened (named like a unit,
+    // with a warning), a link to a directory is not followed (no loops).
     void Read(TDirectory& dir) const
     {
         DIR* d = ::opendir(dir.Path.c_str());
@@ -141,8 +157,17 @@ private:
                 e.What = TDirectory::Subdirectory;
                 continue;
             }
-            if ((e.Type != DT_REG && e.Type != DT_LNK && e.Type != DT_UNKNOWN) || !IsUnit(e.Name))
+            if (!IsUnit(e.Name))
                 continue;
+            const auto warn = [&](const std::string& path, const std::string& why) {
+                e.What = TDirectory::Warned;
+                dir.Warnings.push_back(path + ": " + why);
+            };
+            if (e.Type != DT_REG && e.Type != DT_LNK && e.Type != DT_UNKNOWN) {
+                if (!Excluded(e.Name, prefix + e.Name))
+                    warn(prefix + e.Name, NotRegular);
+                continue;
+            }
             struct stat st;
             int err = 0;
             if (e.Type == DT_UNKNOWN) {
@@ -154,11 +179,17 @@ private:
                     continue;
                 }
             }
-            // A dangling link is no input. A regular file is looked at only when an
-            // update must compare it now; otherwise its stamp comes with its reading.
+            // A regular file is looked at only when an update must compare it now;
+            // otherwise its stamp comes with its reading.
             const bool looked = e.Type != DT_REG || FRequest.Update;
-            if (looked && err == 0 && !(::fstatat(fd, e.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)))
-                continue;
+            int linkErr = 0;
+            if (looked && err == 0) {
+                if (::fstatat(fd, e.Name.c_str(), &st, 0) != 0)
+                    linkErr = errno;
+                // A dangling link is no input, and nothing to warn of.
+                if (linkErr == ENOENT || (linkErr == 0 && S_ISDIR(st.st_mode)))
+                    continue;
+            }
             std::string path = prefix + e.Name;
             if (Excluded(e.Name, path))
                 continue;
@@ -167,9 +198,15 @@ private:
                 dir.Failures.push_back(path + ": " + Reason(err));
                 continue;
             }
-            if (path.find_first_of("\t\r\n") != std::string::npos) {
-                e.What = TDirectory::Failed;
-                dir.Failures.push_back(path + ": " + BadName);
+            if (looked && (linkErr != 0 || !S_ISREG(st.st_mode))) {
+                // A loop of links, or a link to a FIFO or a device.
+                warn(path, linkErr == ELOOP ? std::string(std::strerror(ELOOP)) + "; skipped"
+                           : linkErr != 0   ? Reason(linkErr) + "; skipped"
+                                            : NotRegular);
+                continue;
+            }
+            if (!FNamesEscape && HoldsLineBreakOrTab(path)) {
+                warn(path, BadName);
                 continue;
             }
             if (!shownKnown) {
@@ -222,7 +259,7 @@ private:
         }
         if (dir.ReadErr != 0)
             Fail(dir.Path, Reason(dir.ReadErr));
-        size_t input = 0, failure = 0;
+        size_t input = 0, failure = 0, warning = 0;
         for (const auto& e : dir.Entries) {
             switch (e.What) {
             case TDirectory::Subdirectory:
@@ -235,6 +272,9 @@ private:
             case TDirectory::Failed:
                 FErrors.push_back(std::move(dir.Failures[failure++]));
                 break;
+            case TDirectory::Warned:
+                FWarnings.push_back(std::move(dir.Warnings[warning++]));
+                break;
             case TDirectory::Skipped:
                 break;
             }
@@ -243,8 +283,8 @@ private:
 
     void Add(const std::string& path, const struct stat& st, std::string shown)
     {
-        if (path.find_first_of("\t\r\n") != std::string::npos) {
-            Fail(path, BadName);
+        if (!FNamesEscape && HoldsLineBreakOrTab(path)) {
+            FWarnings.push_back(path + ": " + BadName);
             return;
         }
         FFiles.push_back({path, std::move(shown), static_cast<long long>(st.st_size), NsOf(st.st_mtim)});
@@ -288,15 +328,18 @@ private:
     const TTagsRequest& FRequest;
     unsigned FThreads;
     std::vector<std::string>& FErrors;
+    std::vector<std::string>& FWarnings;
+    bool FNamesEscape; // the output's format can hold any name
     fs::path FCwd, FOutDir;
     std::vector<TInput> FFiles;
 };
 
 } // namespace
 
-std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors)
+std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors,
+                                  std::vector<std::string>& warnings)
 {
-    return TCollector(request, threads, errors).Collect();
+    return TCollector(request, threads, errors, warnings).Collect();
 }
 
 } // namespace tagindex

@@ -3,7 +3,7 @@
 // in name order), each with the name the tags file shows and its size and time.
 #pragma once
 
-#include "index/tags/TagsFile.h"
+#include "index/tags/TagsRequest.h"
 
 #include <string>
 #include <vector>
@@ -19,8 +19,11 @@ struct TInput {
 };
 
 // The inputs of request, in order. What cannot be looked at is one "NAME: reason" in
-// errors, in the same order. Directories are read on up to threads threads; the result
-// does not depend on their number.
-std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors);
+// errors, in the same order; what a walk passes over that a user may have meant as an
+// input (a FIFO or a device named like a unit, a loop of links, a name the output's
+// format cannot hold) one "NAME: reason" in warnings. Directories are read on up to
+// threads threads; the result does not depend on their number.
+std::vector<TInput> CollectInputs(const TTagsRequest& request, unsigned threads, std::vector<std::string>& errors,
+                                  std::vector<std::string>& warnings);
 
 } // namespace tagindex

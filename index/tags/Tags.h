@@ -77,6 +77,14 @@ struct TFileTags {
     void Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize);
 };
 
+// An input's name as universal-ctags' own form writes it in a line's file field: a
+// backslash doubled, TAB, CR, LF and the other control bytes escaped (\t \r \n \a \b
+// \v \f, else \xHH). InputNameEscapes tells whether name holds any such byte;
+// UnescapedInputName gives the name back.
+bool InputNameEscapes(std::string_view name);
+std::string EscapedInputName(std::string_view name);
+std::string UnescapedInputName(std::string_view field);
+
 // The entries of one unit's declarations, in text order; shownName is the input's name
 // as the tags file gives it. Their memory comes from arena when one is given.
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
@@ -112,29 +120,5 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys
 
 // What entries depend on besides the inputs: equal fingerprints, equal entries.
 std::string OptionsFingerprint(const TTagsOptions& options);
-
-// Reading back a tags file that WriteTags wrote, for an update: the stamps, the
-// fingerprint and each input's entries (by shown name), in the order written.
-struct TOldTags {
-    std::string Fingerprint;
-    std::vector<TInputStamp> Stamps;
-    std::vector<std::pair<std::string, TFileTags>> Files;
-};
-// False when text is no tags file of this program's written with these options
-// (nothing then is reused). headOnly: text may end anywhere after the pseudo tags,
-// and only they are read.
-bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old);
-
-// An input as an update compares it with the stamps: its shown name, size and time.
-struct TStampView {
-    std::string_view ShownName;
-    long long Size = 0, ModifiedNs = 0;
-};
-// The check of an update on an unchanged tree, on the pseudo tags at the start of text
-// and without copying them: whether ReadOldTags(text, options, true) would take text
-// and find in it exactly inputs, in that order, each with its size and time. nullopt
-// when that cannot be told this way (ReadOldTags then can).
-std::optional<bool> HeadNamesInputs(std::string_view text, const TTagsOptions& options,
-                                    const std::vector<TStampView>& inputs);
 
 } // namespace tagindex

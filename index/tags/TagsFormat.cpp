@@ -2,8 +2,10 @@
 #include "index/tags/Tags.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextAppend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -25,13 +27,6 @@ constexpr TFieldName FieldNames[] = {
 };
 // Always there, so naming them changes nothing.
 constexpr std::string_view FixedFields = "NFP";
-
-void AppendNumber(std::string& s, long long n)
-{
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, r.ptr);
-}
 
 // "+a-b", "ab", "*": calls set(letter or {name}, on) for each; a value without a sign
 // first calls reset().
@@ -67,7 +62,7 @@ public:
         std::memcpy(FEnd, s.data(), s.size());
         FEnd += s.size();
     }
-    void Number(long long n) { FEnd = std::to_chars(FEnd, FEnd + MaxNumber, n).ptr; }
+    void Number(long long n) { FEnd = platform::PutNumber(FEnd, n); }
     // A field value as universal-ctags writes it: a backslash and a TAB escaped, at most
     // twice its size.
     void Escaped(std::string_view value)
@@ -110,7 +105,7 @@ public:
     static size_t PatternSize(std::string_view line) { return 2 * line.size() + 4; }
     size_t Size() const { return static_cast<size_t>(FEnd - FStart); }
 
-    static constexpr size_t MaxNumber = 24;
+    static constexpr size_t MaxNumber = platform::MaxNumberSize;
 
 private:
     char* FStart;
@@ -127,26 +122,6 @@ template <class TWrite> void AppendWritten(std::string& s, size_t bound, TWrite 
     TLineWriter w(room.data());
     write(w);
     s.append(room.data(), w.Size());
-}
-
-void AppendJsonString(std::string& s, std::string_view value)
-{
-    s += '"';
-    for (const char c : value) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            s += "\\u00";
-            s += hex[u >> 4];
-            s += hex[u & 15];
-        } else {
-            s += c;
-        }
-    }
-    s += '"';
 }
 
 bool HasTypeParent(const TDeclaration& d)
@@ -200,6 +175,10 @@ public:
     TFormatter(const TUnitText& unit, const std::string& shownName, const TTagsOptions& options)
         : FUnit(unit), FFile(shownName), FOptions(options)
     {
+        if (options.Format == TOutputFormat::UCtags && InputNameEscapes(shownName)) {
+            FEscapedFile = EscapedInputName(shownName);
+            FFileField = &FEscapedFile;
+        }
     }
 
     void Add(const TDeclaration& d, TDraft& out)
@@ -247,13 +226,13 @@ private:
         // Every piece below within its bound: the fixed texts (119 bytes) and three
         // numbers in the first term, each value escaped at most twice its size.
         const size_t bound =
-            119 + 3 * TLineWriter::MaxNumber + name.size() + FFile.size() + kindName.size() + parentKind.size() +
+            119 + 3 * TLineWriter::MaxNumber + name.size() + FFileField->size() + kindName.size() + parentKind.size() +
             section.size() + (FOptions.Excmd != TExcmd::Number ? TLineWriter::PatternSize(FUnit.Line(d.Line)) : 0) +
             2 * (d.Parent.size() + d.TypeRef.size() + d.Inherits.size() + d.Signature.size());
         AppendWritten(*FLine, bound, [&](TLineWriter& w) {
             w.Put(name);
             w.Put('\t');
-            w.Put(FFile);
+            w.Put(*FFileField);
             w.Put('\t');
             Address(d, w);
             if (FOptions.FileFormat < 2)
@@ -311,12 +290,12 @@ private:
         const uint32_t f = FOptions.Fields;
         *FLine += "{\"_type\": \"tag\", \"name\": ";
         const size_t nameAt = FLine->size() - FAt + 1;
-        AppendJsonString(*FLine, name);
+        platform::AppendJsonString(*FLine, name);
         *FLine += ", \"path\": ";
-        AppendJsonString(*FLine, FFile);
+        platform::AppendJsonString(*FLine, FFile);
         if (FOptions.Excmd == TExcmd::Number) {
             *FLine += ", \"line\": ";
-            AppendNumber(*FLine, d.Line);
+            platform::AppendNumber(*FLine, d.Line);
         } else {
             std::string& pattern = FPattern;
             pattern.clear();
@@ -324,7 +303,7 @@ private:
             AppendWritten(pattern, TLineWriter::PatternSize(line),
                           [&](TLineWriter& w) { w.Pattern(line, FOptions.PatternLengthLimit); });
             *FLine += ", \"pattern\": ";
-            AppendJsonString(*FLine, pattern);
+            platform::AppendJsonString(*FLine, pattern);
         }
         if ((f & fdFileScope) && d.Part == TUnitPart::Implementation && !d.IsBody)
             *FLine += ", \"file\": true";
@@ -332,11 +311,11 @@ private:
             *FLine += ", \"language\": \"Pascal\"";
         if ((f & fdLine) && FOptions.Excmd != TExcmd::Number) {
             *FLine += ", \"line\": ";
-            AppendNumber(*FLine, d.Line);
+            platform::AppendNumber(*FLine, d.Line);
         }
         if ((f & fdTypeRef) && !d.TypeRef.empty()) {
             *FLine += ", \"typeref\": ";
-            AppendJsonString(*FLine, "typename:" + d.TypeRef);
+            platform::AppendJsonString(*FLine, "typename:" + d.TypeRef);
         }
         if (f & (fdKind | fdKindLong)) {
             *FLine += ", \"kind\": \"";
@@ -345,7 +324,7 @@ private:
         }
         if ((f & fdSignature) && !d.Signature.empty()) {
             *FLine += ", \"signature\": ";
-            AppendJsonString(*FLine, d.Signature);
+            platform::AppendJsonString(*FLine, d.Signature);
         }
         if ((f & fdAccess) && d.Section != TSection::None) {
             *FLine += ", \"access\": \"";
@@ -356,25 +335,27 @@ private:
             *FLine += ", \"implementation\": \"body\"";
         if ((f & fdInherits) && !d.Inherits.empty()) {
             *FLine += ", \"inherits\": ";
-            AppendJsonString(*FLine, Inherits(d.Inherits));
+            platform::AppendJsonString(*FLine, Inherits(d.Inherits));
         }
         if ((f & fdScope) && !d.Parent.empty()) {
             *FLine += ", \"scope\": ";
-            AppendJsonString(*FLine, d.Parent);
+            platform::AppendJsonString(*FLine, d.Parent);
             *FLine += ", \"scopeKind\": \"";
             *FLine += KindInfo(d.ParentKind).Name;
             *FLine += '"';
         }
         if ((f & fdEnd) && d.EndLine > 0) {
             *FLine += ", \"end\": ";
-            AppendNumber(*FLine, d.EndLine);
+            platform::AppendNumber(*FLine, d.EndLine);
         }
         *FLine += '}';
         return nameAt;
     }
 
-    // "text up to the name<DEL>name<SOH>line,offset", the line's offset counting each
-    // line end as one character, as Emacs counts a CR LF in its buffer.
+    // "text up to the name<DEL>name<SOH>line,offset", the offset of the line's start in
+    // the file as stored, every byte of each CR LF counted: Emacs looks for the text at
+    // that byte first, and only then searches around it (where a longer name that
+    // begins with this one may stand first).
     size_t EtagsLine(const TDeclaration& d, const std::string& name)
     {
         const std::string_view line = FUnit.Line(d.Line);
@@ -386,16 +367,18 @@ private:
         const size_t nameAt = FLine->size() - FAt;
         *FLine += name;
         *FLine += '\x01';
-        AppendNumber(*FLine, d.Line);
+        platform::AppendNumber(*FLine, d.Line);
         *FLine += ',';
-        AppendNumber(*FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
-                                ? static_cast<long long>(FUnit.LineStart(d.Line))
+        platform::AppendNumber(*FLine, d.Line >= 1 && d.Line <= FUnit.LineCount()
+                                ? static_cast<long long>(FUnit.FileOffset(d.Line))
                                 : 0);
         return nameAt;
     }
 
     const TUnitText& FUnit;
     const std::string& FFile;
+    const std::string* FFileField = &FFile; // FFile as the tags line's file field holds it
+    std::string FEscapedFile;
     const TTagsOptions& FOptions;
     std::string* FLine = nullptr; // the entries' text, the line being written at its end
     size_t FAt = 0;               // where that line starts
@@ -403,6 +386,77 @@ private:
 };
 
 } // namespace
+
+bool InputNameEscapes(std::string_view name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == 0x7f)
+            return true;
+    return false;
+}
+
+std::string EscapedInputName(std::string_view name)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(name.size() + 8);
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const char* named = nullptr;
+        switch (c) {
+        case '\\': named = "\\\\"; break;
+        case '\t': named = "\\t"; break;
+        case '\r': named = "\\r"; break;
+        case '\n': named = "\\n"; break;
+        case '\a': named = "\\a"; break;
+        case '\b': named = "\\b"; break;
+        case '\v': named = "\\v"; break;
+        case '\f': named = "\\f"; break;
+        default: break;
+        }
+        if (named) {
+            s += named;
+        } else if (u < 0x20 || u == 0x7f) {
+            const char escape[] = {'\\', 'x', Hex[u >> 4], Hex[u & 15]};
+            s.append(escape, sizeof escape);
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+std::string UnescapedInputName(std::string_view field)
+{
+    std::string s;
+    s.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            s += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        switch (c) {
+        case 't': s += '\t'; break;
+        case 'r': s += '\r'; break;
+        case 'n': s += '\n'; break;
+        case 'a': s += '\a'; break;
+        case 'b': s += '\b'; break;
+        case 'v': s += '\v'; break;
+        case 'f': s += '\f'; break;
+        case 'x':
+            if (i + 2 < field.size() && platform::HexDigit(field[i + 1]) >= 0 && platform::HexDigit(field[i + 2]) >= 0) {
+                s += static_cast<char>(platform::HexDigit(field[i + 1]) * 16 + platform::HexDigit(field[i + 2]));
+                i += 2;
+                break;
+            }
+            s += "\\x";
+            break;
+        default: s += c; // "\\" and what no writer of the form escapes
+        }
+    }
+    return s;
+}
 
 void TFileTags::Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize)
 {
@@ -517,7 +571,7 @@ std::string OptionsFingerprint(const TTagsOptions& o)
                               static_cast<long long>(o.Kinds), static_cast<long long>(o.Qualified),
                               static_cast<long long>(o.PatternLengthLimit), static_cast<long long>(o.Sort)}) {
         s += '.';
-        AppendNumber(s, n);
+        platform::AppendNumber(s, n);
     }
     return s;
 }

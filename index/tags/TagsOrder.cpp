@@ -233,11 +233,8 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
             changed.notify_all();
         }
     };
-    std::vector<std::thread> pool;
     const unsigned workers = static_cast<unsigned>(std::min<size_t>(threads - 1, count));
-    try {
-        for (unsigned t = 0; t < workers; ++t)
-            pool.emplace_back(worker);
+    const auto handOver = [&] {
         std::string text;
         for (size_t r = 0; r < count; ++r) {
             {
@@ -253,18 +250,14 @@ template <class TMake, class TUse> void InOrder(size_t count, unsigned threads, 
             changed.notify_all();
             use(text);
         }
-    } catch (...) {
+    };
+    RunWithHelpers(workers, worker, handOver, [&] {
         {
             const std::lock_guard<std::mutex> hold(lock);
             stop = true;
         }
         changed.notify_all();
-        for (auto& t : pool)
-            t.join();
-        throw;
-    }
-    for (auto& t : pool)
-        t.join();
+    });
 }
 
 // The head of a name of size bytes at name, of which TSortKey::Bytes may be read:

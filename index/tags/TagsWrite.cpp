@@ -1,9 +1,11 @@
-// The whole tags file: pseudo tags, the entries in order, and reading one back.
+// The whole tags file: pseudo tags and the entries in order.
 #include "index/tags/Tags.h"
 
 #include "index/scan/ParallelScan.h"
 #include "index/tags/TagsOrder.h"
+#include "index/tags/TagsUpdate.h"
 
+#include "platform/TextAppend.h"
 #include "tembra/Version.h"
 
 #include <algorithm>
@@ -17,9 +19,6 @@ namespace tagindex {
 
 namespace {
 
-constexpr std::string_view InputTag = "!_TAG_TEMBRA_INPUT";
-constexpr std::string_view OptionsTag = "!_TAG_TEMBRA_OPTIONS";
-constexpr std::string_view JsonTagStart = "{\"_type\": \"tag\", \"name\": \"";
 
 // Collects output in large pieces for the sink.
 class TChunks {
@@ -46,13 +45,6 @@ private:
     const TWriteSink& FSink;
     std::string FBuf;
 };
-
-void AppendNumber(std::string& s, long long n)
-{
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, r.ptr);
-}
 
 struct TPseudo {
     std::string Name, Value, Comment, Parser;
@@ -96,31 +88,20 @@ std::vector<TPseudo> PseudoTags(const std::string& fingerprint, const TTagsOptio
     return tags;
 }
 
-void AppendJsonString(std::string& s, std::string_view value)
-{
-    s += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\')
-            s += '\\';
-        s += c;
-    }
-    s += '"';
-}
-
 void AppendPseudo(std::string& line, std::string_view name, std::string_view parser, std::string_view value,
                   std::string_view comment, bool json)
 {
     if (json) {
         line += "{\"_type\": \"ptag\", \"name\": ";
-        AppendJsonString(line, name);
+        platform::AppendJsonString(line, name);
         if (!parser.empty()) {
             line += ", \"parserName\": ";
-            AppendJsonString(line, parser);
+            platform::AppendJsonString(line, parser);
         }
         line += ", \"path\": ";
-        AppendJsonString(line, value);
+        platform::AppendJsonString(line, value);
         line += ", \"pattern\": ";
-        AppendJsonString(line, comment);
+        platform::AppendJsonString(line, comment);
         line += "}\n";
     } else {
         line += "!_";
@@ -160,12 +141,16 @@ std::string PseudoText(const std::vector<TInputStamp>& stamps, const std::string
         std::string comment;
         for (const auto& s : stamps) {
             comment.clear();
-            AppendNumber(comment, s.Index);
+            platform::AppendNumber(comment, s.Index);
             comment += ' ';
-            AppendNumber(comment, s.Size);
+            platform::AppendNumber(comment, s.Size);
             comment += ' ';
-            AppendNumber(comment, s.ModifiedNs);
-            line([&] { AppendPseudo(all, InputTag.substr(2), "", s.ShownName, comment, json); });
+            platform::AppendNumber(comment, s.ModifiedNs);
+            const bool escaped = o.Format == TOutputFormat::UCtags && InputNameEscapes(s.ShownName);
+            line([&] {
+                AppendPseudo(all, InputTag.substr(2), "", escaped ? EscapedInputName(s.ShownName) : s.ShownName,
+                             comment, json);
+            });
         }
     }
     std::vector<std::string_view> lines;
@@ -180,44 +165,6 @@ std::string PseudoText(const std::vector<TInputStamp>& stamps, const std::string
     for (const auto l : lines)
         text += l;
     return text;
-}
-
-// The JSON string starting after its opening quote at text[at], unescaped.
-std::string JsonStringAt(std::string_view text, size_t at)
-{
-    std::string s;
-    for (size_t i = at; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            if (text[i] == 'u' && i + 4 < text.size()) {
-                s += static_cast<char>(std::stoi(std::string(text.substr(i + 3, 2)), nullptr, 16));
-                i += 4;
-                continue;
-            }
-        }
-        s += text[i];
-    }
-    return s;
-}
-
-// "INDEX SIZE MTIME"
-bool ParseStampNumbers(std::string_view value, long long& index, long long& size, long long& modifiedNs)
-{
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    for (long long* n : {&index, &size, &modifiedNs}) {
-        const auto r = std::from_chars(p, end, *n);
-        if (r.ec != std::errc())
-            return false;
-        p = r.ptr < end && *r.ptr == ' ' ? r.ptr + 1 : r.ptr;
-    }
-    return p == end;
-}
-
-bool ParseStamp(std::string_view name, std::string_view value, TInputStamp& stamp)
-{
-    stamp.ShownName = std::string(name);
-    return ParseStampNumbers(value, stamp.Index, stamp.Size, stamp.ModifiedNs);
 }
 
 } // namespace
@@ -238,7 +185,7 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys
         TChunks out(sink);
         for (size_t i = 0; i < files.size(); ++i) {
             std::string head = "\f\n" + shownNames[i] + ",";
-            AppendNumber(head, static_cast<long long>(files[i].Text.size()));
+            platform::AppendNumber(head, static_cast<long long>(files[i].Text.size()));
             head += '\n';
             out.Add(head);
             out.Add(files[i].Text);
@@ -269,150 +216,6 @@ void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys
         sink(lines);
     });
     writeHead();
-}
-
-bool ReadOldTags(std::string_view text, const TTagsOptions& options, bool headOnly, TOldTags& old)
-{
-    if (options.Format == TOutputFormat::Etags)
-        return false;
-    const bool json = options.Format == TOutputFormat::Json;
-    std::unordered_map<std::string, size_t> byName;
-    auto fileOf = [&](std::string name) -> TFileTags& {
-        const auto found = byName.find(name);
-        if (found != byName.end())
-            return old.Files[found->second].second;
-        byName.emplace(name, old.Files.size());
-        old.Files.emplace_back(std::move(name), TFileTags());
-        return old.Files.back().second;
-    };
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (json) {
-            if (line.starts_with("{\"_type\": \"ptag\"")) {
-                const size_t n = line.find("\"name\": \""), p = line.find("\"path\": \""), q = line.find("\"pattern\": \"");
-                if (n == std::string_view::npos || p == std::string_view::npos || q == std::string_view::npos)
-                    continue;
-                const std::string name = JsonStringAt(line, n + 9);
-                if ("!_" + name == InputTag) {
-                    TInputStamp stamp;
-                    if (ParseStamp(JsonStringAt(line, p + 9), JsonStringAt(line, q + 12), stamp))
-                        old.Stamps.push_back(std::move(stamp));
-                } else if ("!_" + name == OptionsTag) {
-                    old.Fingerprint = JsonStringAt(line, p + 9);
-                }
-                continue;
-            }
-            if (headOnly)
-                break;
-            if (!line.starts_with(JsonTagStart))
-                return false;
-            const size_t nameEnd = line.find('"', JsonTagStart.size());
-            const size_t path = line.find("\"path\": \"", nameEnd);
-            if (nameEnd == std::string_view::npos || path == std::string_view::npos)
-                return false;
-            fileOf(JsonStringAt(line, path + 9)).Add(line, JsonTagStart.size(), nameEnd - JsonTagStart.size());
-            continue;
-        }
-        if (headOnly && !line.starts_with("!_"))
-            break;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos) {
-            if (line.empty())
-                continue;
-            return false;
-        }
-        const std::string_view name = line.substr(0, tab1), field = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        if (name.starts_with("!_")) {
-            std::string_view value = line.substr(tab2 + 1);
-            if (value.size() >= 2 && value.front() == '/' && value.back() == '/')
-                value = value.substr(1, value.size() - 2);
-            if (name == InputTag) {
-                TInputStamp stamp;
-                if (ParseStamp(field, value, stamp))
-                    old.Stamps.push_back(std::move(stamp));
-            } else if (name == OptionsTag) {
-                old.Fingerprint = std::string(field);
-            }
-            continue;
-        }
-        fileOf(std::string(field)).Add(line, 0, name.size());
-    }
-    return !old.Fingerprint.empty() && old.Fingerprint == OptionsFingerprint(options);
-}
-
-} // namespace tagindex
-
-namespace tagindex {
-
-std::optional<bool> HeadNamesInputs(std::string_view text, const TTagsOptions& options,
-                                    const std::vector<TStampView>& inputs)
-{
-    // JSON's names may be escaped: only the tab-separated forms are read here.
-    if (options.Format != TOutputFormat::UCtags && options.Format != TOutputFormat::ECtags)
-        return std::nullopt;
-    const size_t count = inputs.size();
-    struct TStamp {
-        std::string_view Name;
-        long long Index, Size, ModifiedNs;
-    };
-    std::vector<TStamp> stamps;
-    stamps.reserve(count);
-    std::string_view fingerprint;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol)
-            eol = end;
-        const std::string_view line(p, static_cast<size_t>(eol - p));
-        p = eol + 1;
-        if (!line.starts_with("!_"))
-            break;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos)
-            return false; // no file ReadOldTags takes
-        const std::string_view name = line.substr(0, tab1), field = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        if (name == InputTag) {
-            std::string_view value = line.substr(tab2 + 1);
-            if (value.size() >= 2 && value.front() == '/' && value.back() == '/')
-                value = value.substr(1, value.size() - 2);
-            TStamp stamp{field, 0, 0, 0};
-            if (ParseStampNumbers(value, stamp.Index, stamp.Size, stamp.ModifiedNs))
-                stamps.push_back(stamp);
-        } else if (name == OptionsTag) {
-            fingerprint = field;
-        }
-    }
-    if (fingerprint.empty() || fingerprint != OptionsFingerprint(options))
-        return false;
-    if (stamps.size() != count)
-        return false;
-    // Names in increasing order are all different, as the inputs must be to match one
-    // each; in any other order a tree of names would be needed.
-    for (size_t k = 1; k < stamps.size(); ++k)
-        if (!(stamps[k - 1].Name < stamps[k].Name))
-            return std::nullopt;
-    // Each input must match its own stamp, the one that gives its place: byIndex[i] is
-    // 1 + that stamp's place in stamps.
-    std::vector<uint32_t> byIndex(count, 0);
-    for (size_t k = 0; k < stamps.size(); ++k) {
-        const long long i = stamps[k].Index;
-        if (i < 0 || i >= static_cast<long long>(count) || byIndex[static_cast<size_t>(i)] != 0)
-            return false;
-        byIndex[static_cast<size_t>(i)] = static_cast<uint32_t>(k + 1);
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const TStamp& s = stamps[byIndex[i] - 1];
-        if (s.Name != inputs[i].ShownName || s.Size != inputs[i].Size || s.ModifiedNs != inputs[i].ModifiedNs)
-            return false;
-    }
-    return true;
 }
 
 } // namespace tagindex

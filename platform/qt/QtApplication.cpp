@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/qt/AnsiText.h"
 #include "platform/qt/ApplicationSeam.h"
+#include "platform/qt/HostFileView.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,6 +48,7 @@ void InitQtApplication(void* parentHandle)
         if (!exe.isEmpty())
             Application().SetExeName(exe.toStdString());
     }
+    InstallHostFileView();
     InstallMessageBoxSink();
 }
 

@@ -6,9 +6,10 @@ class QWidget;
 
 namespace platform::qt {
 
-// Hands the host's window handle to the application object and routes messages to Qt
-// message boxes. An application seam (ApplicationSeam.h) below the QApplication may
-// replace the executable name and takes every message instead of a box.
+// Hands the host's window handle to the application object, takes the host's file view
+// (HostFileView.h) and routes messages to Qt message boxes. An application seam
+// (ApplicationSeam.h) below the QApplication may replace the executable name and takes
+// every message instead of a box.
 void InitQtApplication(void* parentHandle);
 
 // The owner window for dialogs: the application object's handle as a widget (null

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "index/scan/Declarations.h"
 
 #include "tests/support/Support.h"
 
@@ -178,6 +179,53 @@ TEST(CtagsCommand, UsageErrorsExitTwo)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("c  classes\n"), std::string::npos);
     EXPECT_NE(r.out.find("e  enumeration values\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The kind letters are written once, in the index: the help's list is made from them,
+// and the README's list (in the same order) and --list-kinds must say the same.
+TEST(CtagsCommand, TheKindsAreListedAsTheIndexHasThem)
+{
+    std::vector<std::string> index;
+    for (int k = 0; k < tagindex::KindCount; ++k) {
+        const tagindex::TKindInfo& info = tagindex::KindInfo(static_cast<tagindex::TDeclKind>(k));
+        index.push_back(std::string(1, info.Letter) + " " + info.Name);
+    }
+
+    const std::string readme = testing_support::ReadFile(testing_support::SourcePath("README.md"));
+    const std::string intro = "The kinds (`tembra ctags --list-kinds`):\n\n";
+    const size_t start = readme.find(intro);
+    ASSERT_NE(start, std::string::npos) << "the README no longer lists the kinds";
+    std::vector<std::string> listed;
+    std::istringstream block(readme.substr(start + intro.size()));
+    for (std::string line; std::getline(block, line) && line.starts_with("    ");) {
+        std::istringstream words(line);
+        for (std::string letter, name; words >> letter >> name;)
+            listed.push_back(letter + " " + name);
+    }
+    EXPECT_EQ(listed, index);
+
+    const Result help = Ctags({"--help"});
+    const size_t kinds = help.out.find("Kinds:");
+    ASSERT_NE(kinds, std::string::npos);
+    std::string footer = help.out.substr(kinds + 6);
+    std::vector<std::string> helped;
+    std::istringstream items(footer);
+    for (std::string letter, name; items >> letter >> name;)
+        helped.push_back(letter + " " + name.substr(0, name.size() - 1)); // without its "," or "."
+    EXPECT_EQ(helped, index);
+
+    std::vector<std::string> listKinds;
+    for (const auto& line : SplitLines(Ctags({"--list-kinds"}).out)) {
+        const size_t space = line.find("  ");
+        const tagindex::TDeclKind kind = static_cast<tagindex::TDeclKind>(listKinds.size());
+        listKinds.push_back(line.substr(0, space) + " " + tagindex::KindInfo(kind).Name);
+        EXPECT_EQ(line.substr(space + 2), tagindex::KindInfo(kind).Description);
+    }
+    EXPECT_EQ(listKinds, index);
 }
 
 } // namespace

@@ -153,3 +153,39 @@ TEST_F(CtagsConsumers, ReadtagsFindsEveryNameInBothSortOrders)
 }
 
 } // namespace
+
+namespace {
+
+// Emacs goes to the byte the TAGS file gives and looks for the tag's text there first;
+// only when it is not there does it search around, and then a longer name that begins
+// with the same text may come first. In a CR LF unit the bytes must count every CR.
+TEST(CtagsConsumersEmacs, APrefixOfALongerNameInACrLfUnit)
+{
+    if (!Have("emacs"))
+        GTEST_SKIP() << "emacs is not installed";
+    testing_support::TempDir dir;
+    std::string unit = "unit Locks;\r\ninterface\r\ntype\r\n";
+    for (int i = 0; i < 3000; ++i)
+        unit += "  // a comment line that comes before the two declarations, number " + std::to_string(i) + "\r\n";
+    unit += "  TLockerUse = class end;\r\n"; // line 3004
+    for (int i = 0; i < 30; ++i)
+        unit += "  // between them " + std::to_string(i) + "\r\n";
+    unit += "  TLocker = class end;\r\n"; // line 3035
+    unit += "implementation\r\nend.\r\n";
+    testing_support::WriteFile(dir.File("Locks.pas"), unit);
+    ASSERT_EQ(Sh(dir.Path(), Tembra() + " ctags -e Locks.pas"), 0);
+    const std::string lisp =
+        "(progn (setq tags-revert-without-query t large-file-warning-threshold nil)"
+        " (visit-tags-table \"TAGS\")"
+        " (let (r)"
+        "  (dolist (name '(\"TLocker\" \"TLockerUse\"))"
+        "   (with-current-buffer (find-tag-noselect name)"
+        "    (push (format \"%s %d\" name (line-number-at-pos)) r)))"
+        "  (with-temp-file \"out\" (insert (mapconcat 'identity (nreverse r) \"\\n\")))))";
+    testing_support::WriteFile(dir.File("jump.el"), lisp);
+    ASSERT_EQ(Sh(dir.Path(), "HOME=. emacs --batch -Q -l jump.el >emacs.log 2>&1"), 0)
+        << testing_support::ReadFile(dir.File("emacs.log"));
+    EXPECT_EQ(testing_support::ReadFile(dir.File("out")), "TLocker 3035\nTLockerUse 3004");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // tembra ctags tells the truth: an input it could not read is named, the status is 1
 // and the old tags file stays as it was; what is no regular file is never read.
 #include "tests/faults/ReadFault.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
@@ -13,6 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A tags file as a ctags program leaves it: the one file a run may replace.
+const std::string OldTags = "!_TAG_FILE_FORMAT\t2\t/extended format/\nOld\tsrc/old.pas\t1;\"\tp\n";
 
 struct Result {
     int status;
@@ -34,12 +38,12 @@ protected:
     {
         fs::create_directories(Dir.File("src"));
         testing_support::WriteFile(Dir.File("src/a.pas"), "procedure Alpha;\nbegin\nend;\n");
-        testing_support::WriteFile(Dir.File("tags"), "old tags\n");
+        testing_support::WriteFile(Dir.File("tags"), OldTags);
         ::chmod(Dir.File("tags").c_str(), 0600);
     }
     void ExpectOldTagsKept()
     {
-        EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+        EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), OldTags);
         for (const auto& e : fs::directory_iterator(Dir.Path()))
             EXPECT_TRUE(e.path().filename() == "tags" || e.path().filename() == "src" ||
                         e.path().filename().string()[0] == '.')
@@ -104,22 +108,22 @@ TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
 {
     fs::create_directories(Dir.File("src/locked"));
     testing_support::WriteFile(Dir.File("src/locked/l.pas"), "procedure Locked;\n");
-    ::chmod(Dir.File("src/locked").c_str(), 0);
-    // root reads any directory: the program then runs as nobody.
-    std::string prefix;
-    if (::geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "running as root without setpriv";
+    // root reads any directory: the program then runs as nobody, who must reach the rest.
+    if (testing_support::RunAsRoot()) {
         ::chmod(Dir.Path().c_str(), 0777);
         ::chmod(Dir.File("src").c_str(), 0777);
         ::chmod(Dir.File("tags").c_str(), 0666);
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
-    const Result r = Shell(Dir.Path(), "-R src", prefix);
+    const testing_support::TOrdinaryUserProgram tembra("tembra", {Dir.File("src/a.pas"), Dir.File("tags")});
+    if (!tembra.Why().empty())
+        GTEST_SKIP() << tembra.Why();
+    ::chmod(Dir.File("src/locked").c_str(), 0);
+    const testing_support::TRun r = testing_support::Shell("cd " + testing_support::Quote(Dir.Path()) +
+                                                           " && timeout 20 " + tembra.Command() + " ctags -R src");
     ::chmod(Dir.File("src/locked").c_str(), 0755);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tembra: src/locked: Access denied\n");
-    EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), "old tags\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra: src/locked: Access denied\n");
+    EXPECT_EQ(testing_support::ReadFile(Dir.File("tags")), OldTags);
 }
 
 // The new file goes through the safe writer: a link stays a link and is written
@@ -127,7 +131,7 @@ TEST_F(CtagsTrust, AnUnreadableDirectoryUnderRecursion)
 TEST_F(CtagsTrust, ALinkedTagsFileIsWrittenThrough)
 {
     fs::create_directories(Dir.File("real"));
-    testing_support::WriteFile(Dir.File("real/tags"), "old\n");
+    testing_support::WriteFile(Dir.File("real/tags"), OldTags);
     ::chmod(Dir.File("real/tags").c_str(), 0600);
     fs::remove(Dir.File("tags"));
     fs::create_symlink("real/tags", Dir.File("tags"));
@@ -139,6 +143,41 @@ TEST_F(CtagsTrust, ALinkedTagsFileIsWrittenThrough)
     ASSERT_EQ(::stat(Dir.File("real/tags").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.File("real")), fs::directory_iterator()), 1);
+}
+
+} // namespace
+
+namespace {
+
+// -u reads the old tags file to keep what it says of unchanged units: a read error in
+// it, in its pseudo tags or after them, fails the run and keeps the old file, never a
+// file written from what was read before the error.
+TEST(CtagsTrustUpdate, AReadErrorInTheOldTagsFile)
+{
+    testing_support::TempDir dir;
+    fs::create_directories(dir.File("src"));
+    for (int i = 0; i < 300; ++i)
+        testing_support::WriteFile(dir.File("src/u" + std::to_string(i) + ".pas"),
+                                   "unit U" + std::to_string(i) + ";\ninterface\nprocedure Go" + std::to_string(i) +
+                                       ";\nimplementation\nprocedure Go" + std::to_string(i) + ";\nbegin\nend;\nend.\n");
+    ASSERT_EQ(Shell(dir.Path(), "-R src").status, 0);
+    const std::string tags = testing_support::ReadFile(dir.File("tags"));
+    const size_t head = tags.find("\nGo"); // where the entries begin
+    ASSERT_NE(head, std::string::npos);
+    testing_support::WriteFile(dir.File("src/u7.pas"), "unit U7;\ninterface\nprocedure Changed;\nend.\n");
+    for (const size_t after : {head / 2, head + (tags.size() - head) / 2}) {
+        SCOPED_TRACE(after);
+        const Result r = Shell(dir.Path(), "-R -u src", fault_test::ReadFaultEnv(dir.File("tags"), static_cast<long long>(after)));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tembra: tags: Disk read error\n");
+        EXPECT_EQ(testing_support::ReadFile(dir.File("tags")), tags);
+    }
+    // Read whole, the same update keeps every other unit's entries.
+    const Result r = Shell(dir.Path(), "-R -u src");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string updated = testing_support::ReadFile(dir.File("tags"));
+    ASSERT_EQ(Shell(dir.Path(), "-R -f whole src").status, 0);
+    EXPECT_EQ(updated, testing_support::ReadFile(dir.File("whole")));
 }
 
 } // namespace

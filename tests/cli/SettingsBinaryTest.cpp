@@ -1,5 +1,7 @@
 // The built tembra command, run as a user runs it.
 #include "addin/settings/ExpReg.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/Shell.h"
 #include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
 
@@ -85,22 +87,24 @@ TEST(TembraSettings, AStoreItsUserMayNotReadExitsOneWithTheReason)
 {
     StoreEnv env;
     env.WriteStore("REGEDIT4\n");
-    ::chmod(env.StoreFile().c_str(), 0);
     ::chmod(env.ConfigHome().c_str(), 0711);
     ::chmod(env.StoreDir().c_str(), 0777);
-    std::string as;
-    if (::geteuid() == 0) {
+    if (testing_support::RunAsRoot()) {
         [[maybe_unused]] const int owned = ::chown(env.StoreFile().c_str(), 65534, 65534);
-        as = "setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_CONFIG_HOME='" + env.ConfigHome() + "' ";
     }
+    const testing_support::TOrdinaryUserProgram tembra("tembra", {env.StoreFile()});
+    if (!tembra.Why().empty())
+        GTEST_SKIP() << tembra.Why();
+    ::chmod(env.StoreFile().c_str(), 0);
+    const std::string as = tembra.Command("XDG_CONFIG_HOME=" + testing_support::Quote(env.ConfigHome()));
     testing_support::TempDir out;
     const std::string errFile = out.File("err");
     const std::string reason = "tembra: settings: Cannot read " + env.StoreFile() + ": Permission denied\n";
-    Result r = RunTembra(as + "'" + testing_support::BinDir() + "/tembra' settings", errFile, false);
+    Result r = RunTembra(as + " settings", errFile, false);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, env.StoreFile() + "\n");
     EXPECT_EQ(testing_support::ReadFile(errFile), reason);
-    r = RunTembra(as + "'" + testing_support::BinDir() + "/tembra' settings set Author Jan", errFile, false);
+    r = RunTembra(as + " settings set Author Jan", errFile, false);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(testing_support::ReadFile(errFile), reason);
     ::chmod(env.StoreFile().c_str(), 0600);

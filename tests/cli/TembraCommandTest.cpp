@@ -98,3 +98,51 @@ TEST(TembraCommand, DoubleDashAndClusteredOptions)
 }
 
 } // namespace
+
+namespace {
+
+// Output that cannot be written fails every verb, with the system's reason: a device
+// that is always full, and a real full disk (a small tmpfs, where it can be mounted).
+TEST(TembraCommand, EveryVerbFailsWhenItsOutputCannotBeWritten)
+{
+    testing_support::TempDir dir;
+    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    std::filesystem::create_directory(dir.File("table"));
+    ASSERT_EQ(Tembra("templates init '" + dir.File("table") + "'").status, 0);
+    const std::string env = "XDG_CONFIG_HOME='" + dir.File("config") + "' ";
+    const std::vector<std::string> verbs = {
+        "templates list '" + dir.File("table") + "'",
+        "templates export '" + dir.File("table") + "'",
+        "settings",
+        "tags '" + demo + "'",
+        "refs '" + demo + "' FX",
+        "ctags -f - '" + demo + "'",
+        "ctags --list-kinds",
+        "--help",
+        "--version",
+        "help ctags",
+    };
+    const auto run = [&](const std::string& verb, const std::string& out) {
+        return testing_support::Shell(env + testing_support::BinDir() + "/tembra " + verb + " >" + out);
+    };
+    for (const auto& verb : verbs) {
+        SCOPED_TRACE(verb);
+        ASSERT_EQ(run(verb, "/dev/null").Status, 0);
+        const testing_support::TRun r = run(verb, "/dev/full");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Cannot write the output: No space left on device\n"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "said more than once: " << r.Err;
+    }
+    testing_support::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    disk.Fill();
+    for (const auto& verb : verbs) {
+        SCOPED_TRACE(verb);
+        const testing_support::TRun r = run(verb, "'" + disk.File("out") + "'");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Cannot write the output: No space left on device\n"), std::string::npos) << r.Err;
+    }
+}
+
+} // namespace

@@ -143,6 +143,55 @@ TEST(ReaderReadFault, EveryWayOfReadingStopsWithTheErrorAfterTheLinesReadWhole)
     }
 }
 
+// A file that is no unit (a tags file) is read past a Ctrl-Z, and only as far as the
+// caller asks: a fault beyond that is never met; one before it raises, nothing kept.
+TEST(ReaderReadFault, AWholeReadForTheStartOnly)
+{
+    testing_support::TempDir dir;
+    std::string bytes;
+    while (bytes.size() < 2 * 1024 * KiB)
+        bytes += "!_TAG_LINE\t\x1a" + std::to_string(bytes.size()) + "\t/x/\n";
+    const std::string path = dir.Write("tags", bytes);
+    platform::TWholeRead past;
+    past.StopAtCtrlZ = false;
+    std::string all;
+    platform::ReadWholeText(path, all, nullptr, past);
+    EXPECT_EQ(all, bytes);
+    platform::ReadWholeText(path, all);
+    EXPECT_EQ(all, bytes.substr(0, bytes.find('\x1a')));
+
+    struct Case {
+        size_t wanted;    // bytes the caller asks for
+        long long fault;  // where reading fails
+        bool fails;
+    } cases[] = {{1000, 1024 * KiB, false}, {600 * KiB, 1024 * KiB, false}, {1500 * KiB, 1024 * KiB, true},
+                 {1000, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const TReadFault fault(path, c.fault);
+        platform::TWholeRead start = past;
+        size_t asked = 0;
+        start.Enough = [&](std::string_view read, size_t from) {
+            EXPECT_EQ(from, asked) << "each read's bytes follow the last's";
+            EXPECT_EQ(read, std::string_view(bytes).substr(0, read.size()));
+            asked = read.size();
+            return read.size() >= c.wanted;
+        };
+        std::string got = "old";
+        try {
+            platform::ReadWholeText(path, got, nullptr, start);
+            EXPECT_FALSE(c.fails) << "gave " << got.size() << " bytes";
+            EXPECT_GE(got.size(), c.wanted);
+            EXPECT_LT(got.size(), bytes.size());
+            EXPECT_EQ(got, bytes.substr(0, got.size()));
+        } catch (const platform::EInOutError& e) {
+            EXPECT_TRUE(c.fails);
+            EXPECT_EQ(e.Message(), "Disk read error");
+            EXPECT_TRUE(got.empty());
+        }
+    }
+}
+
 TEST(ReaderReadFault, TheScannerTheFinderAndTheVersionLookupRaiseIt)
 {
     testing_support::TempDir dir;

@@ -1,4 +1,5 @@
 #include "index/tags/TagsFile.h"
+#include "index/tags/TagsUpdate.h"
 #include "platform/Exceptions.h"
 
 #include "tests/support/Support.h"
@@ -115,10 +116,14 @@ TEST(TagsFormat, JsonLinesAndEtags)
     EXPECT_EQ(paint["scopeKind"].toString(), "class");
     EXPECT_EQ(paint["signature"].toString(), "(const S: string = '\"')");
 
-    // Emacs: the line up to the name, DEL, the name, SOH, line, offset of the line.
+    // Emacs: the line up to the name, DEL, the name, SOH, line, and the byte in the file
+    // where the line starts: each CR of a CR LF counted, a lone CR or LF one byte.
     o.Format = TOutputFormat::Etags;
     EXPECT_EQ(Lines(Tags("unit U;\r\ninterface\r\nprocedure Go;\r\n", o)),
-              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure Go\x7fGo\x01" "3,18"}));
+              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure Go\x7fGo\x01" "3,20"}));
+    EXPECT_EQ(Lines(Tags("unit U;\r\ninterface\nprocedure A;\rprocedure Go;\r\nprocedure B;\n", o)),
+              (std::vector<std::string>{"unit U\x7fU\x01" "1,0", "procedure A\x7f" "A\x01" "3,19",
+                                        "procedure Go\x7fGo\x01" "4,32", "procedure B\x7f" "B\x01" "5,47"}));
 }
 
 class TempTree {
@@ -328,18 +333,75 @@ TEST(TagsFile, UpdateLeavesAloneOnlyTheSameInputsInTheSameOrder)
         EXPECT_EQ(testing_support::ReadFile(r.Output), updated) << t.Before.size() << " " << t.After.size();
     }
 
-    // Stamps out of their written order are no quick answer either way.
+    // The stamps name the inputs by their places, in whatever order the lines stand;
+    // a size, a time or a place that differs is a change.
     TTagsOptions o;
     std::string head;
     WriteTags({}, {}, {{"b.pas", 0, 1, 2}, {"a.pas", 1, 1, 2}}, OptionsFingerprint(o), o, 1,
               [&](std::string_view bytes) { head.append(bytes); });
-    const std::vector<TStampView> inputs = {{"b.pas", 1, 2}, {"a.pas", 1, 2}};
-    EXPECT_EQ(HeadNamesInputs(head, o, inputs), true);
+    const auto same = [&](const std::string& text, const std::vector<TInput>& inputs) {
+        TOldTags old;
+        return ReadOldTags(text, o, true, old) && SameInputs(old, inputs);
+    };
+    const std::vector<TInput> inputs = {{"b.pas", "b.pas", 1, 2}, {"a.pas", "a.pas", 1, 2}};
+    EXPECT_TRUE(same(head, inputs));
     const size_t at = head.find("!_TAG_TEMBRA_INPUT\ta.pas"), line = head.find('\n', at) + 1;
     std::string swapped = head.substr(0, at) + head.substr(line, head.find('\n', line) + 1 - line) +
                           head.substr(at, line - at) + head.substr(head.find('\n', line) + 1);
-    EXPECT_EQ(HeadNamesInputs(swapped, o, inputs), std::nullopt);
-    EXPECT_EQ(HeadNamesInputs(head, o, {{"b.pas", 1, 2}, {"a.pas", 1, 3}}), false);
+    EXPECT_TRUE(same(swapped, inputs));
+    EXPECT_FALSE(same(head, {{"b.pas", "b.pas", 1, 2}, {"a.pas", "a.pas", 1, 3}}));
+    EXPECT_FALSE(same(head, {{"a.pas", "a.pas", 1, 2}, {"b.pas", "b.pas", 1, 2}}));
+    EXPECT_FALSE(same(head, {{"b.pas", "b.pas", 1, 2}}));
+    // A name given twice, in the file and now, is never unchanged.
+    std::string twice;
+    WriteTags({}, {}, {{"a.pas", 0, 1, 2}, {"a.pas", 1, 1, 2}}, OptionsFingerprint(o), o, 1,
+              [&](std::string_view bytes) { twice.append(bytes); });
+    EXPECT_FALSE(same(twice, {{"a.pas", "a.pas", 1, 2}, {"a.pas", "a.pas", 1, 2}}));
+}
+
+} // namespace
+
+namespace {
+
+// Emacs' offsets are the bytes of the file as it is stored, for units read from disk
+// whatever their line ends: LF, all CR LF, lone CRs, and a mix of them all.
+TEST(TagsFile, EtagsOffsetsAreTheFilesOwnBytes)
+{
+    testing_support::TempDir dir;
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\r\n\n\r"};
+    std::vector<std::string> units;
+    for (size_t u = 0; u < ends.size() + 1; ++u) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            // The last unit takes each line's end in turn from the others'.
+            const std::string& end = u < ends.size() ? ends[u] : ends[static_cast<size_t>(i) % ends.size()];
+            text += "procedure P" + std::to_string(i) + ";" + end;
+        }
+        units.push_back(text);
+        testing_support::WriteFile(dir.File("u" + std::to_string(u) + ".pas"), text);
+    }
+    TTagsRequest r;
+    r.Output = "-";
+    r.Options.Format = TOutputFormat::Etags;
+    for (size_t u = 0; u < units.size(); ++u)
+        r.Inputs.push_back(dir.File("u" + std::to_string(u) + ".pas"));
+    std::istringstream out(MakeAll(r));
+    size_t unit = 0, seen = 0;
+    for (std::string line; std::getline(out, line);) {
+        if (line == "\f") {
+            std::getline(out, line); // the section's head
+            unit = static_cast<size_t>(std::stoi(line.substr(line.rfind('/') + 2)));
+            continue;
+        }
+        // "procedure P7\x7fP7\x01" LINE "," OFFSET: the file holds the line at OFFSET.
+        const std::string text = line.substr(0, line.find('\x7f'));
+        const size_t offset = std::stoul(line.substr(line.rfind(',') + 1));
+        SCOPED_TRACE(line);
+        EXPECT_EQ(units[unit].compare(offset, text.size(), text), 0);
+        EXPECT_TRUE(offset == 0 || units[unit][offset - 1] == '\n' || units[unit][offset - 1] == '\r');
+        ++seen;
+    }
+    EXPECT_EQ(seen, units.size() * 40);
 }
 
 } // namespace

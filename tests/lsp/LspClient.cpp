@@ -211,6 +211,14 @@ QJsonObject DocumentAt(const std::string& uri, int line, int character)
                         {"position", Position(line, character)}};
 }
 
+std::string EditorEnvironment(const std::string& home)
+{
+    std::string env;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        env += std::string(name) + "=" + home + " ";
+    return env;
+}
+
 std::string FileUri(const std::string& path)
 {
     return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();

@@ -68,6 +68,10 @@ private:
     std::chrono::steady_clock::time_point FLastArrival;
 };
 
+// The start of a shell command that runs an editor as a user whose home, settings,
+// data, state and cache are all in the folder home: "HOME=... XDG_...=... ".
+std::string EditorEnvironment(const std::string& home);
+
 // The shapes the tests build requests from.
 QJsonObject Position(int line, int character);
 QJsonObject DocumentAt(const std::string& uri, int line, int character);

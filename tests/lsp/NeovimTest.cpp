@@ -1,7 +1,8 @@
 // A real client: Neovim, headless, attaches `tembra lsp` with a small Lua script and
-// shows the outline and two definition jumps.
+// shows the outline, two definition jumps and a template expanded without snippets.
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
+#include "tests/lsp/LspClient.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,18 @@ namespace {
 
 bool HaveNeovim() { return std::system("command -v nvim >/dev/null 2>&1") == 0; }
 
-TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
+TEST(Neovim, OutlineDefinitionJumpsAndATemplateThroughTheBuiltInClient)
 {
     if (!HaveNeovim())
         GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
     testing_support::TempDir dir;
+    testing_support::TempDir home; // apart from the project: a home folder is never indexed
     CreateTemplateTable(dir.Path() + "/", StarterTemplates());
     const std::string unit = dir.File("Outline.pas");
     testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
     const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + dir.Path() + " && HOME=" + dir.Path() + " XDG_CONFIG_HOME=" + dir.Path()
-        + " XDG_DATA_HOME=" + dir.Path() + " XDG_STATE_HOME=" + dir.Path() + " TEMBRA=" + testing_support::BinDir()
+    const std::string command = "cd " + dir.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
+        + "TEMBRA=" + testing_support::BinDir()
         + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + dir.Path() + " TEMBRA_OUT=" + out
         + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
         + testing_support::SourcePath("tests/lsp/fixtures/attach.lua") + "' " + unit + " >" + dir.File("nvim.log")
@@ -57,6 +59,15 @@ TEST(Neovim, OutlineAndDefinitionJumpsThroughTheBuiltInClient)
         "jump 14 16",
         // Area: the head in the interface.
         "jump 23 9",
+        // The item matches the key typed, and nothing else is taken for its text.
+        "item tryf nil 1",
+        // Under the key's column, the lines around it kept, no NUL.
+        "line [  FBreite := Area(P);]",
+        "line [    try]",
+        "line [      ]",
+        "line [    finally]",
+        "line [    end;]",
+        "line [end;]",
     };
     EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
 }

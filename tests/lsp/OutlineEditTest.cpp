@@ -3,6 +3,7 @@
 // must equal the outline of the same text opened afresh, whatever the edit.
 #include "lsp/Declared.h"
 #include "lsp/Document.h"
+#include "lsp/Snapshot.h"
 #include "lsp/Symbols.h"
 
 #include "tests/support/Support.h"
@@ -67,10 +68,10 @@ const std::string Unit = "unit Edits;\r\n"                                      
                          "end.\r\n";                                              // 43
 
 // Every field of every declaration, one line each.
-std::string Listed(const TDocument& document)
+std::string Listed(const TSnapshot& snapshot)
 {
     std::ostringstream out;
-    for (const tagindex::TDeclaration& d : document.Declared()->List)
+    for (const tagindex::TDeclaration& d : DeclaredOf(snapshot)->List)
         out << d.Name << ' ' << static_cast<int>(d.Kind) << ' ' << d.Line << ':' << d.Column << '-' << d.EndLine << ' '
             << d.Parent << ' ' << static_cast<int>(d.ParentKind) << ' ' << static_cast<int>(d.Section) << ' '
             << static_cast<int>(d.Part) << d.IsBody << d.IsClassMember << ' ' << d.Signature << ' ' << d.TypeRef << ' '
@@ -78,15 +79,15 @@ std::string Listed(const TDocument& document)
     return out.str();
 }
 
-std::string Outline(const TDocument& document, TEncoding encoding = TEncoding::Utf16, bool tree = true)
+std::string Outline(const TSnapshot& snapshot, TEncoding encoding = TEncoding::Utf16, bool tree = true)
 {
-    return DocumentSymbols(document, encoding, tree, TCancel());
+    return DocumentSymbols(snapshot, encoding, tree, TCancel());
 }
 
 // The document after the edit against the same text opened afresh, in every form.
-void ExpectAsFresh(const TDocument& edited, const std::string& what)
+void ExpectAsFresh(const TSnapshot& edited, const std::string& what)
 {
-    const TDocument fresh("file:///Edits.pas", 1, edited.Text());
+    const TSnapshot fresh("file:///Edits.pas", 1, edited.Document().Text());
     ASSERT_EQ(Listed(edited), Listed(fresh)) << what;
     for (const TEncoding encoding : {TEncoding::Utf16, TEncoding::Utf8})
         for (const bool tree : {true, false})
@@ -148,7 +149,7 @@ const TEdit Edits[] = {
 TEST(OutlineEdit, AnEditGivesTheOutlineOfTheTextOpenedAfresh)
 {
     for (const TEdit& edit : Edits) {
-        TDocument document("file:///Edits.pas", 1, Unit);
+        TSnapshot document("file:///Edits.pas", 1, Unit);
         Outline(document); // the version before knows its declarations and its outline
         Outline(document, TEncoding::Utf8, false);
         document.Replace(edit.Range, edit.Text, TEncoding::Utf16);
@@ -160,7 +161,7 @@ TEST(OutlineEdit, AnEditGivesTheOutlineOfTheTextOpenedAfresh)
 // what the version before carried over, edited again.
 TEST(OutlineEdit, EditsInARowGiveTheOutlineOfTheTextOpenedAfresh)
 {
-    TDocument document("file:///Edits.pas", 1, Unit);
+    TSnapshot document("file:///Edits.pas", 1, Unit);
     for (const TEdit& edit : Edits) {
         Outline(document);
         document.Replace(edit.Range, edit.Text, TEncoding::Utf16);
@@ -173,8 +174,9 @@ TEST(OutlineEdit, EditsInARowGiveTheOutlineOfTheTextOpenedAfresh)
 TEST(OutlineEdit, OnlyAnEditThatKeepsTheTokensCarriesTheDeclarations)
 {
     for (const TEdit& edit : Edits) {
-        TDocument before("file:///Edits.pas", 1, Unit);
-        const auto known = before.Declared();
+        const TSnapshot snapshot("file:///Edits.pas", 1, Unit);
+        const TDocument& before = snapshot.Document();
+        const auto known = DeclaredOf(snapshot);
         TDocument after = before;
         after.Replace(edit.Range, edit.Text, TEncoding::Utf16);
         size_t s = before.Offset(edit.Range.Start, TEncoding::Utf16), e = before.Offset(edit.Range.End, TEncoding::Utf16);
@@ -198,20 +200,21 @@ TEST(OutlineEdit, RandomEditsGiveTheOutlineOfTheTextOpenedAfresh)
         const std::vector<std::string> pieces = {
             "", "x", " ", "\r\n", "\n", "\r", "{", "}", "(*", "*)", "//", "'", "&", "é", Emoji, "end;", "{$ELSE}",
             "{$ENDIF}", "begin", "\r\n  { a }", ";", "Inc(I);", " := 1", "case", "try", "asm", "(", ")", "var"};
-        TDocument document("file:///Edits.pas", 1, text);
+        TSnapshot document("file:///Edits.pas", 1, text);
         const int implementation = TDocument("u", 1, text.substr(0, text.find("\nimplementation"))).LineCount();
         for (int step = 0; step < 3000; ++step) {
             const TEncoding encoding = step % 5 == 0 ? TEncoding::Utf8 : TEncoding::Utf16;
             Outline(document, encoding, step % 7 != 0);
-            const int from = step % 2 ? std::min(implementation, document.LineCount() - 1) : 0;
-            const int line = from + static_cast<int>(random() % static_cast<unsigned>(document.LineCount() - from));
+            const int lineCount = document.Document().LineCount();
+            const int from = step % 2 ? std::min(implementation, lineCount - 1) : 0;
+            const int line = from + static_cast<int>(random() % static_cast<unsigned>(lineCount - from));
             const int lines = static_cast<int>(random() % 4 == 0 ? random() % 3 : 0);
             const TPosition start {line, static_cast<int>(random() % 40)};
             const TPosition end {line + lines, lines ? static_cast<int>(random() % 40) : start.Character + static_cast<int>(random() % 3)};
             const std::string& piece = pieces[random() % pieces.size()];
             document.Replace({start, end}, piece, encoding);
             ExpectAsFresh(document, "step " + std::to_string(step));
-            if (document.Text().size() < text.size() / 2 || step % 300 == 299)
+            if (document.Document().Text().size() < text.size() / 2 || step % 300 == 299)
                 document.SetText(text); // kept about as long as the unit, and near to real code
         }
     }

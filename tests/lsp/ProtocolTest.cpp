@@ -112,7 +112,7 @@ TEST(ServerLifecycle, InitializeShutdownExitAndTheExitCodes)
     EXPECT_EQ(caps.value("positionEncoding").toString(), "utf-16");
     EXPECT_EQ(caps.value("textDocumentSync").toObject().value("change").toInt(), 2) << "incremental";
     for (const char* provider : {"documentSymbolProvider", "definitionProvider", "implementationProvider",
-                                 "referencesProvider", "workspaceSymbolProvider"})
+                                 "referencesProvider", "workspaceSymbolProvider", "foldingRangeProvider", "selectionRangeProvider"})
         EXPECT_TRUE(caps.value(provider).toBool()) << provider;
     EXPECT_EQ(Text(caps.value("executeCommandProvider").toObject().value("commands")),
               R"(["tembra.insertFileHeader","tembra.insertSeparator"])");
@@ -326,6 +326,9 @@ std::map<std::string, QJsonObject> CompletionItems(const QJsonValue& result)
     return items;
 }
 
+// What an item puts in place of the key.
+std::string NewText(const QJsonObject& item) { return item.value("textEdit").toObject().value("newText").toString().toStdString(); }
+
 TEST_F(ServerTest, CompletionOffersTheStarterTemplatesAsSnippets)
 {
     const std::string uri = OpenShapes();
@@ -338,37 +341,80 @@ TEST_F(ServerTest, CompletionOffersTheStarterTemplatesAsSnippets)
     for (const auto& [key, item] : items) {
         EXPECT_EQ(item.value("kind").toInt(), 15) << key;
         EXPECT_EQ(item.value("insertTextFormat").toInt(), 2) << key;
+        EXPECT_EQ(item.value("filterText").toString().toStdString(), key);
+        EXPECT_FALSE(item.contains("insertText")) << key << ": a client would take it for the text to match";
+        EXPECT_EQ(Text(item.value("textEdit").toObject().value("range")),
+                  R"({"end":{"character":0,"line":2},"start":{"character":0,"line":2}})") << "nothing typed yet";
     }
-    EXPECT_EQ(items["beg"].value("insertText").toString().toStdString(), "begin\n  $0\nend;");
-    EXPECT_EQ(items["if"].value("insertText").toString().toStdString(), "if $0 then\nbegin\nend;");
+    EXPECT_EQ(NewText(items["beg"]), "begin\n  $0\nend;");
+    EXPECT_EQ(NewText(items["if"]), "if $0 then\nbegin\nend;");
     // Shapes.pas has no history line: version 0, then the author's tag and a blank.
-    EXPECT_EQ(items["ver"].value("insertText").toString().toStdString(), "V0JD ");
+    EXPECT_EQ(NewText(items["ver"]), "V0JD ");
 
     // The stamp comes from the editor's text, not from the file on disk.
     const std::string other = FileUri(FWorkspace.File("Versioned.pas"));
     Open(other, "{ $History:: $\n* *****************  Version 7  *****************\n}\nunit Versioned;\n");
     items = CompletionItems(Result("textDocument/completion", DocumentAt(other, 3, 0)));
-    EXPECT_EQ(items["ver"].value("insertText").toString().toStdString(), "V8JD ");
+    EXPECT_EQ(NewText(items["ver"]), "V8JD ");
 
     // A table with a template that holds what snippets escape, changed while the server runs.
     {
         TTemplateDatabase db(FTemplates.Path() + "/");
         QSqlQuery q(db.Database());
         ASSERT_TRUE(q.exec("INSERT INTO \"Tembra\" (\"KEY STRING\", \"TEMPLATE\") VALUES ('hex', "
-                           "'Mask := $FF; {$IFDEF X}~ #$0D' || char(13) || char(10) || 'x\\y~z')"));
+                           "'Mask := $FF; {$IFDEF X}~ #$0D' || char(13) || char(10) || 'x\\y~z' || char(0) || '!')"));
     }
     items = CompletionItems(Result("textDocument/completion", DocumentAt(uri, 2, 0)));
     ASSERT_TRUE(items.count("hex")) << "the table is read again when it changed";
-    EXPECT_EQ(items["hex"].value("insertText").toString().toStdString(), "Mask := \\$FF; {\\$IFDEF X\\}$0 #\\$0D\nx\\\\yz");
+    EXPECT_EQ(NewText(items["hex"]), "Mask := \\$FF; {\\$IFDEF X\\}$0 #\\$0D\nx\\\\yz!") << "the NUL dropped";
 }
 
-TEST_F(ServerTest, WithoutSnippetsTheTextIsPlain)
+// What a client gets for the key typed before the cursor: the edit covers the key, and
+// without snippets the further lines stand under the key's column, as Apply template
+// puts them.
+TEST_F(ServerTest, EachTemplateReplacesTheKeyTypedAndClientsWithoutSnippetsGetIndentedPlainLines)
 {
-    Launch(QJsonObject {}, FWorkspace.Path());
-    const std::string uri = OpenShapes();
-    auto items = CompletionItems(Result("textDocument/completion", DocumentAt(uri, 2, 0)));
-    EXPECT_EQ(items["beg"].value("insertTextFormat").toInt(), 1);
-    EXPECT_EQ(items["beg"].value("insertText").toString().toStdString(), "begin\n  \nend;");
+    const QJsonObject plain {};
+    const QJsonObject asIs {{"textDocument", QJsonObject {{"completion", QJsonObject {{"completionItem", QJsonObject {
+        {"snippetSupport", true}, {"insertTextModeSupport", QJsonObject {{"valueSet", QJsonArray {1, 2}}}}}}}}}}};
+    const struct {
+        const char* What;
+        const QJsonObject& Capabilities;
+        std::string Line;
+        const char* Key;
+        int Start; // of the edit's range, which ends at the line's end (the cursor)
+        std::string NewText;
+        int Mode; // insertTextMode, 0 for none
+    } cases[] = {
+        {"a key typed at an indented line's end", plain, "    tryf", "tryf", 4, "try\n      \n    finally\n    end;", 1},
+        {"half a key", plain, "    tr", "tryf", 4, "try\n      \n    finally\n    end;", 1},
+        {"a key after code and a tab", plain, "\tx := be", "beg", 6, "begin\n\t       \n\t     end;", 1},
+        {"a key after an accent", plain, "  { é } if", "if", 8, "if  then\n        begin\n        end;", 1},
+        {"a key after a symbol", plain, "  x:=tr", "tryf", 5, "try\n       \n     finally\n     end;", 1},
+        {"a key in capitals", plain, "  TRYF", "tryf", 2, "try\n    \n  finally\n  end;", 1},
+        {"another key's word", plain, "  foo", "tryf", 2, "try\n    \n  finally\n  end;", 1},
+        {"a snippet client that keeps the text as it is", asIs, "    tryf", "tryf", 4,
+         "try\n      $0\n    finally\n    end;", 1},
+        {"a snippet client that indents", FullCapabilities(), "    tryf", "tryf", 4, "try\n  $0\nfinally\nend;", 0},
+    };
+    for (const auto& c : cases) {
+        Launch(c.Capabilities, FWorkspace.Path());
+        const std::string uri = FileUri(FWorkspace.File("Typed.pas"));
+        Open(uri, "unit Typed;\nimplementation\nprocedure P;\nbegin\n" + c.Line + "\nend;\nend.\n");
+        const int character = static_cast<int>(QString::fromStdString(c.Line).size());
+        auto items = CompletionItems(Result("textDocument/completion", DocumentAt(uri, 4, character)));
+        ASSERT_TRUE(items.count(c.Key)) << c.What;
+        const QJsonObject& item = items[c.Key];
+        EXPECT_EQ(item.value("filterText").toString().toStdString(), c.Key) << c.What;
+        EXPECT_EQ(item.value("insertTextFormat").toInt(), &c.Capabilities == &plain ? 1 : 2) << c.What;
+        EXPECT_EQ(Text(item.value("textEdit").toObject().value("range")),
+                  R"({"end":{"character":)" + std::to_string(character) + R"(,"line":4},"start":{"character":)"
+                      + std::to_string(c.Start) + R"(,"line":4}})")
+            << c.What;
+        EXPECT_EQ(NewText(item), c.NewText) << c.What;
+        EXPECT_EQ(NewText(item).find('\0'), std::string::npos) << c.What;
+        EXPECT_EQ(item.value("insertTextMode").toInt(), c.Mode) << c.What;
+    }
 }
 
 TEST_F(ServerTest, CommandsWriteTheAddInsTextsThroughApplyEdit)
@@ -490,7 +536,11 @@ TEST_F(ServerTest, BadInputIsAnsweredWithErrorsAndTheServerLivesOn)
 
     // Still serving, and the document still as it was.
     EXPECT_EQ(Spots(Result("textDocument/definition", DocumentAt(uri, 170, 9))), (std::vector<Spot> {{105, 9, 19}}));
-    EXPECT_THAT(FClient->Stderr(), testing::HasSubstr("Document not open: file:///never.pas"));
+    const QJsonObject logged = FClient->WaitFor([](const QJsonObject& m) {
+        return m.value("method") == QJsonValue("window/logMessage")
+            && m.value("params").toObject().value("message").toString().contains("Document not open: file:///never.pas");
+    });
+    EXPECT_FALSE(logged.isEmpty()) << "the log tells why the notification did nothing";
 }
 
 TEST_F(ServerTest, ACancelledRequestIsAnsweredAsCancelled)
@@ -531,13 +581,14 @@ TEST_F(ServerTest, WorkspaceSymbolsFromTheFoldersUnitsKeptUpToDate)
             found.push_back(v.toObject().value("name").toString().toStdString());
         return found;
     };
-    // Prefix matches first (in name order), then names that hold the query, then its letters in order.
+    // Prefix matches first (in name order), then names that hold its letters in order, best
+    // first (two alike: the shorter).
     EXPECT_THAT(names("tshapel"), testing::ElementsAre("TShapeList", "TShapeList", "TShapeList.Add", "TShapeList.BeginUpdate",
                                                        "TShapeList.Clear", "TShapeList.Create", "TShapeList.Delete",
                                                        "TShapeList.Destroy", "TShapeList.DoChange", "TShapeList.EndUpdate",
                                                        "TShapeList.GetCount", "TShapeList.GetShape", "TShapeList.PaintAll",
-                                                       "TShapeList.ShapeAt", "TShape.SetSelected", "TShapeClass"));
-    EXPECT_THAT(names("hittest"), testing::ElementsAre("HitTest", "HitTest", "TEllipse.HitTest", "TShape.HitTest"));
+                                                       "TShapeList.ShapeAt", "TShapeClass", "TShape.SetSelected"));
+    EXPECT_THAT(names("hittest"), testing::ElementsAre("HitTest", "HitTest", "TShape.HitTest", "TEllipse.HitTest"));
     EXPECT_THAT(names("nrmrct"), testing::ElementsAre("NormalRect", "NormalRect"));
     EXPECT_THAT(names("grü"), testing::ElementsAre("Grüße"));
     EXPECT_THAT(names("secret"), testing::Not(testing::Contains("Secret"))) << "hidden folders and files are left out";

@@ -38,15 +38,20 @@ QJsonObject ServerFixture::FullCapabilities()
     };
 }
 
-void ServerFixture::Launch(const QJsonObject& capabilities, const std::string& root)
+void ServerFixture::Launch(const QJsonObject& capabilities, const std::string& root, const QJsonObject& options,
+                           const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env)
 {
-    FClient = std::make_unique<TLspClient>(
-        std::vector<std::string> {testing_support::BinDir() + "/tembra", "lsp", "--templates", FTemplates.Path()},
-        std::map<std::string, std::string> {{"XDG_CONFIG_HOME", FStore.ConfigHome()}});
-    const QJsonObject response = FClient->Request(
-        "initialize", QJsonObject {{"processId", QJsonValue::Null},
-                                   {"rootUri", QString::fromStdString(FileUri(root))},
-                                   {"capabilities", capabilities}});
+    std::vector<std::string> argv {testing_support::BinDir() + "/tembra", "lsp", "--templates", FTemplates.Path()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> environment = env;
+    environment.emplace("XDG_CONFIG_HOME", FStore.ConfigHome());
+    FClient = std::make_unique<TLspClient>(argv, environment);
+    QJsonObject params {{"processId", QJsonValue::Null},
+                        {"rootUri", QString::fromStdString(FileUri(root))},
+                        {"capabilities", capabilities}};
+    if (!options.isEmpty())
+        params.insert("initializationOptions", options);
+    const QJsonObject response = FClient->Request("initialize", params);
     ASSERT_TRUE(response.contains("result")) << Text(response) << FClient->Stderr();
     FInitializeResult = response.value("result").toObject();
     FClient->Notify("initialized");

@@ -21,8 +21,10 @@ class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // Starts the server (again) and sends initialize and initialized.
-    void Launch(const QJsonObject& capabilities, const std::string& root);
+    // Starts the server (again) and sends initialize and initialized; options go as
+    // initializationOptions, arguments after "lsp", env into its environment.
+    void Launch(const QJsonObject& capabilities, const std::string& root, const QJsonObject& options = {},
+                const std::vector<std::string>& arguments = {}, const std::map<std::string, std::string>& env = {});
     static QJsonObject FullCapabilities();
 
     void Open(const std::string& uri, const std::string& text, int version = 1);

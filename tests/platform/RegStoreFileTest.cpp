@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "tests/support/SafeFileFaults.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/StoreEnv.h"
 #include "tests/support/Support.h"
 
@@ -14,10 +16,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -66,37 +66,7 @@ bool AddAuthor(TRegKeys& keys, const std::string& value)
     return true;
 }
 
-class FaultScope {
-public:
-    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { SetSafeFileFault(nullptr); }
-};
-
-// What f returns, run in a child process that file modes bind (root drops to nobody).
-std::string AsAnOrdinaryUser(const std::function<std::string()>& f)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        const std::string out = f();
-        const bool written = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed: " + std::to_string(status);
-}
+using safefile_test::FaultScope;
 
 TEST(RegStoreFile, ABrokenFileIsSetAsideWithEveryByteAndItsMode)
 {
@@ -269,7 +239,7 @@ TEST(RegStoreFile, AFileThatCannotBeReadRaisesAndIsNeverWritten)
     ::chmod(env.StoreDir().c_str(), 0777);
     // Owned by the user the check runs as when root runs the tests (root reads anything).
     [[maybe_unused]] const int owned = ::chown(env.StoreFile().c_str(), 65534, 65534);
-    const std::string result = AsAnOrdinaryUser([&] {
+    const std::string result = testing_support::AsAnOrdinaryUser([&] {
         Store other(env.StoreFile());
         return RaisedBy([&] { other.File.Read(); }) + "\n"
             + RaisedBy([&] { other.File.Update([](TRegKeys& keys) { return AddAuthor(keys, "x"); }); });
@@ -314,13 +284,13 @@ TEST(RegStoreFile, ABrokenFileThatCannotBeSetAsideStillReadsAndIsNotWritten)
         FaultScope full([](TSafeFileStep step) { return step == TSafeFileStep::Create ? ENOSPC : 0; });
         EXPECT_EQ(FormatRegText(store.File.Read()), kClean);
         EXPECT_EQ(RaisedBy([&] { store.File.Update([](TRegKeys& keys) { return AddAuthor(keys, "Ann"); }); }),
-                  "unwritable: Cannot write " + env.StoreFile() + ": No space left on device");
+                  "unwritable: Cannot set " + env.StoreFile() + " aside: No space left on device");
     }
     EXPECT_EQ(ReadFile(env.StoreFile()), kBroken);
     EXPECT_EQ(env.ListStoreDir(), "registry.reg registry.reg.lock");
     ASSERT_EQ(store.Problems.size(), 1u);
     EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::Unwritable);
-    EXPECT_EQ(store.Problems[0].Message, "Cannot write " + env.StoreFile() + ": No space left on device");
+    EXPECT_EQ(store.Problems[0].Message, "Cannot set " + env.StoreFile() + " aside: No space left on device");
 }
 
 } // namespace

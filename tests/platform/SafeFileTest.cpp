@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include "tests/support/SafeFileFaults.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,8 @@ using testing_support::WriteFile;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-class FaultScope {
-public:
-    explicit FaultScope(TSafeFileFault fault) { SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { SetSafeFileFault(nullptr); }
-};
-
-} // namespace
+using safefile_test::ErrorOf;
+using safefile_test::FaultScope;
 
 TEST(SafeFile, ReplacesAFileKeepingItsModeAndMakesNewOnesByTheUmask)
 {
@@ -179,4 +163,31 @@ TEST(SafeFile, AFullFileSystemIsReportedAndTheFileKept)
     EXPECT_EQ(error, "No space left on device");
     EXPECT_EQ(ReadFile(unit), "unit Small;\r\ninterface\r\nimplementation\r\nend.\r\n");
     EXPECT_EQ(Entries(mnt), (std::vector<std::string> {"Small.pas", "fill"}));
+}
+
+TEST(SafeFile, ANewFileOnlyNeverReplacesOne)
+{
+    TempDir dir;
+    const TSafeFileOptions newOnly{false, true};
+    WriteFile(dir.File("taken.db"), "theirs");
+    fs::create_symlink("nowhere.db", dir.File("link.db"));
+    EXPECT_EQ(ErrorOf([&] { WriteFileSafely(dir.File("taken.db"), "mine", newOnly); }), "File exists");
+    EXPECT_EQ(ErrorOf([&] { WriteFileSafely(dir.File("link.db"), "mine", newOnly); }), "File exists");
+    EXPECT_EQ(ReadFile(dir.File("taken.db")), "theirs");
+    EXPECT_FALSE(fs::exists(dir.File("nowhere.db")));
+
+    WriteFileSafely(dir.File("free.db"), "mine", newOnly);
+    EXPECT_EQ(ReadFile(dir.File("free.db")), "mine");
+
+    // Taken while it was being written: the other file stays.
+    {
+        FaultScope other([&](TSafeFileStep step) {
+            if (step == TSafeFileStep::Rename)
+                WriteFile(dir.File("raced.db"), "theirs");
+            return 0;
+        });
+        EXPECT_EQ(ErrorOf([&] { WriteFileSafely(dir.File("raced.db"), "mine", newOnly); }), "File exists");
+    }
+    EXPECT_EQ(ReadFile(dir.File("raced.db")), "theirs");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"free.db", "link.db", "raced.db", "taken.db"}));
 }

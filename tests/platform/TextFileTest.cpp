@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -424,6 +425,72 @@ TEST_F(TextFileTest, ReadLineContainingCountsEveryLine)
     ASSERT_TRUE(third.ReadLineContaining("", line, n));
     EXPECT_EQ(line, "a");
     EXPECT_EQ(n, 1);
+}
+
+// The host's file view: the text read in place of a file's bytes, for the files it
+// takes, and only for files that opened.
+TEST_F(TextFileTest, AFileViewIsReadInPlaceOfTheBytesOfTheFilesItTakes)
+{
+    const std::string viewed = FDir.Write("Viewed.pas", "unit Viewed;\r\nx := 'bytes';\r\n");
+    const std::string other = FDir.Write("Other.pas", "unit Other;\nOther\n");
+    // Longer than one read of the file, so the view is read in several parts too.
+    std::string view = "unit Viewed;\r\n";
+    for (int i = 0; i < 20000; ++i)
+        view += "  s := '?????? " + std::to_string(i) + "';\r\n";
+    view += "end.\r\n";
+    std::vector<std::string> asked;
+    struct Restore {
+        platform::TFileView Old;
+        ~Restore() { platform::SetFileView(std::move(Old)); }
+    } restore{platform::SetFileView([&](const std::string& fileName, std::string& text) {
+        asked.push_back(fileName);
+        if (fileName != viewed)
+            return false;
+        text = view;
+        return true;
+    })};
+
+    {
+        TTextFileReader reader(viewed);
+        std::string line;
+        size_t lines = 0;
+        std::string last;
+        while (reader.ReadLine(line)) {
+            ++lines;
+            last = line;
+        }
+        EXPECT_EQ(lines, 20002u);
+        EXPECT_EQ(last, "end.");
+    }
+    {
+        TTextFileReader reader(viewed);
+        std::string_view line;
+        long long count = 0;
+        ASSERT_TRUE(reader.ReadLineContaining("19999", line, count));
+        EXPECT_EQ(line, "  s := '?????? 19999';");
+        EXPECT_EQ(count, 20001);
+    }
+    {
+        TTextFileReader reader(other);
+        std::string line;
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line, "unit Other;") << "a file the view does not take is read as it is";
+    }
+    asked.clear();
+    try {
+        TTextFileReader reader(FDir.File("Missing.pas"));
+        ADD_FAILURE() << "opened";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "File not found");
+    }
+    EXPECT_TRUE(asked.empty()) << "a file that cannot be opened fails as it is, the view not asked";
+
+    platform::SetFileView([](const std::string&, std::string&) -> bool { throw std::runtime_error("view failed"); });
+    TTextFileReader reader(viewed);
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "x := 'bytes';") << "a view that fails leaves the bytes";
 }
 
 } // namespace

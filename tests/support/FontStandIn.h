@@ -25,17 +25,43 @@ public:
     FontStandIn(const FontStandIn&) = delete;
     FontStandIn& operator=(const FontStandIn&) = delete;
 
-    // Every family of this machine's fonts that writes Latin letters (not fontconfig's
-    // generic names such as "Serif", nor symbol fonts such as TeX's math fonts, which
-    // are never found for a Latin text): each one could be the font found.
-    static QStringList Families()
+    // The families a test tries in place of the designed ones, whatever else the
+    // machine has: the stand-ins of the designed widths, and the wider DejaVu faces
+    // and a narrower one, each loaded from its file (packages fonts-liberation and
+    // fonts-dejavu-core), so a family is named as the test loaded it and installed
+    // look-alikes of other foundries cannot come in between. Missing files go to
+    // missing, each with its package.
+    static QStringList Families(QStringList* missing = nullptr)
     {
-        QStringList real;
-        for (const QString& family : QFontDatabase::families())
-            if (QFontInfo(QFont(family)).family() == family &&
-                QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
-                real << family;
-        return real;
+        static const struct {
+            const char* Package;
+            QStringList Files;
+        } fonts[] = {
+            {"fonts-liberation",
+                {"liberation/LiberationSerif-Regular.ttf", "liberation/LiberationSerif-Bold.ttf",
+                    "liberation/LiberationSans-Regular.ttf", "liberation/LiberationSans-Bold.ttf",
+                    "liberation/LiberationMono-Regular.ttf", "liberation/LiberationMono-Bold.ttf",
+                    "liberation/LiberationSansNarrow-Regular.ttf", "liberation/LiberationSansNarrow-Bold.ttf"}},
+            {"fonts-dejavu-core",
+                {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSerif.ttf",
+                    "dejavu/DejaVuSerif-Bold.ttf", "dejavu/DejaVuSansMono.ttf", "dejavu/DejaVuSansMono-Bold.ttf"}},
+        };
+        QStringList families;
+        for (const auto& font : fonts) {
+            for (const QString& file : font.Files) {
+                const QString path = QStringLiteral("/usr/share/fonts/truetype/") + file;
+                const int id = QFontDatabase::addApplicationFont(path);
+                if (id < 0) {
+                    if (missing)
+                        *missing << path + QStringLiteral(" (") + QLatin1String(font.Package) + QStringLiteral(")");
+                    continue;
+                }
+                for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+                    if (!families.contains(family))
+                        families << family;
+            }
+        }
+        return families;
     }
 
 private:

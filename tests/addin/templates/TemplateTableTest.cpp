@@ -3,6 +3,8 @@
 #include "addin/templates/TemplateText.h"
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeFile.h"
+#include "tests/support/SafeFileFaults.h"
 #include "tests/support/OtherIde.h"
 #include "tests/support/Support.h"
 
@@ -37,6 +39,8 @@ std::vector<std::string> Entries(const std::string& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+using safefile_test::FaultScope;
 
 std::string DatabaseError(const std::function<void()>& f)
 {
@@ -169,6 +173,49 @@ TEST(TemplateTable, AFailingScriptLeavesNoFile)
     EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(dir) + "no/such/dir/", Schema); }),
         "Cannot create " + DirOf(dir) + "no/such/dir/Tembra.db: Path not found");
     EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+}
+
+// The table is made under another name and appears whole; a table another init made
+// meanwhile is left as it is.
+TEST(TemplateTable, CreateMakesTheTableWholeOrNotAtAllAndNeverOverAnother)
+{
+    TempDir dir;
+    const std::string table = dir.File("Tembra.db");
+    std::vector<std::string> whileMade;
+    {
+        FaultScope look([&](platform::TSafeFileStep step) {
+            if (step == platform::TSafeFileStep::Sync)
+                whileMade = Entries(dir.Path());
+            return 0;
+        });
+        CreateTemplateTable(DirOf(dir), StarterTemplates());
+    }
+    ASSERT_EQ(whileMade.size(), 1u);
+    EXPECT_EQ(whileMade[0].rfind(".Tembra.db.tmp-", 0), 0u) << "not yet under its name";
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Tembra.db"});
+    TTemplateList list;
+    ReadTemplateTable(DirOf(dir), list);
+    EXPECT_EQ(list.Count(), static_cast<int>(StarterTemplates().size()));
+
+    TempDir raced;
+    {
+        FaultScope other([&](platform::TSafeFileStep step) {
+            if (step == platform::TSafeFileStep::Rename)
+                WriteFile(raced.File("Tembra.db"), "made by another init");
+            return 0;
+        });
+        EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(raced), StarterTemplates()); }),
+            raced.File("Tembra.db") + " exists already; it is left unchanged");
+    }
+    EXPECT_EQ(ReadFile(raced.File("Tembra.db")), "made by another init");
+    EXPECT_EQ(Entries(raced.Path()), std::vector<std::string>{"Tembra.db"});
+
+    // A link where the table goes, even one that leads nowhere, is a file there.
+    TempDir linked;
+    std::filesystem::create_symlink("elsewhere.db", linked.File("Tembra.db"));
+    EXPECT_EQ(DatabaseError([&] { CreateTemplateTable(DirOf(linked), StarterTemplates()); }),
+        linked.File("Tembra.db") + " exists already; it is left unchanged");
+    EXPECT_EQ(Entries(linked.Path()), std::vector<std::string>{"Tembra.db"});
 }
 
 TEST(TemplateTable, OddDirectoryNamesOpenExactlyThatFile)

@@ -258,8 +258,10 @@ TEST_F(SettingsDialog, HasTheFormsLayout)
 // text and ends before the control beside it or the edge of its box.
 TEST_F(SettingsDialog, CaptionsKeepToTheirPlaceWhateverFontStandsIn)
 {
-    const QStringList families = testing_support::FontStandIn::Families();
-    ASSERT_FALSE(families.isEmpty());
+    QStringList missing;
+    const QStringList families = testing_support::FontStandIn::Families(&missing);
+    EXPECT_EQ(missing.join(QStringLiteral(", ")).toStdString(), "") << "fonts the test tries (tools/install-deps)";
+    ASSERT_GE(families.size(), 7);
     for (const QString& family : families) {
         SCOPED_TRACE(family.toStdString());
         testing_support::FontStandIn standIn(family, { "MS Sans Serif" });

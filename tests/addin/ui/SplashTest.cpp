@@ -70,8 +70,10 @@ TEST(Splash, LayoutTextsAndFonts)
 // the frame's line: a wider font is made smaller, never cut by the window's edge.
 TEST(Splash, LabelsStayInsideTheFrameWhateverFontStandsIn)
 {
-    const QStringList families = testing_support::FontStandIn::Families();
-    ASSERT_FALSE(families.isEmpty());
+    QStringList missing;
+    const QStringList families = testing_support::FontStandIn::Families(&missing);
+    EXPECT_EQ(missing.join(QStringLiteral(", ")).toStdString(), "") << "fonts the test tries (tools/install-deps)";
+    ASSERT_GE(families.size(), 7);
     for (const QString& family : families) {
         SCOPED_TRACE(family.toStdString());
         testing_support::FontStandIn standIn(family, {"Times New Roman", "MS Sans Serif"});

@@ -27,13 +27,14 @@
 namespace apptest {
 
 // Answers the IDE's questions from queues and records what was asked. An empty queue
-// answers Cancel, no, Later, or nothing.
+// answers Cancel, no, Later, a choice's last answer, or nothing.
 class ScriptedPrompts : public app::Prompts {
 public:
     struct Script {
         std::deque<TSaveAnswer> SaveAnswers;
         std::deque<TRestoreAnswer> RestoreAnswers;
         std::deque<bool> ConfirmAnswers;
+        std::deque<QString> ChooseAnswers; // the answer's text as its button shows it
         std::deque<QString> SavePaths;
         std::deque<QStringList> OpenPaths;
         std::deque<int> Lines;
@@ -56,6 +57,13 @@ public:
     {
         FScript->Asked.push_back(text);
         return Take(FScript->ConfirmAnswers, false);
+    }
+    int Choose(QWidget*, const QString&, const QString& text, const QStringList& answers) override
+    {
+        FScript->Asked.push_back(text);
+        const qsizetype chosen = answers.indexOf(Take(FScript->ChooseAnswers, answers.value(answers.size() - 1)));
+        EXPECT_GE(chosen, 0) << "no such answer among " << answers.join(QStringLiteral(", ")).toStdString();
+        return chosen < 0 ? int(answers.size()) - 1 : int(chosen);
     }
     QStringList OpenFileNames(QWidget*, const QString&) override { return Take(FScript->OpenPaths, QStringList()); }
     QString SaveFileName(QWidget*, const QString&) override { return Take(FScript->SavePaths, QString()); }
@@ -138,10 +146,22 @@ protected:
     static void TypeAt(app::Document& doc, int line, const QString& text)
     {
         doc.SetPos(0, sdk::TEditPos{1, line});
+        TypeHere(doc, text);
+    }
+    // The same at the cursor.
+    static void TypeHere(app::Document& doc, const QString& text)
+    {
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? c.toUpper().unicode() : 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(doc.Editor(), &press);
         }
+    }
+    // The cursor to the end of line `line`, by the End key.
+    static void GoToEnd(app::Document& doc, int line)
+    {
+        doc.SetPos(0, sdk::TEditPos{1, line});
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(doc.Editor(), &end);
     }
     void Save() { Action("FileSaveItem")->trigger(); }
 

@@ -75,7 +75,7 @@ TEST_F(FilesTest, TypedAccentsAndEuroSignsAreSavedInTheFilesEncoding)
     EXPECT_EQ(testing_support::ReadFile(Files.File("Utf8.pas")), "\xC3\xA9\xE2\x82\xAC{}\n");
 
     auto ansi = OpenUnit("{\xE9}\n", "Ansi.pas");
-    EXPECT_EQ(ansi->Format().Utf8, false);
+    EXPECT_EQ(ansi->Format().Encoding, app::TEncoding::Windows1252);
     TypeAt(*ansi, 1, QStringLiteral("\u00e9\u20ac"));
     ASSERT_TRUE(Window().SaveDocument(*ansi));
     EXPECT_EQ(testing_support::ReadFile(Files.File("Ansi.pas")), "\xE9\x80{\xE9}\n");
@@ -152,38 +152,42 @@ TEST_F(FilesTest, QuittingWithUnsavedChangesAsksForEach)
     EXPECT_EQ(testing_support::ReadFile(Files.File("C.pas")), "3unit C;\n");
 }
 
-TEST_F(FilesTest, AFileChangedOnDiskIsOfferedForReload)
+TEST_F(FilesTest, AFileChangedOnDiskIsReloadedOrOfferedForReload)
 {
     StartIde();
     auto doc = OpenUnit("unit A;\n");
     Window().CheckDiskChanges();
     EXPECT_TRUE(Script->Asked.empty());
 
+    // Without edits of its own the buffer follows the file: nothing to lose, nothing to ask.
     testing_support::WriteFile(Files.File("Unit.pas"), "unit A; { changed elsewhere }\n");
-    Script->ConfirmAnswers = {true};
     Window().CheckDiskChanges();
-    ASSERT_EQ(Script->Asked.size(), 1u);
-    EXPECT_TRUE(Script->Asked[0].contains(QStringLiteral("was changed on disk")));
+    EXPECT_TRUE(Script->Asked.empty());
     EXPECT_EQ(doc->Text(), "unit A; { changed elsewhere }\r\n");
     EXPECT_FALSE(doc->Modified());
     doc->Editor()->undo();
     EXPECT_EQ(doc->Text(), "unit A;\r\n") << "a reload can be undone";
     doc->Editor()->redo();
 
-    Window().CheckDiskChanges();
-    EXPECT_EQ(Script->Asked.size(), 1u) << "asked once per change";
-
     // With edits of its own the question says what a reload loses; "no" keeps them.
     TypeAt(*doc, 1, QStringLiteral("X"));
     testing_support::WriteFile(Files.File("Unit.pas"), "unit B;\n\n");
     Script->ConfirmAnswers = {false};
     Window().CheckDiskChanges();
-    ASSERT_EQ(Script->Asked.size(), 2u);
-    EXPECT_TRUE(Script->Asked[1].contains(QStringLiteral("unsaved changes")));
+    ASSERT_EQ(Script->Asked.size(), 1u);
+    EXPECT_TRUE(Script->Asked[0].contains(QStringLiteral("was changed on disk, and it has unsaved changes")));
     EXPECT_EQ(doc->Text(), "Xunit A; { changed elsewhere }\r\n");
     EXPECT_TRUE(doc->Modified());
     Window().CheckDiskChanges();
+    EXPECT_EQ(Script->Asked.size(), 1u) << "asked once per change";
+
+    // "yes" takes the file's text.
+    testing_support::WriteFile(Files.File("Unit.pas"), "unit C;\n");
+    Script->ConfirmAnswers = {true};
+    Window().CheckDiskChanges();
     EXPECT_EQ(Script->Asked.size(), 2u);
+    EXPECT_EQ(doc->Text(), "unit C;\r\n");
+    EXPECT_FALSE(doc->Modified());
 
     // A file that went away is reported once; the buffer stays.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(Files.File("Unit.pas"))));
@@ -207,7 +211,9 @@ TEST_F(FilesTest, ComingBackToTheWindowLooksForChangesOnDisk)
     QTest::qWait(10);
     EXPECT_TRUE(Script->Asked.empty());
 
-    // The user works elsewhere, the file changes, the user comes back.
+    // The user works elsewhere, the file changes, the user comes back (to edits of
+    // their own, so that the change is asked about).
+    TypeAt(*doc, 1, QStringLiteral("X"));
     QWidget elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();

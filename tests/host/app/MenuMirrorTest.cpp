@@ -30,8 +30,8 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
         captions << a->text();
     EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "&Help"}));
     EXPECT_EQ(Names(Menu("FileMenu")->actions()),
-        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileCloseItem", "FileSep1",
-            "FileReopenItem", "FileSep2", "FileExitItem"}));
+        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileReopenEncodingItem",
+            "FileSaveEncodingItem", "FileCloseItem", "FileSep1", "FileReopenItem", "FileSep2", "FileExitItem"}));
     EXPECT_EQ(Names(Menu("EditMenu")->actions()),
         QStringList({"EditUndoItem", "EditRedoItem", "EditSep1", "EditCutItem", "EditCopyItem", "EditPasteItem",
             "EditSep2", "EditSelectAllItem"}));

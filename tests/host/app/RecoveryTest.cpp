@@ -34,7 +34,7 @@ void ExpectSame(const app::TRecoveryCopy& a, const app::TRecoveryCopy& b)
 {
     EXPECT_EQ(a.Path, b.Path);
     EXPECT_EQ(a.OnDisk, b.OnDisk);
-    EXPECT_EQ(a.Format.Utf8, b.Format.Utf8);
+    EXPECT_EQ(a.Format.Encoding, b.Format.Encoding);
     EXPECT_EQ(a.Format.Bom, b.Format.Bom);
     EXPECT_EQ(a.Format.LineEnd, b.Format.LineEnd);
     EXPECT_EQ(a.Kept, b.Kept);
@@ -54,12 +54,12 @@ TEST(RecoveryCopy, EveryPathAndEveryByteComesBack)
         app::TFileFormat Format;
         std::string Text;
     } cases[] = {
-        {"plain", QStringLiteral("/home/ann/src/Unit1.pas"), {true, false, app::TLineEnd::Lf}, "unit Unit1;\r\n"},
-        {"every byte", QStringLiteral("/tmp/Bytes.pas"), {false, false, app::TLineEnd::Mixed}, AllBytes()},
-        {"line feed and percent in the name", QStringLiteral("/tmp/a\nb %41%/c: d.pas"), {true, true, app::TLineEnd::CrLf}, "x"},
-        {"accents", QStringLiteral("/tmp/Caf\u00e9 \u20ac/Gr\u00fc\u00dfe.pas"), {true, false, app::TLineEnd::Cr}, "\xE9\x80"},
-        {"empty buffer", QStringLiteral("/tmp/Empty.pas"), {true, false, app::TLineEnd::Lf}, ""},
-        {"text like a header", QStringLiteral("/tmp/H.pas"), {true, false, app::TLineEnd::Lf}, "length: 3\n\npath: /etc/passwd\n"},
+        {"plain", QStringLiteral("/home/ann/src/Unit1.pas"), {app::TEncoding::Utf8, false, app::TLineEnd::Lf}, "unit Unit1;\r\n"},
+        {"every byte", QStringLiteral("/tmp/Bytes.pas"), {app::TEncoding::Mixed, false, app::TLineEnd::Mixed}, AllBytes()},
+        {"line feed and percent in the name", QStringLiteral("/tmp/a\nb %41%/c: d.pas"), {app::TEncoding::Utf8, true, app::TLineEnd::CrLf}, "x"},
+        {"accents", QStringLiteral("/tmp/Caf\u00e9 \u20ac/Gr\u00fc\u00dfe.pas"), {app::TEncoding::Windows1252, false, app::TLineEnd::Cr}, "\xC3\xA9\xE2\x82\xAC"},
+        {"empty buffer", QStringLiteral("/tmp/Empty.pas"), {app::TEncoding::Utf8, false, app::TLineEnd::Lf}, ""},
+        {"text like a header", QStringLiteral("/tmp/H.pas"), {app::TEncoding::Mixed, true, app::TLineEnd::Lf}, "length: 3\n\npath: /etc/passwd\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -76,6 +76,26 @@ TEST(RecoveryCopy, EveryPathAndEveryByteComesBack)
         ExpectSame(app::DecodeRecoveryCopy(bytes), copy);
         EXPECT_EQ(bytes.substr(bytes.size() - c.Text.size() - 2), "\n\n" + c.Text) << "the text follows the header as it is";
     }
+}
+
+// An IDE that held every unit as Windows-1252 bytes left this kind: its text comes back
+// as the editor's UTF-8, and saving it writes what that IDE would have written.
+TEST(RecoveryCopy, ACopyOfWindows1252BytesComesBackAsTheSameCharacters)
+{
+    const std::string text = "x := '\xE9\x80';\r\n";
+    const std::string header = "tembra-ide recovery copy 1\npath: /tmp/U.pas\non-disk: yes\nencoding: UTF-8\n"
+                               "line-ends: LF\nkept: 2026-12-23T21:30:05.120Z\npid: 4711\ndisk-time: -\ndisk-size: -\n"
+                               "length: " + std::to_string(text.size()) + "\n\n";
+    const app::TRecoveryCopy copy = app::DecodeRecoveryCopy(header + text);
+    EXPECT_EQ(copy.Text, "x := '\xC3\xA9\xE2\x82\xAC';\r\n");
+    EXPECT_EQ(copy.Format.Encoding, app::TEncoding::Utf8);
+    EXPECT_EQ(app::EncodeFile(copy.Text, copy.Format), "x := '\xC3\xA9\xE2\x82\xAC';\n");
+    std::string ansi = header + text;
+    ansi.replace(ansi.find("UTF-8"), 5, "Windows-1252");
+    const app::TRecoveryCopy bytes = app::DecodeRecoveryCopy(ansi);
+    EXPECT_EQ(bytes.Format.Encoding, app::TEncoding::Windows1252);
+    EXPECT_EQ(app::EncodeFile(bytes.Text, bytes.Format), "x := '\xE9\x80';\n");
+    EXPECT_EQ(app::EncodeRecoveryCopy(copy).substr(0, 27), "tembra-ide recovery copy 2\n") << "copies are written anew";
 }
 
 TEST(RecoveryCopy, ABrokenCopyIsRefusedNeverHalfRestored)
@@ -230,17 +250,16 @@ TEST_F(RecoveryTest, SteadyTypingIsKeptWhileItGoesOnAndTheCopyGoesWithTheSave)
     EXPECT_EQ(testing_support::Entries(Dir()), std::vector<std::string>()) << "nothing of this IDE is left";
 }
 
-TEST_F(RecoveryTest, AUnitsCopyIsOfferedWhenItIsOpenedAgain)
+TEST_F(RecoveryTest, AUnitsCopyIsOfferedAtTheStartAndAgainWhenItIsOpenedAfterLater)
 {
     const struct {
         Restore Answer;
-        std::string Text;     // the buffer after the answer
-        bool Modified;
+        bool Opened;          // the start opened the unit with the copy's text
         size_t CopiesAfter;   // the new IDE's own for Restore, the old one for Later
     } cases[] = {
-        {Restore::Restore, "{kept}unit A;\r\n", true, 1},
-        {Restore::Discard, "unit A;\r\n", false, 0},
-        {Restore::Later, "unit A;\r\n", false, 1},
+        {Restore::Restore, true, 1},
+        {Restore::Discard, false, 0},
+        {Restore::Later, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Answer));
@@ -253,32 +272,34 @@ TEST_F(RecoveryTest, AUnitsCopyIsOfferedWhenItIsOpenedAgain)
         EndIde();
 
         StartIde(false);
-        Window().OfferRecovery();
-        EXPECT_TRUE(Script->Asked.empty()) << "a unit on disk is offered its copy when it is opened";
         Script->RestoreAnswers = {c.Answer};
-        doc = Window().Open(UnitPath());
-        ASSERT_EQ(Script->Asked.size(), 1u);
+        Window().OfferRecovery();
+        ASSERT_EQ(Script->Asked.size(), 1u) << "a unit on disk is offered its copy at the start, open or not";
         EXPECT_TRUE(Script->Asked[0].startsWith(QStringLiteral("Unsaved changes to %1 were kept from a tembra-ide that "
                                                                "ended without saving them (at ").arg(UnitPath())))
             << Script->Asked[0].toStdString();
         EXPECT_TRUE(Script->Asked[0].endsWith(QStringLiteral(
             "\n\nRestore them? Restore puts them into the editor as unsaved changes, Discard deletes them, Later "
             "keeps them to be offered again.")));
-        EXPECT_EQ(doc->Text(), c.Text);
-        EXPECT_EQ(doc->Modified(), c.Modified);
-        EXPECT_EQ(TabText(*doc), (c.Modified ? QStringLiteral("*") : QString()) + QStringLiteral("Unit.pas"));
+        EXPECT_EQ(Window().DocumentCount(), c.Opened ? 1 : 0);
         EXPECT_EQ(Copies().size(), c.CopiesAfter);
         if (c.Answer == Restore::Restore) {
+            doc = Window().FindDocument(UnitPath());
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(doc->Text(), "{kept}unit A;\r\n");
+            EXPECT_TRUE(doc->Modified());
+            EXPECT_EQ(TabText(*doc), QStringLiteral("*Unit.pas"));
             EXPECT_NE(Copies()[0], old) << "the restoring IDE keeps the work under its own name";
             doc->Editor()->undo();
             EXPECT_EQ(doc->Text(), "unit A;\r\n") << "the file's text is one undo away";
         }
         if (c.Answer == Restore::Later) {
             EXPECT_EQ(Copies()[0], old);
-            Window().CloseDocument(*doc);
             Script->RestoreAnswers = {Restore::Discard};
-            Window().Open(UnitPath());
-            EXPECT_EQ(Script->Asked.size(), 2u) << "offered again";
+            doc = Window().Open(UnitPath());
+            EXPECT_EQ(Script->Asked.size(), 2u) << "offered again when it is opened";
+            EXPECT_EQ(doc->Text(), "unit A;\r\n");
+            EXPECT_FALSE(doc->Modified());
             EXPECT_TRUE(Copies().empty());
         }
         doc.reset();
@@ -289,7 +310,7 @@ TEST_F(RecoveryTest, AUnitsCopyIsOfferedWhenItIsOpenedAgain)
     }
 }
 
-TEST_F(RecoveryTest, UnitsNotOnDiskAreOfferedAtAnyStart)
+TEST_F(RecoveryTest, AStartAsksOnceForAllTheUnitsItFinds)
 {
     StartIde(false);
     auto fresh = Window().OpenOrNew(UnitPath("Fresh.pas"));
@@ -308,23 +329,34 @@ TEST_F(RecoveryTest, UnitsNotOnDiskAreOfferedAtAnyStart)
 
     testing_support::ClearMessages();
     StartIde(false);
-    Script->RestoreAnswers = {Restore::Restore, Restore::Restore};
+    Script->RestoreAnswers = {Restore::Restore};
     Window().OfferRecovery();
-    ASSERT_EQ(Script->Asked.size(), 2u) << "Kept.pas waits until it is opened";
-    ASSERT_EQ(Window().DocumentCount(), 2);
-    for (const QString& question : Script->Asked) {
-        EXPECT_TRUE(question.contains(QStringLiteral(" The unit was never saved.\n"))
-            || question.contains(QStringLiteral(" The file is no longer on disk.\n")))
-            << question.toStdString();
-    }
+    ASSERT_EQ(Script->Asked.size(), 1u) << "one question for the three";
+    const QString& question = Script->Asked[0];
+    EXPECT_TRUE(question.startsWith(QStringLiteral(
+        "Unsaved changes to 3 units were kept from tembra-ides that ended without saving them:\n\n")))
+        << question.toStdString();
+    for (const char* name : {"Fresh.pas", "Gone.pas", "Kept.pas"})
+        EXPECT_TRUE(question.contains(QStringLiteral("\n%1 (at ").arg(UnitPath(name)))) << name;
+    EXPECT_TRUE(question.contains(QStringLiteral(" The unit was never saved.\n"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral(" The file is no longer on disk.\n"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral(
+        "\n\nRestore them? Restore opens each unit with them as unsaved changes, Discard deletes them, Later keeps "
+        "them to be offered again.")));
+    ASSERT_EQ(Window().DocumentCount(), 3);
     auto freshAgain = Window().FindDocument(UnitPath("Fresh.pas"));
     auto goneAgain = Window().FindDocument(UnitPath("Gone.pas"));
-    ASSERT_TRUE(freshAgain && goneAgain);
+    auto keptAgain = Window().FindDocument(UnitPath("Kept.pas"));
+    ASSERT_TRUE(freshAgain && goneAgain && keptAgain);
     EXPECT_EQ(freshAgain->Text().substr(0, 17), "{new}unit Fresh;\r");
     EXPECT_FALSE(freshAgain->OnDisk()) << "a first save still asks where";
     EXPECT_TRUE(freshAgain->Modified());
     EXPECT_EQ(goneAgain->Text(), "unit Gone;\r\n");
     EXPECT_TRUE(goneAgain->Modified());
+    EXPECT_EQ(keptAgain->Text(), "{edit}unit Kept;\r\n");
+    EXPECT_TRUE(keptAgain->OnDisk());
+    EXPECT_TRUE(keptAgain->Modified());
+    EXPECT_EQ(Copies().size(), 3u) << "now this IDE's own";
 
     // The removed unit goes back where it was on Ctrl+S.
     Window().Activate(*goneAgain);
@@ -332,6 +364,36 @@ TEST_F(RecoveryTest, UnitsNotOnDiskAreOfferedAtAnyStart)
     EXPECT_EQ(testing_support::ReadFile(Files.File("Gone.pas")), "unit Gone;\n");
     EXPECT_FALSE(goneAgain->Modified());
     EXPECT_EQ(testing_support::Messages(), std::vector<std::string>());
+}
+
+// Crash after crash, each start keeping the work for later as an unattended one does:
+// one copy of the unit is offered, the newest, and asked about once.
+TEST_F(RecoveryTest, CopiesOfAUnitNeverPileUpCrashAfterCrash)
+{
+    for (int crash = 1; crash <= 5; ++crash) {
+        SCOPED_TRACE(crash);
+        StartIde(false);
+        if (crash == 1)
+            testing_support::WriteFile(Files.File("Unit.pas"), "unit A;\n");
+        // As tembra-ide unit.pas starts: the unit opens, then what was kept is offered.
+        auto doc = Window().Open(UnitPath());
+        Window().OfferRecovery(); // unanswered: Later
+        EXPECT_EQ(Script->Asked.size(), crash == 1 ? 0u : 1u) << "one question, however many crashes";
+        TypeAt(*doc, 1, QStringLiteral("{%1}").arg(crash));
+        Window().KeepRecoveryCopies();
+        EXPECT_LE(Copies().size(), 2u) << "the newest of the gone IDE's and this IDE's own";
+        doc.reset();
+        EndIde();
+        Script->Asked.clear();
+    }
+    StartIde(false);
+    Script->RestoreAnswers = {Restore::Restore};
+    Window().OfferRecovery();
+    EXPECT_EQ(Script->Asked.size(), 1u);
+    auto doc = Window().FindDocument(UnitPath());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Text(), "{5}unit A;\r\n") << "the newest copy is the one offered";
+    EXPECT_EQ(Copies().size(), 1u);
 }
 
 TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsShownUntilOneCanBe)

@@ -4,6 +4,7 @@
 #include "tests/host/app/AppTestSupport.h"
 
 #include "platform/SafeFile.h"
+#include "tests/support/SafeFileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,7 @@ using testing_support::Entries;
 using Answer = app::Prompts::TSaveAnswer;
 namespace fs = std::filesystem;
 
-class FaultScope {
-public:
-    explicit FaultScope(platform::TSafeFileFault fault) { platform::SetSafeFileFault(std::move(fault)); }
-    ~FaultScope() { platform::SetSafeFileFault(nullptr); }
-};
+using safefile_test::FaultScope;
 
 using SaveTest = IdeTest;
 

@@ -1,6 +1,7 @@
 #include "host/headless/HeadlessHost.h"
 #include "host/kit/HostObjects.h"
 #include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,79 @@ TEST(HeadlessHost, EveryHostObjectIsCountedUntilReleased)
         EXPECT_EQ(kit::LiveHostObjects(), before + 8);
     }
     EXPECT_EQ(kit::LiveHostObjects(), before);
+}
+
+// A UTF-8 unit: the host objects show the add-in the Windows-1252 view of it, and
+// what a writer puts in becomes UTF-8 between the characters it meant.
+TEST(HeadlessHost, AUtf8UnitIsSeenInTheWindows1252ViewAndWrittenAsUtf8)
+{
+    headless::Host host;
+    // 'Привет' and 'Café': six characters the code page lacks, then one it has.
+    const std::string unit = "x := '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 Caf\xC3\xA9';\r\nend.\r\n";
+    host.OpenDocument("/u.pas", unit, kit::TTextEncoding::Utf8);
+    sdk::TRef<sdk::TIModuleInterface> module(host.Services()->GetModuleInterface("/u.pas"));
+    sdk::TRef<sdk::TIEditorInterface> editor(module->GetEditorInterface());
+    auto read = [&editor] {
+        sdk::TRef<sdk::TIEditReader> reader(editor->CreateReader());
+        std::string out;
+        char buf[5];
+        for (int n; (n = reader->GetText(static_cast<int>(out.size()), buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
+        return out;
+    };
+    EXPECT_EQ(read(), "x := '?????? Caf\xE9';\r\nend.\r\n");
+    EXPECT_EQ(editor->LinesInBuffer(), 3);
+    {
+        sdk::TRef<sdk::TIEditWriter> writer(editor->CreateWriter());
+        ASSERT_TRUE(writer->CopyTo(13));  // after the six characters and a blank
+        ASSERT_TRUE(writer->DeleteTo(17)); // "Caf\xE9", four characters
+        ASSERT_TRUE(writer->Insert("\x80\xA9"));
+        ASSERT_TRUE(writer->CopyTo(21));
+        ASSERT_TRUE(writer->Insert("{ \xFC }"));
+    }
+    EXPECT_EQ(host.Text("/u.pas"),
+        "x := '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC\xC2\xA9';\r\n{ \xC3\xBC }end.\r\n");
+    EXPECT_EQ(read(), "x := '?????? \x80\xA9';\r\n{ \xFC }end.\r\n");
+    host.Undo("/u.pas");
+    EXPECT_EQ(host.Text("/u.pas"), unit) << "one undo step gives the bytes back";
+
+    // The same edits in a Windows-1252 unit land as its own bytes.
+    host.OpenDocument("/w.pas", "x := '?????? Caf\xE9';\r\nend.\r\n");
+    sdk::TRef<sdk::TIModuleInterface> wmodule(host.Services()->GetModuleInterface("/w.pas"));
+    sdk::TRef<sdk::TIEditorInterface> weditor(wmodule->GetEditorInterface());
+    {
+        sdk::TRef<sdk::TIEditWriter> writer(weditor->CreateWriter());
+        writer->CopyTo(13);
+        writer->DeleteTo(17);
+        writer->Insert("\x80\xA9");
+    }
+    EXPECT_EQ(host.Text("/w.pas"), "x := '?????? \x80\xA9';\r\nend.\r\n");
+}
+
+// The add-in reads a unit's file for its tags, references and version: a UTF-8 unit's
+// file is read in the same view as its buffer, while the host lives.
+TEST(HeadlessHost, TheFileOfAUtf8UnitIsReadInTheSameView)
+{
+    testing_support::TempDir dir;
+    const std::string utf8 = dir.Write("Utf8.pas", "\xEF\xBB\xBFunit Utf8; { \xE6\xBC\xA2 \xC3\xA9 }\n");
+    const std::string ansi = dir.Write("Ansi.pas", "unit Ansi; { \xC3\xA9 }\n");
+    auto firstLine = [](const std::string& path) {
+        platform::TTextFileReader reader(path);
+        std::string line;
+        reader.ReadLine(line);
+        return line;
+    };
+    {
+        headless::Host host;
+        host.OpenDocument(utf8, "unit Utf8; { \xE6\xBC\xA2 \xC3\xA9 }\r\n", kit::TTextEncoding::Utf8);
+        host.OpenDocument(ansi, "unit Ansi; { \xC3\xA9 }\r\n");
+        EXPECT_EQ(firstLine(utf8), "unit Utf8; { ? \xE9 }") << "its mark left out, each character one byte";
+        EXPECT_EQ(firstLine(ansi), "unit Ansi; { \xC3\xA9 }") << "a Windows-1252 unit's file is its bytes";
+        host.CloseDocument(utf8);
+        EXPECT_EQ(firstLine(utf8), "\xEF\xBB\xBFunit Utf8; { \xE6\xBC\xA2 \xC3\xA9 }") << "a file not open is its bytes";
+        host.OpenDocument(utf8, "", kit::TTextEncoding::Utf8);
+    }
+    EXPECT_EQ(firstLine(utf8), "\xEF\xBB\xBFunit Utf8; { \xE6\xBC\xA2 \xC3\xA9 }") << "once the host is gone";
 }
 
 } // namespace

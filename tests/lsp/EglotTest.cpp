@@ -1,0 +1,75 @@
+// A real client: Emacs in batch mode with eglot starts `tembra lsp`, opens a unit and
+// runs the steps of tests/lsp/fixtures/eglot.el: the outline, a template completed
+// without snippets.
+#include "addin/templates/TemplateTable.h"
+#include "addin/templates/TemplateText.h"
+#include "tests/lsp/LspClient.h"
+#include "tests/support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace addin;
+
+namespace {
+
+bool HaveEglot()
+{
+    return std::system("emacs -Q --batch --eval \"(progn (setq package-directory-list '(\\\"/usr/share/emacs/site-lisp/elpa\\\"))"
+                       " (package-initialize) (require 'eglot))\" >/dev/null 2>&1") == 0;
+}
+
+TEST(Eglot, OutlineAndATemplateThroughEmacs)
+{
+    if (!HaveEglot())
+        GTEST_SKIP() << "Emacs with eglot is not installed (tools/install-deps installs emacs-nox and elpa-eglot)";
+    testing_support::TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
+    testing_support::TempDir home;
+    testing_support::TempDir project;
+    const std::string unit = project.File("Outline.pas");
+    testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + project.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
+        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
+        + project.Path() + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 120 emacs -Q --batch -l "
+        + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >" + dir.File("emacs.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("emacs.log"));
+    std::vector<std::string> lines;
+    std::istringstream in(testing_support::ReadFile(out));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const std::vector<std::string> expected = {
+        // imenu groups the symbols by kind, members under their type.
+        "outline Module/Outline 1",
+        "outline Enum/TColour 6",
+        "outline EnumMember/TColour/clRed 6",
+        "outline EnumMember/TColour/clGreen 6",
+        "outline Struct/TPoint 8",
+        "outline Class/TCanvas 12",
+        "outline Field/TPoint/X 9",
+        "outline Field/TPoint/Y 9",
+        "outline Field/TCanvas/FBreite 14",
+        "outline Property/TCanvas/Breite 17",
+        "outline Constant/Origin 21",
+        "outline Function/Area 23",
+        "outline Function/Area 27",
+        "outline Method/TCanvas/Draw 16",
+        "outline Method/TCanvas.Draw 32",
+        // Under the key's column, the lines around it kept.
+        "template [  FBreite := Area(P);]",
+        "template [    try]",
+        "template [      ]",
+        "template [    finally]",
+        "template [    end;]",
+        "template [end;]",
+        "template []",
+    };
+    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("emacs.log"));
+}
+
+} // namespace
