@@ -319,8 +319,14 @@ const std::map<std::string, TSession::TRequestHandler>& TSession::RequestHandler
         {"shutdown", &TSession::Shutdown},
         {"textDocument/documentSymbol", &TSession::DocumentSymbol},
         {"textDocument/definition", &TSession::Definition},
+        {"textDocument/declaration", &TSession::Declaration},
         {"textDocument/implementation", &TSession::Implementation},
         {"textDocument/references", &TSession::References},
+        {"textDocument/documentHighlight", &TSession::DocumentHighlight},
+        {"textDocument/hover", &TSession::Hover},
+        {"textDocument/signatureHelp", &TSession::SignatureHelp},
+        {"textDocument/prepareRename", &TSession::PrepareRename},
+        {"textDocument/rename", &TSession::Rename},
         {"textDocument/foldingRange", &TSession::FoldingRange},
         {"textDocument/selectionRange", &TSession::SelectionRange},
         {"textDocument/semanticTokens/full", &TSession::SemanticTokensFull},
@@ -344,6 +350,7 @@ const std::map<std::string, TSession::TNotificationHandler>& TSession::Notificat
         {"textDocument/didClose", &TSession::DidClose},
         {"workspace/didChangeWatchedFiles", &TSession::DidChangeWatchedFiles},
         {"workspace/didChangeWorkspaceFolders", &TSession::DidChangeWorkspaceFolders},
+        {"workspace/didChangeConfiguration", &TSession::DidChangeConfiguration},
     };
     return handlers;
 }
@@ -352,6 +359,7 @@ int RunServer(int in, int out, const TServerOptions& options)
 {
     // A client that goes away must end the loop, not the process.
     std::signal(SIGPIPE, SIG_IGN);
+    model::KeepHeapsSmall();
     TSession session(in, out, options);
     return session.Run();
 }

@@ -10,6 +10,7 @@
 #include "lsp/Snapshot.h"
 #include "lsp/Framing.h"
 #include "lsp/Log.h"
+#include "lsp/ModelService.h"
 #include "lsp/SemanticTokens.h"
 #include "lsp/Server.h"
 #include "lsp/UnitModel.h"
@@ -44,6 +45,9 @@ struct TClientCapabilities {
     bool WatchedFilesRegistration = false;
     bool LineFoldingOnly = false;
     size_t FoldingRangeLimit = 0; // 0: any number
+    bool HoverMarkdown = false;
+    bool LabelOffsets = false;    // a signature's parameters as offsets into its label
+    bool Configuration = false;   // workspace/configuration
 };
 
 // The answer to one request, sent exactly once from whichever thread has it.
@@ -115,12 +119,43 @@ private:
 
     // Navigation.
     void DocumentSymbol(const QJsonValue& params, const TReplyPtr& reply);
+
+    // Names resolved by the language model (SessionNames.cpp).
+    using TNamesQuery = std::function<QJsonValue(TModelService& model, const std::string& path, int line, int column,
+                                                 const QJsonObject& params, const TCancel& cancel)>;
+    // Answers a request at a document's position from the model, on a worker thread.
+    void PostNames(const QJsonValue& params, const TReplyPtr& reply, TNamesQuery query);
+    // The snapshot made the model's text; its path and the position as the model counts it.
+    std::pair<std::string, std::pair<int, int>> ModelPlace(const std::shared_ptr<TModelService>& model,
+                                                           const std::shared_ptr<const TSnapshot>& snapshot,
+                                                           TPosition position) const;
     void Definition(const QJsonValue& params, const TReplyPtr& reply);
+    void Declaration(const QJsonValue& params, const TReplyPtr& reply);
     void Implementation(const QJsonValue& params, const TReplyPtr& reply);
     void References(const QJsonValue& params, const TReplyPtr& reply);
-    // The places find gives for the identifier at the request's position.
-    void GoTo(const QJsonValue& params, const TReplyPtr& reply,
-              std::vector<TSpan> (*find)(const TSnapshot&, std::string_view identifier));
+    void DocumentHighlight(const QJsonValue& params, const TReplyPtr& reply);
+    void Hover(const QJsonValue& params, const TReplyPtr& reply);
+    void SignatureHelp(const QJsonValue& params, const TReplyPtr& reply);
+    void PrepareRename(const QJsonValue& params, const TReplyPtr& reply);
+    void Rename(const QJsonValue& params, const TReplyPtr& reply);
+    // The names in scope, or after a "." the members, as completion items; afterDot
+    // tells which, incomplete that the list was cut.
+    QJsonArray ModelCompletionItems(const std::shared_ptr<TModelService>& model,
+                                    const std::shared_ptr<const TSnapshot>& snapshot, TPosition position, bool& afterDot,
+                                    bool& incomplete) const;
+    // The document's diagnostics made again and published, on a worker thread.
+    void ScheduleDiagnostics(const std::string& uri);
+    void PublishDiagnostics(const std::shared_ptr<TModelService>& model, const std::string& uri, int version,
+                            const std::vector<model::TDiagnostic>& found);
+    // fpc -s on a saved unit, when the settings ask for it.
+    void CheckWithCompiler(const std::string& uri);
+    std::vector<TSemanticToken> InactiveTokens(const TSnapshot& snapshot, const TCancel& cancel);
+    int OpenVersion(const std::string& uri);
+    std::shared_ptr<TModelService> Model() const;
+    // The model made anew for the session's folders and options, and read.
+    void StartModel(TModelOptions options);
+    void DidChangeConfiguration(const QJsonValue& params);
+    void PullConfiguration();
 
     // Workspace.
     void WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply);
@@ -170,6 +205,18 @@ private:
 
     std::unique_ptr<TTemplateSource> FTemplates;
     std::unique_ptr<TWorkspaceIndex> FIndex;
+
+    mutable std::mutex FModelLock;
+    std::shared_ptr<TModelService> FModel; // the language model, once initialized
+    TModelOptions FModelOptions;           // from initializationOptions and the configuration
+    struct TCompilerFinding {
+        model::TRegion Where;
+        model::TSeverity Severity;
+        std::string Message;
+    };
+    std::mutex FVersionsLock; // guards the two maps below
+    std::map<std::string, int> FOpenVersions; // by URI: the version whose diagnostics are wanted
+    std::map<std::string, std::vector<TCompilerFinding>> FCompilerFindings; // the last fpc -s, by URI
     // What other analyses lay over the highlighter's tokens (inactive branches): each
     // adds its layer here before the first request.
     std::vector<TTokenLayer> FTokenLayers;

@@ -33,6 +33,7 @@ void TSession::DidOpen(const QJsonValue& params)
     std::string text = StringField(item, "text", "textDocument.text");
     IndexWhileOpen(uri, text);
     FDocuments[uri] = std::make_shared<TSnapshot>(uri, VersionOf(item), std::move(text));
+    ScheduleDiagnostics(uri);
 }
 
 void TSession::DidChange(const QJsonValue& params)
@@ -64,6 +65,7 @@ void TSession::DidChange(const QJsonValue& params)
         }
     }
     document.SetVersion(VersionOf(id));
+    ScheduleDiagnostics(uri);
 }
 
 void TSession::DidSave(const QJsonValue& params)
@@ -71,6 +73,7 @@ void TSession::DidSave(const QJsonValue& params)
     const QJsonObject p = ParamsObject(params);
     const std::string uri = StringField(ObjectField(p, "textDocument", "textDocument"), "uri", "textDocument.uri");
     const std::string path = PathOfUri(uri);
+    CheckWithCompiler(uri);
     if (path.empty() || !FIndex)
         return;
     // What was saved is the editor's text: the index takes it from there, not from disk.
@@ -90,6 +93,16 @@ void TSession::DidClose(const QJsonValue& params)
     FDocuments.erase(uri);
     if (FIndexedWhileOpen.erase(uri) && FIndex)
         FIndex->Remove(PathOfUri(uri));
+    {
+        std::lock_guard lock(FVersionsLock);
+        FOpenVersions.erase(uri);
+        FCompilerFindings.erase(uri);
+    }
+    if (const auto model = Model()) {
+        model->Closed(uri);
+        // What was found in it goes with it.
+        Notify("textDocument/publishDiagnostics", QJsonObject {{"uri", Q(uri)}, {"diagnostics", QJsonArray()}});
+    }
 }
 
 std::shared_ptr<const TSnapshot> TSession::DocumentOf(const QJsonObject& params) const

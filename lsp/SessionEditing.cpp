@@ -1,5 +1,5 @@
-// Completion from the template table, the two editing commands, and the code actions
-// that offer them.
+// Completion from the language model and the template table, the two editing commands,
+// and the code actions that offer them.
 #include "addin/settings/ExpReg.h"
 #include "addin/templates/GetSSVer.h"
 #include "addin/core/HeaderText.h"
@@ -56,12 +56,17 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
     // would indent it again (to its line's indentation).
     const bool indent = !snippets || FClient.InsertAsIs;
     TTemplateSource* templates = FTemplates.get();
-    Post(reply, [snapshot, position, encoding, snippets, indent, templates](const TCancel&) -> QJsonValue {
+    const std::shared_ptr<TModelService> model = Model();
+    Post(reply, [this, model, snapshot, position, encoding, snippets, indent, templates](const TCancel&) -> QJsonValue {
         const TDocument& document = snapshot->Document();
         const std::string_view line = document.Line(position.Line);
         const size_t cursor = document.Offset(position, encoding) - document.LineStart(position.Line);
+        // The names the model knows here; after "X." only X's members, no template.
+        bool afterDot = false, incomplete = false;
+        QJsonArray items = ModelCompletionItems(model, snapshot, position, afterDot, incomplete);
+        if (afterDot)
+            return QJsonObject {{"isIncomplete", incomplete}, {"items", items}};
         const auto list = templates->Current();
-        QJsonArray items;
         std::set<std::string> seen;
         for (int i = 0; i < list->Count(); ++i) {
             TTemplateItemRec item;
@@ -96,7 +101,7 @@ void TSession::Completion(const QJsonValue& params, const TReplyPtr& reply)
                 completion.insert("insertTextMode", 1); // asIs: the lines are indented already
             items.append(completion);
         }
-        return QJsonObject {{"isIncomplete", false}, {"items", items}};
+        return QJsonObject {{"isIncomplete", incomplete}, {"items", items}};
     });
 }
 

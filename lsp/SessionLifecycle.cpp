@@ -64,6 +64,12 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     FClient.WorkDoneProgress = Flag(caps, {"window", "workDoneProgress"});
     FClient.WatchedFilesRegistration = Flag(caps, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
     FClient.LineFoldingOnly = Flag(caps, {"textDocument", "foldingRange", "lineFoldingOnly"});
+    FClient.HoverMarkdown = false;
+    for (const QJsonValue f : caps.value("textDocument").toObject().value("hover").toObject().value("contentFormat").toArray())
+        FClient.HoverMarkdown = FClient.HoverMarkdown || f.toString() == "markdown";
+    FClient.LabelOffsets = Flag(caps, {"textDocument", "signatureHelp", "signatureInformation", "parameterInformation",
+                                       "labelOffsetSupport"});
+    FClient.Configuration = Flag(caps, {"workspace", "configuration"});
     const QJsonValue rangeLimit = caps.value("textDocument").toObject().value("foldingRange").toObject().value("rangeLimit");
     FClient.FoldingRangeLimit = rangeLimit.isDouble() && rangeLimit.toDouble() >= 1 ? static_cast<size_t>(rangeLimit.toDouble()) : 0;
 
@@ -72,6 +78,11 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
     for (const QJsonValue e : caps.value("general").toObject().value("positionEncodings").toArray())
         if (e.toString() == "utf-8")
             FEncoding = TEncoding::Utf8;
+
+    // The language model's options; the client's configuration, asked for once
+    // initialized, may change them.
+    FModelOptions = ModelOptionsOf(p.value("initializationOptions").toObject(), TModelOptions());
+    FTokenLayers.push_back([this](const TSnapshot& snapshot, const TCancel& cancel) { return InactiveTokens(snapshot, cancel); });
 
     FMaxIndexedUnits = FOptions.MaxIndexedUnits;
     const QJsonValue maxUnits = p.value("initializationOptions").toObject().value("maxIndexedUnits");
@@ -102,13 +113,18 @@ void TSession::Initialize(const QJsonValue& params, const TReplyPtr& reply)
         {"textDocumentSync", QJsonObject {{"openClose", true}, {"change", 2}, {"save", QJsonObject {{"includeText", false}}}}},
         {"documentSymbolProvider", true},
         {"definitionProvider", true},
+        {"declarationProvider", true},
         {"implementationProvider", true},
         {"referencesProvider", true},
+        {"documentHighlightProvider", true},
+        {"hoverProvider", true},
+        {"signatureHelpProvider", QJsonObject {{"triggerCharacters", QJsonArray {"(", ","}}, {"retriggerCharacters", QJsonArray {","}}}},
+        {"renameProvider", QJsonObject {{"prepareProvider", true}}},
         {"foldingRangeProvider", true},
         {"selectionRangeProvider", true},
         {"semanticTokensProvider", SemanticTokensProvider()},
         {"workspaceSymbolProvider", true},
-        {"completionProvider", QJsonObject {{"resolveProvider", false}}},
+        {"completionProvider", QJsonObject {{"resolveProvider", false}, {"triggerCharacters", QJsonArray {"."}}}},
         {"codeActionProvider", QJsonObject {{"codeActionKinds", QJsonArray {"source", "refactor"}}}},
         {"executeCommandProvider", QJsonObject {{"commands", commands}}},
         {"workspace", QJsonObject {{"workspaceFolders", QJsonObject {{"supported", true}, {"changeNotifications", true}}}}},
@@ -132,6 +148,57 @@ void TSession::Initialized(const QJsonValue&)
                 });
     }
     StartIndex();
+    if (FClient.Configuration)
+        PullConfiguration();
+    else
+        StartModel(FModelOptions);
+}
+
+void TSession::StartModel(TModelOptions options)
+{
+    options.Model.Roots = FIndexedRoots;
+    options.Model.MaxUnits = FMaxIndexedUnits;
+    options.Model.Threads = FOptions.Threads > 0 ? static_cast<unsigned>(FOptions.Threads) : 0;
+    options.Model.AskCompiler = true;
+    FModelOptions = options;
+    auto model = std::make_shared<TModelService>(
+        options, [this](std::function<void()> work) { FPool.start(std::move(work)); },
+        [](size_t units, long long ms) {
+            Log(TLogLevel::Info, "language model ready: " + std::to_string(units) + " units in " + std::to_string(ms) + " ms");
+        });
+    {
+        std::lock_guard lock(FModelLock);
+        FModel = model;
+    }
+    model->Start();
+    for (const auto& [uri, snapshot] : FDocuments)
+        ScheduleDiagnostics(uri);
+}
+
+void TSession::PullConfiguration()
+{
+    Request("workspace/configuration", QJsonObject {{"items", QJsonArray {QJsonObject {{"section", "tembra"}}}}},
+            [this](const QJsonObject& response) {
+                TModelOptions options = FModelOptions;
+                const QJsonArray result = response.value("result").toArray();
+                if (!result.isEmpty() && result.at(0).isObject())
+                    options = ModelOptionsOf(result.at(0).toObject(), options);
+                if (!Model() || !(options == FModelOptions))
+                    StartModel(options);
+            });
+}
+
+void TSession::DidChangeConfiguration(const QJsonValue& params)
+{
+    const QJsonValue settings = ParamsObject(params).value("settings");
+    const QJsonValue section = settings.toObject().value("tembra");
+    if (section.isObject()) {
+        const TModelOptions options = ModelOptionsOf(section.toObject(), FModelOptions);
+        if (!(options == FModelOptions))
+            StartModel(options);
+    } else if (FClient.Configuration) {
+        PullConfiguration();
+    }
 }
 
 void TSession::Shutdown(const QJsonValue&, const TReplyPtr& reply)

@@ -104,6 +104,7 @@ void TSession::WorkspaceSymbol(const QJsonValue& params, const TReplyPtr& reply)
 
 void TSession::DidChangeWatchedFiles(const QJsonValue& params)
 {
+    const std::shared_ptr<TModelService> model = Model();
     if (!FIndex)
         return;
     for (const QJsonValue c : ParamsObject(params).value("changes").toArray()) {
@@ -111,6 +112,8 @@ void TSession::DidChangeWatchedFiles(const QJsonValue& params)
         const std::string path = PathOfUri(S(change.value("uri").toString()));
         if (path.empty() || !IsUnitFile(path))
             continue;
+        if (model)
+            FPool.start([model, path] { model->FileChanged(path); });
         if (change.value("type").toInt() == 3)
             FIndex->Remove(path);
         else
@@ -142,6 +145,9 @@ void TSession::DidChangeWorkspaceFolders(const QJsonValue& params)
         if (FIndex)
             FIndex->AddRoot(path);
     }
+    // The model is read again for the folders as they are now.
+    if (Model())
+        StartModel(FModelOptions);
 }
 
 bool TSession::MayIndex(const std::string& root)

@@ -314,6 +314,16 @@ void TParser::Run()
             std::vector<uint32_t> ignored;
             Take();
             Arguments("]", ignored);
+        } else if (FUnit.Kind == TUnitKind::Fragment && !IsRestartWord(t) &&
+                   (IsName(t) || IsWord(t, "if") || IsWord(t, "for") || IsWord(t, "while") || IsWord(t, "with") ||
+                    IsWord(t, "repeat") || IsWord(t, "case") || IsWord(t, "try") || IsWord(t, "inherited") ||
+                    IsWord(t, "raise"))) {
+            // A piece of a unit (an include file of statements): its code as it stands.
+            const uint32_t before = t.Seq;
+            Statement();
+            TakeSymbol(";");
+            if (Peek().Seq == before && !AtEnd())
+                Take();
         } else {
             const uint32_t before = Peek().Seq;
             DeclarationSections(false);

@@ -68,9 +68,23 @@ uint32_t TWorkspace::StepAt(const TAnalysis& analysis, const std::string& path, 
     const uint32_t file = analysis.FileIndex(path);
     if (file == NoFile)
         return None;
-    const TTokenPlace t = analysis.TokenAt(file, line, column);
-    if (t.Seq == None || t.Line != line || column > t.Column + static_cast<int>(t.Length) || !t.Ident)
+    TTokenPlace t = analysis.TokenAt(file, line, column);
+    if (t.Seq == None || t.Line != line)
         return None;
+    if (!t.Ident) {
+        // On a delimiter just after a name ("Draw;" at the ";" or past the line's end),
+        // the name, as the editor's helpers take it.
+        const std::vector<TTokenPlace>& tokens = analysis.Tokens[file];
+        const auto it = std::find_if(tokens.begin(), tokens.end(), [&](const TTokenPlace& p) { return p.Seq == t.Seq; });
+        if (it == tokens.begin() || it == tokens.end())
+            return None;
+        const TTokenPlace& before = *(it - 1);
+        if (!before.Ident || before.Line != t.Line || before.Column + static_cast<int>(before.Length) != t.Column)
+            return None;
+        t = before;
+    } else if (column > t.Column + static_cast<int>(t.Length)) {
+        return None;
+    }
     return analysis.StepAt(t.Seq);
 }
 
@@ -157,27 +171,93 @@ std::vector<TSpan> TWorkspace::Declaration(const std::string& path, int line, in
 std::vector<TSpan> TWorkspace::Implementation(const std::string& path, int line, int column)
 {
     std::vector<TSpan> out;
+    const auto add = [&](const TSpan& s) {
+        if (std::find(out.begin(), out.end(), s) == out.end())
+            out.push_back(s);
+    };
+    const auto analysis = AnalysisOf(path);
     for (const TSymbolRef& s : SymbolsAt(path, line, column)) {
         if (!IsRoutineKind(s->Kind)) {
-            out.push_back(SpanOf(s));
+            add(SpanOf(s));
             continue;
         }
         if (s->Flags & sfBody) {
-            out.push_back(SpanOf(s));
+            add(SpanOf(s));
             continue;
         }
         // The body is in the declaring unit's implementation, which only a whole
         // reading of that unit holds.
-        const auto full = AnalysisOf(s.Unit->Path);
-        if (!full)
+        const TSymbolRef body = BodyOf(s);
+        if (body) {
+            add(SpanOf(body));
             continue;
-        const TUnit& u = *full->Unit;
-        for (uint32_t i = 0; i < u.Symbols.size(); ++i) {
-            if (!SameDeclaration({full->Unit, i}, s))
+        }
+        // An abstract method, an interface's: the bodies of those that override or
+        // implement it.
+        if (s->Owner == None || !analysis)
+            continue;
+        TResolver resolver(*this, analysis);
+        for (const TSymbolRef& m : Overriders(resolver, {s.Unit, s->Owner}, s.Name()))
+            if (const TSymbolRef b = BodyOf(m))
+                add(SpanOf(b));
+    }
+    return out;
+}
+
+TSymbolRef TWorkspace::BodyOf(const TSymbolRef& head)
+{
+    if ((head->Flags & sfBody) || head->Counterpart != None)
+        return head->Counterpart != None && !(head->Flags & sfBody) ? TSymbolRef{head.Unit, head->Counterpart} : head;
+    const auto full = AnalysisOf(head.Unit->Path);
+    if (!full)
+        return {};
+    const TUnit& u = *full->Unit;
+    for (uint32_t i = 0; i < u.Symbols.size(); ++i)
+        if (u.Symbols[i].Line == head->Line && SameDeclaration({full->Unit, i}, head))
+            return u.Symbols[i].Counterpart != None ? TSymbolRef{full->Unit, u.Symbols[i].Counterpart} : TSymbolRef{};
+    return {};
+}
+
+std::vector<TSymbolRef> TWorkspace::Overriders(TResolver& resolver, const TSymbolRef& base, std::string_view name)
+{
+    std::vector<TSymbolRef> out;
+    const uint32_t hash = NameHash(name);
+    // Whether a class or interface is base or derives from it, through its class
+    // ancestors or the interfaces it names.
+    const auto descends = [&](const TSymbolRef& type) {
+        TType t;
+        t.Kind = TTypeKind::Named;
+        t.Symbol = type;
+        for (int guard = 0; t && guard < 32; t = resolver.Ancestor(t), ++guard) {
+            if (SameDeclaration(t.Symbol, base))
+                return true;
+            const std::string_view list = t.Symbol.Unit->Text(t.Symbol->Ancestors);
+            for (size_t from = 0; from < list.size();) {
+                size_t to = list.find(',', from);
+                if (to == std::string_view::npos)
+                    to = list.size();
+                const TType named = resolver.Underlying(resolver.TypeFromText(list.substr(from, to - from), t.Symbol));
+                if (named.Kind == TTypeKind::Named && SameDeclaration(named.Symbol, base))
+                    return true;
+                from = to + 1;
+            }
+        }
+        return false;
+    };
+    std::vector<std::shared_ptr<const TUnit>> units = Units();
+    if (std::none_of(units.begin(), units.end(), [&](const auto& u) { return u->Path == base.Unit->Path; }))
+        units.push_back(base.Unit);
+    for (const auto& u : units) {
+        if (u->Path != base.Unit->Path && !u->MayName(hash))
+            continue;
+        for (uint32_t i = 0; i < u->Symbols.size(); ++i) {
+            const TSymbol& m = u->Symbols[i];
+            if (m.Hash != hash || !IsRoutineKind(m.Kind) || (m.Flags & sfBody) || m.Owner == None ||
+                !TFoldedEqual()(u->Name(i), name) || !IsStructKind(u->Symbols[m.Owner].Kind))
                 continue;
-            if (u.Symbols[i].Counterpart != None)
-                out.push_back(SpanOf({full->Unit, u.Symbols[i].Counterpart}));
-            break;
+            const TSymbolRef owner{u, m.Owner};
+            if (!SameDeclaration(owner, base) && descends(owner))
+                out.push_back({u, i});
         }
     }
     return out;

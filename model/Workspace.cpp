@@ -94,6 +94,8 @@ TWorkspace::~TWorkspace() = default;
 void TWorkspace::MakeFinder()
 {
     std::call_once(FFinderMade, [&] {
+        if (FSettings.AskCompiler)
+            FSettings.Target = InstalledTarget();
         TFinderOptions options;
         options.Roots = FSettings.Roots;
         options.Target = FSettings.Target;
@@ -339,7 +341,10 @@ void TWorkspace::Load(const std::function<void(size_t, size_t)>& progress)
 {
     MakeFinder();
     std::vector<std::shared_ptr<const TUnit>> wave;
-    ReadAll(FFinder->WorkspaceUnits(), progress, &wave);
+    std::vector<std::string> units = FFinder->WorkspaceUnits();
+    if (FSettings.MaxUnits != 0 && units.size() > FSettings.MaxUnits)
+        units.resize(FSettings.MaxUnits);
+    ReadAll(units, progress, &wave);
     // What the units use, and what that uses, a wave at a time.
     std::unordered_set<std::string> asked;
     while (!wave.empty()) {

@@ -46,7 +46,9 @@ struct TSettings {
     bool FpcConfig = true; // follow fpc.cfg's -Fu, -Fi and -d
     bool Projects = true;  // follow the .lpi and .lpk files below the workspace folders
     TTarget Target = BuiltInTarget();
+    bool AskCompiler = false; // the target of the fpc on the PATH instead (asked when first needed)
     unsigned Threads = 0;     // 0: every core this process may run on
+    size_t MaxUnits = 0;      // the most workspace units read; 0 for no bound
     bool ReadLibrary = false; // read every library unit now, not only those used
 };
 
@@ -170,7 +172,8 @@ public:
     std::vector<TSpan> Definition(const std::string& path, int line, int column);
     // The declaration a name stands for: a routine's head, not its body.
     std::vector<TSpan> Declaration(const std::string& path, int line, int column);
-    // The bodies of the routines a name stands for.
+    // The bodies of the routines a name stands for; for an abstract or an interface's
+    // method, the bodies of those that override or implement it.
     std::vector<TSpan> Implementation(const std::string& path, int line, int column);
     // Every place across the workspace where a name stands for the same declaration
     // (without case, resolved, never a text match), sorted by file and place.
@@ -218,6 +221,10 @@ private:
     // The step at a place of an analysed file, and the file's index in it.
     uint32_t StepAt(const TAnalysis& analysis, const std::string& path, int line, int column) const;
     TSpan SpanOf(const TSymbolRef& symbol) const;
+    // A routine head's body, from a whole reading of its unit; none when it has none.
+    TSymbolRef BodyOf(const TSymbolRef& head);
+    // The methods named name of the workspace's types that derive from base.
+    std::vector<TSymbolRef> Overriders(TResolver& resolver, const TSymbolRef& base, std::string_view name);
     std::vector<TReference> ReferencesIn(const std::shared_ptr<const TAnalysis>& analysis,
                                          const TSymbolRef& symbol, bool withDeclaration);
 

@@ -238,13 +238,14 @@ TEST_F(ServerTest, DefinitionImplementationAndReferencesOnATableOfPositions)
         std::vector<Spot> definition, implementation, references;
     };
     const std::vector<Case> cases = {
-        {"a declaration's head", 25, 16, {{25, 14, 23}}, {{181, 17, 26}}, {}},
+        {"a method's head: its body, the property that writes with it", 25, 16, {{181, 17, 26}}, {{181, 17, 26}},
+         {{39, 46, 55}}},
         {"a call of a global function", 170, 9, {{105, 9, 19}}, {{118, 9, 19}}, {{170, 7, 17}, {183, 13, 23}, {304, 22, 32}}},
         {"the end of an identifier counts", 170, 17, {{105, 9, 19}}, {{118, 9, 19}}, {{170, 7, 17}, {183, 13, 23}, {304, 22, 32}}},
-        {"a method of several classes, after a dot", 369, 18, {{36, 14, 19}, {54, 14, 19}, {61, 14, 19}, {72, 14, 19}},
+        {"a virtual method called through its class: the class's, its overriding bodies", 369, 18, {{36, 14, 19}},
          {{221, 21, 26}, {252, 19, 24}, {266, 21, 26}}, {{369, 16, 21}}},
-        {"a field: not in the browser's list, in the index's", 145, 4, {{23, 4, 10}}, {{23, 4, 10}},
-         {{23, 4, 10}, {138, 2, 8}, {145, 2, 8}, {164, 5, 11}, {165, 4, 10}}},
+        {"a field: its declaration, and every use of it", 145, 4, {{23, 4, 10}}, {{23, 4, 10}},
+         {{41, 36, 42}, {138, 2, 8}, {145, 2, 8}, {164, 5, 11}, {165, 4, 10}}},
         {"a blank line", 1, 0, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -277,7 +278,7 @@ TEST_F(ServerTest, PositionsCountUtf16UnitsAccentsAndCharactersOutsideTheBmp)
     EXPECT_EQ(Spots(Result("textDocument/implementation", DocumentAt(uri, 3, 8))), (std::vector<Spot> {{0, 10, 15}}));
     QJsonObject refs = DocumentAt(uri, 0, 12);
     refs.insert("context", QJsonObject {{"includeDeclaration", false}});
-    EXPECT_EQ(Spots(Result("textDocument/references", refs)), (std::vector<Spot> {{3, 7, 12}}));
+    EXPECT_EQ(Spots(Result("textDocument/references", refs)), (std::vector<Spot> {{3, 7, 12}, {3, 14, 19}}));
 
     // An incremental change placed in units after the emoji: "Zähle;" becomes "Zähle2;"
     // on the last line, and a second change on the result of the first.
@@ -315,14 +316,18 @@ TEST_F(ServerTest, Utf8PositionsWhenTheClientOffersThem)
     EXPECT_EQ(Spots(Result("textDocument/definition", DocumentAt(uri, 3, 18))), (std::vector<Spot> {{0, 10, 16}}));
     QJsonObject refs = DocumentAt(uri, 0, 12);
     refs.insert("context", QJsonObject {{"includeDeclaration", false}});
-    EXPECT_EQ(Spots(Result("textDocument/references", refs)), (std::vector<Spot> {{3, 9, 15}}));
+    EXPECT_EQ(Spots(Result("textDocument/references", refs)), (std::vector<Spot> {{3, 9, 15}, {3, 17, 23}}));
 }
 
+// The template items of a completion list, by key; the names the language model adds
+// are others' to test.
 std::map<std::string, QJsonObject> CompletionItems(const QJsonValue& result)
 {
+    constexpr int SnippetKind = 15;
     std::map<std::string, QJsonObject> items;
     for (const QJsonValue v : result.toObject().value("items").toArray())
-        items.emplace(v.toObject().value("label").toString().toStdString(), v.toObject());
+        if (v.toObject().value("kind").toInt() == SnippetKind)
+            items.emplace(v.toObject().value("label").toString().toStdString(), v.toObject());
     return items;
 }
 

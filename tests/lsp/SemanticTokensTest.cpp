@@ -155,7 +155,17 @@ TEST_F(SemanticTokensServer, TheLegendAndTheAnswersOfFullAndRange)
     const QJsonObject document {{"uri", QString::fromStdString(uri)}};
     const QJsonValue full = Result("textDocument/semanticTokens/full", QJsonObject {{"textDocument", document}});
     const TSnapshot snapshot(uri, 1, Unit);
-    EXPECT_EQ(full.toObject().value("data").toArray().size(), static_cast<qsizetype>(SemanticTokensOf(snapshot)->Tokens.size() * 5));
+    // The lexer's tokens, but for the branch {$IFDEF OLD} leaves out: the language
+    // model greys it, one token for its line.
+    const auto raw = Decoded(SemanticTokensJson(snapshot, TEncoding::Utf16, 0, std::numeric_limits<int>::max(), {}, TCancel()));
+    std::vector<std::vector<int>> expected;
+    for (const auto& t : raw) {
+        if (t[0] == 14 && (expected.empty() || expected.back()[0] != 14))
+            expected.push_back({14, 0, 14, ttComment, 0});
+        if (t[0] != 14)
+            expected.push_back(t);
+    }
+    EXPECT_EQ(Decoded(lsp_test::Text(full)), expected);
     const QJsonValue range = Result("textDocument/semanticTokens/range",
                                     QJsonObject {{"textDocument", document},
                                                  {"range", QJsonObject {{"start", lsp_test::Position(4, 0)}, {"end", lsp_test::Position(4, 30)}}}});
