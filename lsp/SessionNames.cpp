@@ -86,6 +86,9 @@ std::vector<TCompilerMessage> CompilerMessages(const std::string& output)
                        : kind == "Note" || kind == "Hint" ? model::TSeverity::Hint
                                                           : model::TSeverity::Error;
         msg.Text = m[5];
+        // The summary at the end tells nothing the messages before it did not.
+        if (msg.Text.rfind("There were ", 0) == 0 || msg.Text.rfind("Compilation aborted", 0) == 0)
+            continue;
         out.push_back(std::move(msg));
     }
     return out;
@@ -332,7 +335,9 @@ QJsonArray TSession::ModelCompletionItems(const std::shared_ptr<TModelService>& 
         sorted.push_back(&i);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const model::TCompletion* a, const model::TCompletion* b) { return a->Distance < b->Distance; });
-    constexpr size_t Limit = 1000;
+    // The words of the language always; names up to a bound.
+    std::stable_partition(sorted.begin(), sorted.end(), [](const model::TCompletion* i) { return i->Keyword; });
+    constexpr size_t Limit = 2000;
     incomplete = sorted.size() > Limit;
     std::set<std::string> seen;
     for (size_t i = 0; i < sorted.size() && items.size() < static_cast<qsizetype>(Limit); ++i) {

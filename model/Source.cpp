@@ -160,10 +160,25 @@ private:
 
     void LeaveInactive(size_t at)
     {
-        if (at > FInactiveFrom) {
-            Blank(Text(), FInactiveFrom, at);
-            FSource.Files[FFile].Inactive.push_back(RegionOf(FInactiveFrom, at));
-        }
+        if (at <= FInactiveFrom)
+            return;
+        Blank(Text(), FInactiveFrom, at);
+        // The lines the code left out stands on: from the line after the directive when
+        // nothing else is on its line, to the line before the closing one likewise.
+        size_t from = FInactiveFrom, to = at;
+        const std::string& text = FText;
+        size_t p = from;
+        while (p < to && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        if (p < to && text[p] == '\n')
+            from = p + 1;
+        p = to;
+        while (p > from && (text[p - 1] == ' ' || text[p - 1] == '\t'))
+            --p;
+        if (p > from && text[p - 1] == '\n')
+            to = p;
+        if (to > from)
+            FSource.Files[FFile].Inactive.push_back(RegionOf(from, to));
     }
 
     // Sets the branch being read, with the text that follows the directive at [at, end).

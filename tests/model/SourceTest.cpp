@@ -123,8 +123,8 @@ TEST(Source, ConditionalsFollowTheDefinesAndKeepEveryPlace)
     const std::vector<TRegion> inactive = source.Files[0].Inactive;
     ASSERT_EQ(inactive.size(), 4u);
     EXPECT_EQ(inactive[0], (TRegion{2, 25, 2, 28})) << "\" B \" of line 2";
-    EXPECT_EQ(inactive[1], (TRegion{3, 16, 5, 1}));
-    EXPECT_EQ(inactive[2], (TRegion{7, 8, 9, 1}));
+    EXPECT_EQ(inactive[1], (TRegion{4, 1, 5, 1})) << "the lines of the code left out";
+    EXPECT_EQ(inactive[2], (TRegion{8, 1, 9, 1}));
     EXPECT_EQ(inactive[3].StartLine, 10);
     EXPECT_TRUE(source.Problems.empty());
 }

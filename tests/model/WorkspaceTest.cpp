@@ -131,9 +131,9 @@ TEST(Workspace, DiagnosticsOfTheParserTheSearchPathsAndTheNames)
     TDiagnosticOptions inactive;
     inactive.Inactive = true;
     const std::vector<TDiagnostic> all = w.Diagnostics(unit, inactive);
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const TDiagnostic& d) { return d.Code == "inactive" && d.Where.StartLine == 12; }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const TDiagnostic& d) { return d.Code == "inactive" && d.Where.StartLine == 13; }));
     ASSERT_EQ(w.InactiveRegions(unit).size(), 1u);
-    EXPECT_EQ(w.InactiveRegions(unit)[0].StartLine, 12);
+    EXPECT_EQ(w.InactiveRegions(unit)[0].StartLine, 13);
     EXPECT_EQ(w.InactiveRegions(unit)[0].EndLine, 14);
 }
 
