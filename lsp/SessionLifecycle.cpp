@@ -148,10 +148,11 @@ void TSession::Initialized(const QJsonValue&)
                 });
     }
     StartIndex();
+    // The model answers at once; the client's configuration, when it has one, makes it
+    // anew only where it differs from the initialization options.
+    StartModel(FModelOptions);
     if (FClient.Configuration)
         PullConfiguration();
-    else
-        StartModel(FModelOptions);
 }
 
 void TSession::StartModel(TModelOptions options)
@@ -183,7 +184,7 @@ void TSession::PullConfiguration()
                 const QJsonArray result = response.value("result").toArray();
                 if (!result.isEmpty() && result.at(0).isObject())
                     options = ModelOptionsOf(result.at(0).toObject(), options);
-                if (!Model() || !(options == FModelOptions))
+                if (!(options == FModelOptions))
                     StartModel(options);
             });
 }

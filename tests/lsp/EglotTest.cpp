@@ -4,11 +4,13 @@
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
 #include "tests/lsp/LspClient.h"
+#include "tests/model/Places.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +70,46 @@ TEST(Eglot, OutlineAndATemplateThroughEmacs)
         "template [    end;]",
         "template [end;]",
         "template []",
+    };
+    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("emacs.log"));
+}
+
+// The language model through eglot: xref's definition in another unit, the hover of a
+// class, and the members completion-at-point offers after a dot.
+TEST(Eglot, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
+{
+    if (!HaveEglot())
+        GTEST_SKIP() << "Emacs with eglot is not installed (tools/install-deps installs emacs-nox and elpa-eglot)";
+    testing_support::TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
+    testing_support::TempDir home;
+    testing_support::TempDir project;
+    std::filesystem::copy(testing_support::SourcePath("tests/model/fixtures/ws"), project.Path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string unit = project.File("src/Drawing.pas");
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + project.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
+        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
+        + project.Path() + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " TEMBRA_STEPS='definition hover members'"
+        + " timeout 120 emacs -Q --batch -l " + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >"
+        + dir.File("emacs.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("emacs.log"));
+    std::vector<std::string> lines;
+    std::istringstream in(testing_support::ReadFile(out));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const model_testing::TPlace group = model_testing::PlaceOf(project.File("src/Shapes.pas"), "  |TGroup = class(TShape)");
+    const std::vector<std::string> expected = {
+        "definition Shapes.pas " + std::to_string(group.Line),
+        // Plain text: this Emacs has no markdown-mode, and eglot asks for what it can show.
+        "hover TCanvas = class(TInterfacedObject, ICanvas)",
+        "hover A canvas that keeps the commands drawn on it.",
+        "hover class, unit Canvas",
+        "members Radius offered",
+        "members Area offered",
+        "members Origin offered",
+        "members Describe offered",
+        "members FRadius not offered",
     };
     EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("emacs.log"));
 }

@@ -3,11 +3,13 @@
 #include "addin/templates/TemplateTable.h"
 #include "addin/templates/TemplateText.h"
 #include "tests/lsp/LspClient.h"
+#include "tests/model/Places.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +70,49 @@ TEST(Neovim, OutlineDefinitionJumpsAndATemplateThroughTheBuiltInClient)
         "line [    finally]",
         "line [    end;]",
         "line [end;]",
+    };
+    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
+}
+
+// The language model through the same client: a jump into another unit, the hover of a
+// class with its doc comment and unit, and a class's members after a dot, its ancestor's
+// and its helper's among them.
+TEST(Neovim, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
+{
+    if (!HaveNeovim())
+        GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
+    testing_support::TempDir dir;
+    testing_support::TempDir home;
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
+    std::filesystem::copy(testing_support::SourcePath("tests/model/fixtures/ws"), dir.File("ws"),
+                          std::filesystem::copy_options::recursive);
+    const std::string unit = dir.File("ws/src/Drawing.pas");
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + dir.File("ws") + " && " + lsp_test::EditorEnvironment(home.Path())
+        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + dir.File("ws")
+        + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
+        + testing_support::SourcePath("tests/lsp/fixtures/model.lua") + "' " + unit + " >" + dir.File("nvim.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("nvim.log"));
+    std::vector<std::string> lines;
+    std::istringstream in(testing_support::ReadFile(out));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    const model_testing::TPlace group = model_testing::PlaceOf(dir.File("ws/src/Shapes.pas"), "  |TGroup = class(TShape)");
+    const std::vector<std::string> expected = {
+        // TGroup's declaration in Shapes.pas, the cursor on its name.
+        "jump Shapes.pas " + std::to_string(group.Line) + " " + std::to_string(group.Column - 1),
+        "line   TGroup = class(TShape)",
+        "hover ```pascal",
+        "hover TCanvas = class(TInterfacedObject, ICanvas)",
+        "hover ```",
+        "hover A canvas that keeps the commands drawn on it.",
+        "hover *class, unit Canvas*",
+        "member Radius true",
+        "member Area true",
+        "member Origin true",
+        "member Describe true",
+        "member FRadius false",
+        "member beg false",
     };
     EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
 }
