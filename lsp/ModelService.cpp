@@ -71,6 +71,7 @@ void TModelService::Start()
 {
     model::TWorkspace* workspace = FWorkspace.get();
     auto ready = FReady;
+    workspace->LoadAnnounced();
     FRun([workspace, ready] {
         const auto start = std::chrono::steady_clock::now();
         try {

@@ -94,6 +94,13 @@ TSession::~TSession()
             if (auto reply = weak.lock())
                 reply->RequestCancel();
     }
+    {
+        std::lock_guard lock(FDiagnosticsLock);
+        FDiagnosticsStop = true;
+    }
+    FDiagnosticsWake.notify_all();
+    if (FDiagnosticsThread.joinable())
+        FDiagnosticsThread.join();
     FPool.waitForDone();
     FIndex.reset(); // stops its scan
     SetLogSink({});

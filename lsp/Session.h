@@ -20,6 +20,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -27,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lsp {
@@ -143,8 +146,10 @@ private:
     QJsonArray ModelCompletionItems(const std::shared_ptr<TModelService>& model,
                                     const std::shared_ptr<const TSnapshot>& snapshot, TPosition position, bool& afterDot,
                                     bool& incomplete) const;
-    // The document's diagnostics made again and published, on a worker thread.
+    // The document's diagnostics made again and published, on a thread of their own.
     void ScheduleDiagnostics(const std::string& uri);
+    void DiagnosticsLoop();
+    void Diagnose(const std::string& uri, const std::shared_ptr<const TSnapshot>& snapshot);
     void PublishDiagnostics(const std::shared_ptr<TModelService>& model, const std::string& uri, int version,
                             const std::vector<model::TDiagnostic>& found);
     // fpc -s on a saved unit, when the settings ask for it.
@@ -214,6 +219,17 @@ private:
         model::TSeverity Severity;
         std::string Message;
     };
+    // Diagnostics wait for a pause in typing, and are made on their own thread.
+    static constexpr std::chrono::milliseconds DiagnosticsPause {200};
+    struct TPendingDiagnostics {
+        std::shared_ptr<const TSnapshot> Snapshot;
+        std::chrono::steady_clock::time_point Due;
+    };
+    std::mutex FDiagnosticsLock; // guards what follows
+    std::condition_variable FDiagnosticsWake;
+    std::map<std::string, TPendingDiagnostics> FPendingDiagnostics; // by URI
+    bool FDiagnosticsStop = false;
+    std::thread FDiagnosticsThread;
     std::mutex FVersionsLock; // guards the two maps below
     std::map<std::string, int> FOpenVersions; // by URI: the version whose diagnostics are wanted
     std::map<std::string, std::vector<TCompilerFinding>> FCompilerFindings; // the last fpc -s, by URI

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -360,8 +361,7 @@ QJsonArray TSession::ModelCompletionItems(const std::shared_ptr<TModelService>& 
 
 void TSession::ScheduleDiagnostics(const std::string& uri)
 {
-    const std::shared_ptr<TModelService> model = Model();
-    if (!model)
+    if (!Model())
         return;
     const auto it = FDocuments.find(uri);
     if (it == FDocuments.end())
@@ -372,25 +372,65 @@ void TSession::ScheduleDiagnostics(const std::string& uri)
         std::lock_guard lock(FVersionsLock);
         FOpenVersions[uri] = version;
     }
-    FPool.start([this, snapshot, uri, version, model] {
-        // Only the newest version is worth the work: typing ahead drops the others.
+    std::lock_guard lock(FDiagnosticsLock);
+    // A document just opened is looked at at once; as the user types, once a pause
+    // of DiagnosticsPause comes.
+    const bool opened = !FPendingDiagnostics.count(uri) && version <= 1;
+    FPendingDiagnostics[uri] = {snapshot, std::chrono::steady_clock::now() +
+                                              (opened ? std::chrono::milliseconds(0) : DiagnosticsPause)};
+    if (!FDiagnosticsThread.joinable())
+        FDiagnosticsThread = std::thread([this] { DiagnosticsLoop(); });
+    FDiagnosticsWake.notify_one();
+}
+
+void TSession::DiagnosticsLoop()
+{
+    std::unique_lock lock(FDiagnosticsLock);
+    while (!FDiagnosticsStop) {
+        if (FPendingDiagnostics.empty()) {
+            FDiagnosticsWake.wait(lock);
+            continue;
+        }
+        auto next = FPendingDiagnostics.begin();
+        for (auto it = FPendingDiagnostics.begin(); it != FPendingDiagnostics.end(); ++it)
+            if (it->second.Due < next->second.Due)
+                next = it;
+        if (next->second.Due > std::chrono::steady_clock::now()) {
+            FDiagnosticsWake.wait_until(lock, next->second.Due);
+            continue;
+        }
+        const std::string uri = next->first;
+        const std::shared_ptr<const TSnapshot> snapshot = next->second.Snapshot;
+        FPendingDiagnostics.erase(next);
+        lock.unlock();
+        Diagnose(uri, snapshot);
+        lock.lock();
+    }
+}
+
+void TSession::Diagnose(const std::string& uri, const std::shared_ptr<const TSnapshot>& snapshot)
+{
+    const std::shared_ptr<TModelService> model = Model();
+    const int version = snapshot->Document().Version();
+    // Only the newest version is worth the work: typing ahead drops the others.
+    if (!model || OpenVersion(uri) != version)
+        return;
+    try {
+        const std::string path = model->Use(*snapshot, snapshot);
+        if (path.empty())
+            return;
+        model::TDiagnosticOptions options;
+        // A name resolved costs about 2 us: a unit beyond a megabyte would wait seconds
+        // for its hints, and gets none.
+        options.Unresolved = model->Options().UnresolvedHints && snapshot->Document().Text().size() <= (1u << 20);
+        options.Inactive = true;
+        const std::vector<model::TDiagnostic> found = model->Workspace().Diagnostics(path, options);
         if (OpenVersion(uri) != version)
             return;
-        try {
-            const std::string path = model->Use(*snapshot, snapshot);
-            if (path.empty())
-                return;
-            model::TDiagnosticOptions options;
-            options.Unresolved = model->Options().UnresolvedHints;
-            options.Inactive = true;
-            const std::vector<model::TDiagnostic> found = model->Workspace().Diagnostics(path, options);
-            if (OpenVersion(uri) != version)
-                return;
-            PublishDiagnostics(model, uri, version, found);
-        } catch (const std::exception& e) {
-            Log(TLogLevel::Warning, std::string("diagnostics: ") + e.what());
-        }
-    });
+        PublishDiagnostics(model, uri, version, found);
+    } catch (const std::exception& e) {
+        Log(TLogLevel::Warning, std::string("diagnostics: ") + e.what());
+    }
 }
 
 void TSession::PublishDiagnostics(const std::shared_ptr<TModelService>& model, const std::string& uri, int version,
@@ -476,18 +516,33 @@ void TSession::CheckWithCompiler(const std::string& uri)
     });
 }
 
+namespace {
+
+// The code a version's conditionals leave out, kept with the version.
+struct TInactiveRegions {
+    std::vector<model::TRegion> Regions;
+};
+
+} // namespace
+
 std::vector<TSemanticToken> TSession::InactiveTokens(const TSnapshot& snapshot, const TCancel&)
 {
     std::vector<TSemanticToken> tokens;
     const std::shared_ptr<TModelService> model = Model();
     if (!model)
         return tokens;
-    // The model's regions are of the text it was given: this snapshot's, made the model's.
-    const std::string path = model->Use(snapshot);
+    const std::string path = PathOfUri(snapshot.Document().Uri());
     if (path.empty())
         return tokens;
+    // Only the conditionals of this version's text are read: highlighting a keystroke
+    // does not wait for the model to read the unit again.
+    const auto inactive = snapshot.Cache().Get<TInactiveRegions>([&] {
+        auto r = std::make_shared<TInactiveRegions>();
+        r->Regions = model->Workspace().InactiveRegionsOfText(path, snapshot.Document().Text());
+        return std::shared_ptr<const TInactiveRegions>(r);
+    });
     const TDocument& d = snapshot.Document();
-    for (const model::TRegion& r : model->Workspace().InactiveRegions(path)) {
+    for (const model::TRegion& r : inactive->Regions) {
         for (int line = r.StartLine; line <= r.EndLine; ++line) {
             const int l = line - 1;
             const size_t length = d.Line(l).size();

@@ -244,6 +244,7 @@ std::vector<TSymbolRef> TWorkspace::Overriders(TResolver& resolver, const TSymbo
         }
         return false;
     };
+    WaitReady();
     std::vector<std::shared_ptr<const TUnit>> units = Units();
     if (std::none_of(units.begin(), units.end(), [&](const auto& u) { return u->Path == base.Unit->Path; }))
         units.push_back(base.Unit);
@@ -322,6 +323,7 @@ std::vector<TReference> TWorkspace::ReferencesTo(const TSymbolRef& symbol, bool 
     const bool implicit = TFoldedEqual()(unitName, "system") || TFoldedEqual()(unitName, "objpas");
     std::vector<std::string> candidates{target.Unit->Path};
     if (!own) {
+        WaitReady(); // every unit of the workspace is looked at, not those read so far
         for (const auto& u : Units()) {
             if (u->Path == target.Unit->Path || !u->MayName(hash))
                 continue;

@@ -339,6 +339,22 @@ void TWorkspace::ReadAll(const std::vector<std::string>& paths, const std::funct
 
 void TWorkspace::Load(const std::function<void(size_t, size_t)>& progress)
 {
+    FLoading = true;
+    try {
+        LoadAll(progress);
+    } catch (...) {
+        // Whoever waits for the whole workspace gets what was read.
+        {
+            std::lock_guard lock(FReadyLock);
+            FLoading = false;
+        }
+        FReadyWake.notify_all();
+        throw;
+    }
+}
+
+void TWorkspace::LoadAll(const std::function<void(size_t, size_t)>& progress)
+{
     MakeFinder();
     std::vector<std::shared_ptr<const TUnit>> wave;
     std::vector<std::string> units = FFinder->WorkspaceUnits();
@@ -376,7 +392,12 @@ void TWorkspace::Load(const std::function<void(size_t, size_t)>& progress)
     if (FSettings.ReadLibrary)
         ReadAll(FFinder->LibraryUnits(), {}, nullptr);
     malloc_trim(0);
-    FReady = true;
+    {
+        std::lock_guard lock(FReadyLock);
+        FReady = true;
+        FLoading = false;
+    }
+    FReadyWake.notify_all();
 }
 
 void TWorkspace::SetText(const std::string& path, std::string text)
@@ -541,6 +562,20 @@ size_t TWorkspace::MemoryUsed() const
             n += e->Unit->MemoryUsed();
     }
     return n;
+}
+
+std::vector<TRegion> TWorkspace::InactiveRegionsOfText(const std::string& path, std::string_view text)
+{
+    MakeFinder();
+    TDefines defines = UnitDefines();
+    const TSource source = ReadSource(path, text, defines, FSettings.Target, *FAccess);
+    return source.Files.empty() ? std::vector<TRegion>() : source.Files[0].Inactive;
+}
+
+void TWorkspace::WaitReady()
+{
+    std::unique_lock lock(FReadyLock);
+    FReadyWake.wait(lock, [&] { return FReady || !FLoading; });
 }
 
 } // namespace model

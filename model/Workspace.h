@@ -19,6 +19,7 @@
 #include "model/UnitFinder.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,11 @@ public:
     // read what they need themselves.
     void Load(const std::function<void(size_t done, size_t total)>& progress = {});
     bool Ready() const { return FReady; }
+    // Waits for a Load under way (or announced) to end; at once when none is.
+    void WaitReady();
+    // Load is about to be called on another thread: from now on, questions that need
+    // every unit (references, rename) wait for it.
+    void LoadAnnounced() { FLoading = true; }
     const TSettings& Settings() const { return FSettings; }
     // The search paths in force: settings, projects, fpc.cfg.
     const TSearchPaths& Paths() const { return FPaths; }
@@ -202,6 +208,9 @@ public:
     std::vector<TDiagnostic> Diagnostics(const std::string& path, const TDiagnosticOptions& options = {});
     // The code conditionals leave out, in the file.
     std::vector<TRegion> InactiveRegions(const std::string& path);
+    // The same of a text of the file that is not the model's (yet): only the
+    // conditionals are read, not the code, so it costs a small part of reading it.
+    std::vector<TRegion> InactiveRegionsOfText(const std::string& path, std::string_view text);
 
 private:
     struct TEntry;
@@ -214,6 +223,7 @@ private:
     std::string FileText(const std::string& path, bool* found = nullptr) const;
     std::string IncludingUnit(const std::string& path);
     std::shared_ptr<TUnit> ReadSummary(const std::string& path);
+    void LoadAll(const std::function<void(size_t, size_t)>& progress);
     // Reads the units of paths not read yet on every core; read gets those read.
     void ReadAll(const std::vector<std::string>& paths, const std::function<void(size_t, size_t)>& progress,
                  std::vector<std::shared_ptr<const TUnit>>* read);
@@ -233,6 +243,9 @@ private:
     std::unique_ptr<TUnitFinder> FFinder;
     std::unique_ptr<TAccess> FAccess;
     std::atomic<bool> FReady {false};
+    std::atomic<bool> FLoading {false};
+    std::mutex FReadyLock;
+    std::condition_variable FReadyWake;
     mutable std::once_flag FFinderMade;
     void MakeFinder();
 
