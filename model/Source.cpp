@@ -44,10 +44,6 @@ public:
         : FSource(source), FFile(file), FDefines(defines), FTarget(target), FAccess(access), FDepth(depth),
           FText(std::move(source.Files[file].Text))
     {
-        FStarts.push_back(0);
-        for (size_t i = 0; i < FText.size(); ++i)
-            if (FText[i] == '\n')
-                FStarts.push_back(i + 1);
     }
 
     // The file's text is worked on here, apart from the list of files, which grows
@@ -64,7 +60,17 @@ private:
         std::string& text = FText;
         const size_t n = text.size();
         size_t p = 0;
+        // The bytes that may start a string, a comment or a directive; the others are
+        // passed over without a look at what follows them.
+        static const struct TStarts {
+            bool Of[256] = {};
+            TStarts() { Of[static_cast<unsigned char>('\'')] = Of['{'] = Of['('] = Of['/'] = true; }
+        } starts;
         while (p < n) {
+            while (p < n && !starts.Of[static_cast<unsigned char>(text[p])])
+                ++p;
+            if (p >= n)
+                break;
             const char c = text[p];
             if (c == '\'') {
                 ++p;
@@ -85,8 +91,8 @@ private:
                 if (brace && NestsComments() && bodyAt < n && text[bodyAt] != '$') {
                     // "{ a { b } c }" is one comment in the compiler's own modes. The
                     // lexer does not nest them: such a comment is blanked whole.
-                    const size_t inner = text.find('{', bodyAt);
-                    if (inner != std::string::npos && close != std::string::npos && inner < close) {
+                    const size_t last = close == std::string::npos ? n : close;
+                    if (std::memchr(text.data() + bodyAt, '{', last - bodyAt) != nullptr && close != std::string::npos) {
                         int depth = 1;
                         size_t q = bodyAt;
                         for (; q < n && depth > 0; ++q)
@@ -139,8 +145,16 @@ private:
     }
     bool Active() const { return FOpen.empty() || FOpen.back().Active; }
 
-    TRegion RegionOf(size_t from, size_t to) const
+    TRegion RegionOf(size_t from, size_t to)
     {
+        // Where the lines start, found when a region first needs them: most units
+        // have none.
+        if (FStarts.empty()) {
+            FStarts.push_back(0);
+            for (const char* p = FText.data(), *end = p + FText.size();
+                 (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+                FStarts.push_back(static_cast<size_t>(p - FText.data()) + 1);
+        }
         const auto place = [&](size_t offset, int& line, int& column) {
             const auto it = std::upper_bound(FStarts.begin(), FStarts.end(), offset);
             const size_t index = static_cast<size_t>(it - FStarts.begin()) - 1;

@@ -566,6 +566,14 @@ size_t TWorkspace::MemoryUsed() const
 
 std::vector<TRegion> TWorkspace::InactiveRegionsOfText(const std::string& path, std::string_view text)
 {
+    // Without "{$IF..." (or "(*$IF...") nothing is left out, and most units have none:
+    // a search for "$" tells at a hundredth of the cost of reading the conditionals.
+    bool conditional = false;
+    for (size_t at = text.find('$'); at != std::string_view::npos && !conditional; at = text.find('$', at + 1))
+        conditional = at > 0 && (text[at - 1] == '{' || text[at - 1] == '*') && at + 2 < text.size() &&
+                      (text[at + 1] | 0x20) == 'i' && (text[at + 2] | 0x20) == 'f';
+    if (!conditional)
+        return {};
     MakeFinder();
     TDefines defines = UnitDefines();
     const TSource source = ReadSource(path, text, defines, FSettings.Target, *FAccess);

@@ -9,7 +9,15 @@
 //   screen (60 lines) under 10 ms, foldingRange under 20 ms;
 // - initialize to the end of the workspace index's progress on TREE (gen-tree's 20,000
 //   units: comments, long lines, include files, LF and CR LF), all cores, target under 2 s;
-// - workspace/symbol queries on that index, target under 5 ms each.
+// - workspace/symbol queries on that index, target under 5 ms each;
+// - on MODEL (gen-workspace's 20,000 units that use each other): the language model
+//   ready, all cores, target under 3 s; in its app/Ledger.pas (12,000 lines, ten units
+//   used) definition, hover and members after a dot, target under 20 ms (p95), a
+//   one-character edit and the hover answered on it, under 30 ms; references of the
+//   type every unit uses, under 300 ms;
+// - on REAL (a real unit of about 14,000 lines, alone in a folder): the rows pasls was
+//   measured on: initialize, the first documentSymbol, the outline after an edit, a
+//   definition in the same unit, and the server's resident memory once it is open.
 #include "tests/lsp/LspClient.h"
 
 #include <QJsonArray>
@@ -93,17 +101,209 @@ int Row(const char* what, double value, const char* unit, double target)
     return ok ? 0 : 1;
 }
 
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The places of needle in text, 0-based, at most limit of them spread over the text.
+std::vector<std::pair<int, int>> PlacesOf(const std::string& text, const std::string& needle, size_t limit)
+{
+    std::vector<std::pair<int, int>> all;
+    int line = 0;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        } else if (text.compare(i, needle.size(), needle) == 0) {
+            all.push_back({line, static_cast<int>(i - lineStart)});
+        }
+    }
+    std::vector<std::pair<int, int>> some;
+    const size_t step = std::max<size_t>(1, all.size() / std::max<size_t>(limit, 1));
+    for (size_t i = 0; i < all.size() && some.size() < limit; i += step)
+        some.push_back(all[i]);
+    return some;
+}
+
+long ResidentKiB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+bool IsModelReady(const QJsonObject& m)
+{
+    return m.value("method") == QJsonValue("window/logMessage") &&
+           m.value("params").toObject().value("message").toString().startsWith("language model ready");
+}
+
+void Open(TLspClient& client, const std::string& uri, const std::string& text)
+{
+    client.Notify("textDocument/didOpen",
+                  QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"languageId", "pascal"},
+                                                             {"version", 1}, {"text", QString::fromStdString(text)}}}});
+}
+
+int ModelRows(const std::string& tembra, const fs::path& root)
+{
+    int missed = 0;
+    int files = 0;
+    const uintmax_t bytes = TreeBytes(root, files);
+    std::vector<double> ready;
+    std::unique_ptr<TLspClient> client;
+    for (int run = 0; run < 3; ++run) {
+        TClock::time_point sent;
+        client = Start(tembra, lsp_test::FileUri(root.string()), &sent);
+        if (client->WaitFor(IsModelReady, 60000).isEmpty()) {
+            std::fprintf(stderr, "lsp_bench: the model never said it was ready\n%s", client->Stderr().c_str());
+            return 1;
+        }
+        ready.push_back(Ms(TClock::now() - sent));
+    }
+    std::printf("input: %d files, %.1f MB (gen-workspace); medians of 3 starts\n", files, static_cast<double>(bytes) / 1e6);
+    missed += Row("initialize to the language model ready, all cores", Median(ready), "ms", 3000);
+
+    const fs::path ledger = root / "app" / "Ledger.pas";
+    const std::string text = ReadAll(ledger);
+    const std::string uri = lsp_test::FileUri(ledger.string());
+    Open(*client, uri, text);
+    const auto places = PlacesOf(text, "Other.Caption", 100);
+    const auto at = [&](std::pair<int, int> p, int shift) { return lsp_test::DocumentAt(uri, p.first, p.second + shift); };
+    client->Request("textDocument/hover", at(places[0], 7)); // the unit read for the first time
+    std::vector<double> definition, hover, members;
+    size_t answered = 0;
+    for (const auto& p : places) {
+        auto started = TClock::now();
+        answered += !client->Request("textDocument/definition", at(p, 7)).value("result").toArray().isEmpty();
+        definition.push_back(Ms(client->LastArrival() - started));
+        started = TClock::now();
+        answered += client->Request("textDocument/hover", at(p, 7)).value("result").isObject();
+        hover.push_back(Ms(client->LastArrival() - started));
+        started = TClock::now();
+        answered += !client->Request("textDocument/completion", at(p, 6)).value("result").toObject().value("items").toArray().isEmpty();
+        members.push_back(Ms(client->LastArrival() - started));
+    }
+    std::printf("input: %s, %zu places, %zu of %zu answered\n", ledger.filename().c_str(), places.size(), answered,
+                places.size() * 3);
+    missed += Row("definition in a 12,000-line unit using 10 units (p95)", Percentile(definition, 0.95), "ms", 20);
+    missed += Row("hover there (p95)", Percentile(hover, 0.95), "ms", 20);
+    missed += Row("completion after a dot there (p95)", Percentile(members, 0.95), "ms", 20);
+
+    // A character typed in a routine's body and taken away again, each followed by a
+    // hover that the unit read again answers.
+    const auto edits = PlacesOf(text, "  Total := 0;", 30);
+    std::vector<double> edit;
+    int version = 1;
+    for (const auto& e : edits) {
+        for (const bool insert : {true, false}) {
+            const QJsonObject range {{"start", lsp_test::Position(e.first, 11)}, {"end", lsp_test::Position(e.first, insert ? 11 : 12)}};
+            const auto started = TClock::now();
+            client->Notify("textDocument/didChange",
+                           QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"version", ++version}}},
+                                        {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", insert ? "1" : ""}}}}});
+            client->Request("textDocument/hover", at(places[static_cast<size_t>(version) % places.size()], 7));
+            edit.push_back(Ms(client->LastArrival() - started));
+        }
+    }
+    missed += Row("a one-character edit read again, to a hover on it (p95)", Percentile(edit, 0.95), "ms", 30);
+
+    const fs::path base = root / "core" / "Base.pas";
+    const std::string baseText = ReadAll(base);
+    const std::string baseUri = lsp_test::FileUri(base.string());
+    Open(*client, baseUri, baseText);
+    const auto entity = PlacesOf(baseText, "TEntity = class", 1);
+    QJsonObject refs = lsp_test::DocumentAt(baseUri, entity[0].first, entity[0].second);
+    refs.insert("context", QJsonObject {{"includeDeclaration", true}});
+    std::vector<double> references;
+    size_t found = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto started = TClock::now();
+        found = client->Request("textDocument/references", refs, 60000).value("result").toArray().size();
+        references.push_back(Ms(client->LastArrival() - started));
+    }
+    std::printf("  references of TEntity: %zu places\n", found);
+    missed += Row("references of a type every unit uses, 20,000 units", Median(references), "ms", 300);
+    client->Request("shutdown");
+    client->Notify("exit");
+    return missed;
+}
+
+// The rows pasls was measured on, on a real unit of about 14,000 lines alone in a
+// folder: medians of 11 starts.
+int PaslsRows(const std::string& tembra, const fs::path& unit)
+{
+    int missed = 0;
+    const std::string text = ReadAll(unit);
+    int lines = 0;
+    for (const char c : text)
+        lines += c == '\n';
+    std::vector<double> initialize, symbols, outline, definition, resident;
+    // A routine of the unit called in it: the name after "procedure T...." somewhere below.
+    const auto calls = PlacesOf(text, "inherited Create", 1);
+    for (int run = 0; run < 11; ++run) {
+        const auto sent = TClock::now();
+        auto client = std::make_unique<TLspClient>(std::vector<std::string> {tembra, "lsp"});
+        QJsonObject params {{"processId", QJsonValue::Null}, {"capabilities", Capabilities()},
+                            {"rootUri", QString::fromStdString(lsp_test::FileUri(unit.parent_path().string()))}};
+        client->Request("initialize", params);
+        initialize.push_back(Ms(client->LastArrival() - sent));
+        client->Notify("initialized");
+        const std::string uri = lsp_test::FileUri(unit.string());
+        auto started = TClock::now();
+        Open(*client, uri, text);
+        const QJsonObject doc {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}}}};
+        client->Request("textDocument/documentSymbol", doc);
+        symbols.push_back(Ms(client->LastArrival() - started));
+        const QJsonObject range {{"start", lsp_test::Position(lines / 2, 0)}, {"end", lsp_test::Position(lines / 2, 0)}};
+        started = TClock::now();
+        client->Notify("textDocument/didChange",
+                       QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"version", 2}}},
+                                    {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", " "}}}}});
+        client->Request("textDocument/documentSymbol", doc);
+        outline.push_back(Ms(client->LastArrival() - started));
+        if (!calls.empty()) {
+            const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].first, calls[0].second + 10);
+            client->Request("textDocument/definition", at); // the unit read after the edit
+            started = TClock::now();
+            client->Request("textDocument/definition", at);
+            definition.push_back(Ms(client->LastArrival() - started));
+        }
+        resident.push_back(static_cast<double>(ResidentKiB(client->Pid())) / 1024);
+        client->Request("shutdown");
+        client->Notify("exit");
+    }
+    std::printf("input: %s, %d lines, alone in a folder; medians of %zu starts (pasls' numbers as targets)\n",
+                unit.filename().c_str(), lines, initialize.size());
+    missed += Row("initialize", Median(initialize), "ms", 89);
+    missed += Row("first documentSymbol", Median(symbols), "ms", 78);
+    missed += Row("outline after a one-character edit", Median(outline), "ms", 36);
+    if (!definition.empty())
+        missed += Row("same-unit definition", Median(definition), "ms", 0.3);
+    missed += Row("resident memory once the unit is open", Median(resident), "MiB", 19.6);
+    return missed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE LARGE\n");
+    if (argc != 5 && argc != 7) {
+        std::fprintf(stderr, "usage: lsp_bench TEMBRA UNIT TREE LARGE [MODEL REAL]\n");
         return 2;
     }
     const std::string tembra = argv[1];
     const fs::path big = argv[2], tree = argv[3], large = argv[4];
     int missed = 0;
+    if (argc == 7) {
+        missed += ModelRows(tembra, argv[5]);
+        missed += PaslsRows(tembra, argv[6]);
+    }
 
     // The outline of a 10 MB unit after one keystroke.
     {

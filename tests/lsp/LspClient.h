@@ -49,6 +49,8 @@ public:
     std::function<QJsonValue(const QJsonObject& request)> OnRequest;
 
     void CloseInput();
+    // The child's process id, for what the system tells of it (its memory).
+    int Pid() const { return FPid; }
     // The exit status, or -1 when the child has not exited within the time.
     int WaitExit(int timeoutMs = 10000);
     std::string Stderr() const;
