@@ -178,19 +178,18 @@ void TUnitFinder::AddSearchPaths(const std::vector<std::string>& units, const st
 
 void TUnitFinder::Index(const std::string& path, TOrigin origin)
 {
+    if (FIds.count(path))
+        return;
     const std::string name = FileNameOf(path);
     int fit = 0;
     if (origin == TOrigin::Fpc)
         fit = TargetFit(std::string_view(path).substr(FOptions.FpcSource.size()), FOptions.Target);
-    const TFile file{path, origin, fit};
-    std::vector<TFile>& files = FFiles[Lowered(name)];
-    if (std::none_of(files.begin(), files.end(), [&](const TFile& f) { return f.Path == path; }))
-        files.push_back(file);
-    if (IsUnitFileName(name)) {
-        std::vector<TFile>& units = FUnits[Lowered(name.substr(0, name.size() - Extension(name).size()))];
-        if (std::none_of(units.begin(), units.end(), [&](const TFile& f) { return f.Path == path; }))
-            units.push_back(file);
-    }
+    const auto id = static_cast<uint32_t>(FAll.size());
+    FAll.push_back({path, origin, fit});
+    FIds.emplace(path, id);
+    FFiles[Lowered(name)].push_back(id);
+    if (IsUnitFileName(name))
+        FUnits[Lowered(name.substr(0, name.size() - Extension(name).size()))].push_back(id);
 }
 
 std::vector<std::string> TUnitFinder::WorkspaceUnits() const
@@ -198,9 +197,9 @@ std::vector<std::string> TUnitFinder::WorkspaceUnits() const
     std::shared_lock lock(FLock);
     std::vector<std::string> out;
     for (const auto& [name, files] : FUnits)
-        for (const TFile& f : files)
-            if (f.Origin == TOrigin::Workspace)
-                out.push_back(f.Path);
+        for (const uint32_t f : files)
+            if (FAll[f].Origin == TOrigin::Workspace)
+                out.push_back(FAll[f].Path);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -209,16 +208,9 @@ std::vector<std::string> TUnitFinder::LibraryUnits() const
 {
     std::shared_lock lock(FLock);
     std::vector<std::string> out;
-    for (const auto& [name, files] : FUnits) {
-        std::vector<TFile> library;
-        // Units of other systems and processors (win, cocoa, os2, arm, ...) never
-        // build for the target; they are read only when a unit names them.
-        for (const TFile& f : files)
-            if (f.Origin != TOrigin::Workspace && f.Fit > -10)
-                library.push_back(f);
-        if (const TFile* best = Best(library, ""))
+    for (const auto& [name, files] : FUnits)
+        if (const TFile* best = Best(files, "", true))
             out.push_back(best->Path);
-    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -229,11 +221,13 @@ bool TUnitFinder::InWorkspace(const std::string& path) const
                        [&](const std::string& root) { return Below(path, root); });
 }
 
-const TUnitFinder::TFile* TUnitFinder::Best(const std::vector<TFile>& files, const std::string& nearDir) const
+const TUnitFinder::TFile* TUnitFinder::Best(const std::vector<uint32_t>& files, const std::string& nearDir, bool library) const
 {
     const TFile* best = nullptr;
-    // Workspace and search paths before FPC's own; then the nearest to the user, the
-    // one for the target, the shortest.
+    // Workspace and search paths before FPC's own; then the one for the target, the
+    // nearest to the user, the shortest. For the library: no workspace file, and no
+    // file of another system or processor (they never build for the target; they are
+    // read only when a unit names them).
     const auto better = [&](const TFile& a, const TFile& b) {
         const bool fa = a.Origin == TOrigin::Fpc, fb = b.Origin == TOrigin::Fpc;
         if (fa != fb)
@@ -247,9 +241,13 @@ const TUnitFinder::TFile* TUnitFinder::Best(const std::vector<TFile>& files, con
             return a.Path.size() < b.Path.size();
         return a.Path < b.Path;
     };
-    for (const TFile& f : files)
+    for (const uint32_t id : files) {
+        const TFile& f = FAll[id];
+        if (library && (f.Origin == TOrigin::Workspace || f.Fit <= -10))
+            continue;
         if (!best || better(f, *best))
             best = &f;
+    }
     return best;
 }
 
@@ -259,15 +257,15 @@ std::string TUnitFinder::FindUnit(std::string_view name, const std::string& from
     const auto it = FUnits.find(Lowered(name));
     if (it == FUnits.end())
         return {};
-    const std::vector<TFile>& files = it->second;
+    const std::vector<uint32_t>& files = it->second;
     const std::string fromDir = DirOf(fromPath);
-    for (const TFile& f : files)
-        if (DirOf(f.Path) == fromDir)
-            return f.Path;
+    for (const uint32_t f : files)
+        if (DirOf(FAll[f].Path) == fromDir)
+            return FAll[f].Path;
     for (const std::string& dir : FOptions.UnitPaths)
-        for (const TFile& f : files)
-            if (DirOf(f.Path) == dir)
-                return f.Path;
+        for (const uint32_t f : files)
+            if (DirOf(FAll[f].Path) == dir)
+                return FAll[f].Path;
     const TFile* best = Best(files, fromDir);
     return best ? best->Path : std::string();
 }
@@ -310,7 +308,8 @@ std::string TUnitFinder::FindInclude(const std::string& name, const std::string&
         if (it == FFiles.end())
             continue;
         const TFile* best = nullptr;
-        for (const TFile& f : it->second) {
+        for (const uint32_t id : it->second) {
+            const TFile& f = FAll[id];
             if (!best) {
                 best = &f;
                 continue;
@@ -336,10 +335,14 @@ void TUnitFinder::Added(const std::string& path)
 void TUnitFinder::Removed(const std::string& path)
 {
     std::unique_lock lock(FLock);
+    const auto it = FIds.find(path);
+    if (it == FIds.end())
+        return;
+    const uint32_t id = it->second;
+    FIds.erase(it);
     for (auto* map : {&FUnits, &FFiles})
         for (auto& [name, files] : *map)
-            files.erase(std::remove_if(files.begin(), files.end(), [&](const TFile& f) { return f.Path == path; }),
-                        files.end());
+            files.erase(std::remove(files.begin(), files.end(), id), files.end());
 }
 
 } // namespace model

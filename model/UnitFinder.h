@@ -68,12 +68,15 @@ private:
     };
     void Walk(const std::string& root, TOrigin origin, bool recursive);
     void Index(const std::string& path, TOrigin origin);
-    const TFile* Best(const std::vector<TFile>& files, const std::string& nearDir) const;
+    const TFile* Best(const std::vector<uint32_t>& files, const std::string& nearDir, bool library = false) const;
 
     TFinderOptions FOptions;
     mutable std::shared_mutex FLock;
-    std::unordered_map<std::string, std::vector<TFile>> FUnits; // by the name without extension, small letters
-    std::unordered_map<std::string, std::vector<TFile>> FFiles; // every source file, by its file name in small letters
+    // Every file once; the maps hold their indices. FPC's sources alone are 10,000 files.
+    std::vector<TFile> FAll;
+    std::unordered_map<std::string, uint32_t> FIds; // by path
+    std::unordered_map<std::string, std::vector<uint32_t>> FUnits; // by the name without extension, small letters
+    std::unordered_map<std::string, std::vector<uint32_t>> FFiles; // every source file, by its file name in small letters
     std::vector<std::string> FLazarusFiles;
 };
 

@@ -274,6 +274,9 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
             client->Request("textDocument/definition", at);
             definition.push_back(Ms(client->LastArrival() - started));
         }
+        // Once the model has read what the unit uses, as it stays while the user works.
+        client->WaitFor(IsModelReady, 60000);
+        client->Request("textDocument/hover", lsp_test::DocumentAt(uri, 0, 0));
         resident.push_back(static_cast<double>(ResidentKiB(client->Pid())) / 1024);
         client->Request("shutdown");
         client->Notify("exit");
