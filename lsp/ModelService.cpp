@@ -156,8 +156,10 @@ TPosition TModelService::TLocator::Position(TFile& file, int line, int column)
     return file.Disk->PositionAt(l, c, FEncoding);
 }
 
-TRange TModelService::TLocator::Range(const std::string& path, const model::TRegion& region)
+TRange TModelService::TLocator::Range(const std::string& path, const model::TRegion& region, bool ascii)
 {
+    if (ascii && !FService.OpenSnapshot(path))
+        return {{region.StartLine - 1, region.StartColumn - 1}, {region.EndLine - 1, region.EndColumn - 1}};
     auto it = FFiles.find(path);
     if (it == FFiles.end()) {
         TFile file;
@@ -184,9 +186,9 @@ TRange TModelService::TLocator::Range(const std::string& path, const model::TReg
     return {Position(it->second, region.StartLine, region.StartColumn), Position(it->second, region.EndLine, region.EndColumn)};
 }
 
-QJsonObject TModelService::TLocator::Location(const std::string& path, const model::TRegion& region)
+QJsonObject TModelService::TLocator::Location(const std::string& path, const model::TRegion& region, bool ascii)
 {
-    const TRange r = Range(path, region);
+    const TRange r = Range(path, region, ascii);
     return QJsonObject {{"uri", Q(UriOfPath(path))},
                         {"range", QJsonObject {{"start", QJsonObject {{"line", r.Start.Line}, {"character", r.Start.Character}}},
                                                {"end", QJsonObject {{"line", r.End.Line}, {"character", r.End.Character}}}}}};

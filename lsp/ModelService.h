@@ -63,8 +63,10 @@ public:
     class TLocator {
     public:
         TLocator(TModelService& service, TEncoding encoding) : FService(service), FEncoding(encoding) {}
-        TRange Range(const std::string& path, const model::TRegion& region);
-        QJsonObject Location(const std::string& path, const model::TRegion& region);
+        // ascii: the line is ASCII up to the region's end, so the file need not be read
+        // (unless it is open: the editor's text counts).
+        TRange Range(const std::string& path, const model::TRegion& region, bool ascii = false);
+        QJsonObject Location(const std::string& path, const model::TRegion& region, bool ascii = false);
 
     private:
         struct TFile {

@@ -168,7 +168,7 @@ void TSession::References(const QJsonValue& params, const TReplyPtr& reply)
         TModelService::TLocator locator(m, encoding);
         QJsonArray list;
         for (const model::TReference& r : refs)
-            list.append(locator.Location(r.Where.Path, r.Where.Range));
+            list.append(locator.Location(r.Where.Path, r.Where.Range, r.Ascii));
         return list;
     });
 }

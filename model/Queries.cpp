@@ -279,7 +279,14 @@ std::vector<TReference> TWorkspace::ReferencesIn(const std::shared_ptr<const TAn
         if (st.Kind != TStepKind::Name || st.Length != name.size() || !TFoldedEqual()(analysis->NameOf(st), name))
             continue;
         TReference ref;
-        ref.Where = {analysis->Source.Files[st.File].Path, {st.Line, st.Column, st.Line, st.Column + static_cast<int>(st.Length)}};
+        const TSourceFile& file = analysis->Source.Files[st.File];
+        ref.Where = {file.Path, {st.Line, st.Column, st.Line, st.Column + static_cast<int>(st.Length)}};
+        if (!file.BlankedWide) {
+            const size_t lineStart = st.Offset - static_cast<size_t>(st.Column - 1);
+            ref.Ascii = std::all_of(file.Text.begin() + static_cast<long>(lineStart),
+                                    file.Text.begin() + static_cast<long>(st.Offset + st.Length),
+                                    [](char c) { return static_cast<unsigned char>(c) < 128; });
+        }
         if (st.Flags & stDeclaration) {
             if (!withDeclaration || !sameUnit)
                 continue;

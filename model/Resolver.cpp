@@ -29,7 +29,20 @@ TResolver::TResolver(TUnitSource& units, std::shared_ptr<const TAnalysis> analys
 
 std::shared_ptr<const TUnit> TResolver::UnitFor(const TUnit& from, std::string_view name) const
 {
-    return FUnits.UnitNamed(from, name);
+    // A name is looked up in every used unit in turn: which unit a uses clause names is
+    // found once, for this resolver and (as long as no unit changes) for the next ones.
+    std::string lowered;
+    for (const char c : name)
+        lowered += tagindex::scan::FoldCase(c);
+    auto& known = FUnitFound[&from];
+    if (const auto it = known.find(lowered); it != known.end())
+        return it->second;
+    using TFound = std::shared_ptr<const TUnit>;
+    const auto found = std::static_pointer_cast<const TFound>(FUnits.Remember("unit\n" + from.Path + "\n" + lowered, [&] {
+        return std::shared_ptr<const void>(std::make_shared<const TFound>(FUnits.UnitNamed(from, name)));
+    }));
+    known.emplace(std::move(lowered), *found);
+    return *found;
 }
 
 std::vector<THit> TResolver::Collect(const std::shared_ptr<const TUnit>& unit, uint32_t first, const TType* receiver,

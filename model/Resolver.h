@@ -10,6 +10,7 @@
 #include "model/Analysis.h"
 #include "model/Unit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ public:
     // writes); nullptr when none is found.
     // Reading it may take a while the first time; any thread may ask.
     virtual std::shared_ptr<const TUnit> UnitNamed(const TUnit& from, std::string_view name) = 0;
+    // What make() gives, kept under key for as long as no unit changes; the source
+    // decides how long that is (here: not at all).
+    virtual std::shared_ptr<const void> Remember(const std::string& key,
+                                                 const std::function<std::shared_ptr<const void>()>& make)
+    {
+        (void)key;
+        return make();
+    }
 };
 
 enum class TTypeKind : uint8_t {
@@ -151,6 +160,8 @@ private:
     std::unordered_map<uint32_t, std::vector<THit>> FHits;
     std::unordered_map<uint32_t, TType> FTypes;
     std::vector<std::pair<TSymbolRef, TType>> FHelpers; // the last in scope first
+    // The unit each unit's uses name, by the using unit and the name in small letters.
+    mutable std::unordered_map<const TUnit*, std::unordered_map<std::string, std::shared_ptr<const TUnit>>> FUnitFound;
     bool FHelpersKnown = false;
     int FDepth = 0; // resolutions under way, against a text that names itself
 };

@@ -583,22 +583,30 @@ void TResolver::KnowHelpers()
         return;
     FHelpersKnown = true;
     const std::shared_ptr<const TUnit>& unit = FAnalysis->Unit;
-    const auto addFrom = [&](const std::shared_ptr<const TUnit>& u, bool own) {
-        for (auto it = u->Helpers.rbegin(); it != u->Helpers.rend(); ++it) {
-            if (!own && !(u->Symbols[*it].Flags & sfInterface))
-                continue;
-            const TSymbolRef h{u, *it};
-            FHelpers.emplace_back(h, Underlying(TypeFromText(u->Text(h->Type), h)));
-        }
-    };
-    // The last helper in scope wins: this unit's, then the used units' from the last.
-    addFrom(unit, true);
-    for (size_t i = unit->Uses.size(); i-- > 0;)
-        if (const auto used = UnitFor(*unit, unit->Text(unit->Uses[i].Name)))
-            addFrom(used, false);
-    for (const char* implicit : {"objpas", "system"})
-        if (const auto u = UnitFor(*unit, implicit); u && u->Path != unit->Path)
-            addFrom(u, false);
+    using THelpers = std::vector<std::pair<TSymbolRef, TType>>;
+    // The same for every question on the unit until a unit changes: each helper's type
+    // resolved once, not for each question (SysUtils alone has twenty of them).
+    const auto known = FUnits.Remember("helpers\n" + unit->Path, [&] {
+        auto helpers = std::make_shared<THelpers>();
+        const auto addFrom = [&](const std::shared_ptr<const TUnit>& u, bool own) {
+            for (auto it = u->Helpers.rbegin(); it != u->Helpers.rend(); ++it) {
+                if (!own && !(u->Symbols[*it].Flags & sfInterface))
+                    continue;
+                const TSymbolRef h{u, *it};
+                helpers->emplace_back(h, Underlying(TypeFromText(u->Text(h->Type), h)));
+            }
+        };
+        // The last helper in scope wins: this unit's, then the used units' from the last.
+        addFrom(unit, true);
+        for (size_t i = unit->Uses.size(); i-- > 0;)
+            if (const auto used = UnitFor(*unit, unit->Text(unit->Uses[i].Name)))
+                addFrom(used, false);
+        for (const char* implicit : {"objpas", "system"})
+            if (const auto u = UnitFor(*unit, implicit); u && u->Path != unit->Path)
+                addFrom(u, false);
+        return std::shared_ptr<const void>(std::move(helpers));
+    });
+    FHelpers = *std::static_pointer_cast<const THelpers>(known);
 }
 
 bool TResolver::SameType(const TType& a, const TType& b) const

@@ -28,12 +28,16 @@ std::string_view Trimmed(std::string_view s)
     return s;
 }
 
-// Blanks every byte of [from, to) but the line ends.
-void Blank(std::string& text, size_t from, size_t to)
+// Blanks every byte of [from, to) but the line ends; true when one was above 127.
+bool Blank(std::string& text, size_t from, size_t to)
 {
+    bool wide = false;
     for (size_t i = from; i < to && i < text.size(); ++i)
-        if (text[i] != '\n')
+        if (text[i] != '\n') {
+            wide = wide || static_cast<unsigned char>(text[i]) >= 128;
             text[i] = ' ';
+        }
+    return wide;
 }
 
 // One file read for one inclusion: its text is blanked in place as it is read.
@@ -52,6 +56,7 @@ public:
     {
         Read();
         FSource.Files[FFile].Text = std::move(FText);
+        FSource.Files[FFile].BlankedWide = FWide;
     }
 
 private:
@@ -99,7 +104,7 @@ private:
                             depth += (text[q] == '{') - (text[q] == '}');
                         close = depth == 0 ? q - 1 : std::string::npos;
                         const size_t end = close == std::string::npos ? n : close + 1;
-                        Blank(text, p, end);
+                        FWide = Blank(text, p, end) || FWide;
                         p = end;
                         continue;
                     }
@@ -109,7 +114,7 @@ private:
                     const size_t bodyEnd = close == std::string::npos ? n : close;
                     const std::string body = text.substr(bodyAt + 1, bodyEnd - bodyAt - 1);
                     Directive(body, p, end);
-                    Blank(Text(), p, end);
+                    FWide = Blank(Text(), p, end) || FWide;
                 }
                 p = end;
                 continue;
@@ -176,7 +181,7 @@ private:
     {
         if (at <= FInactiveFrom)
             return;
-        Blank(Text(), FInactiveFrom, at);
+        FWide = Blank(Text(), FInactiveFrom, at) || FWide;
         // The lines the code left out stands on: from the line after the directive when
         // nothing else is on its line, to the line before the closing one likewise.
         size_t from = FInactiveFrom, to = at;
@@ -320,6 +325,7 @@ private:
     const TSourceAccess& FAccess;
     int FDepth;
     std::string FText;
+    bool FWide = false;
     std::vector<size_t> FStarts; // where each line starts
     std::vector<TOpen> FOpen;
     size_t FInactiveFrom = 0;

@@ -32,6 +32,7 @@ struct TSourceFile {
     std::vector<TRegion> Inactive; // the code conditionals leave out, in text order
     uint32_t Parent = NoFile;      // the file that includes this one
     int IncludedAt = 0;            // the line of the {$I} in Parent
+    bool BlankedWide = false;      // a byte above 127 was blanked: Text's columns are not the file's characters
 };
 
 // In the text of one file, at offset At, the text of file Included is read.

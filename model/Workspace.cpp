@@ -392,6 +392,7 @@ void TWorkspace::LoadAll(const std::function<void(size_t, size_t)>& progress)
     if (FSettings.ReadLibrary)
         ReadAll(FFinder->LibraryUnits(), {}, nullptr);
     malloc_trim(0);
+    Forget(); // what was remembered while the units came in may have missed some
     {
         std::lock_guard lock(FReadyLock);
         FReady = true;
@@ -420,11 +421,14 @@ void TWorkspace::SetText(const std::string& path, std::string text)
     // Only the edited unit is read again: the others ask for its declarations when
     // they next resolve a name.
     const std::shared_ptr<TAnalysis> analysis = Read(unitPath, true);
-    TEntry& entry = EntryOf(unitPath);
-    std::lock_guard lock(entry.Lock);
-    entry.Tried = true;
-    entry.Unit = analysis ? analysis->Unit : nullptr;
-    entry.Full = analysis;
+    {
+        TEntry& entry = EntryOf(unitPath);
+        std::lock_guard lock(entry.Lock);
+        entry.Tried = true;
+        entry.Unit = analysis ? analysis->Unit : nullptr;
+        entry.Full = analysis;
+    }
+    Forget();
 }
 
 void TWorkspace::DropText(const std::string& path)
@@ -472,6 +476,7 @@ void TWorkspace::FileChanged(const std::string& path)
     }
     if (exists || unitPath != path)
         UnitOf(unitPath);
+    Forget();
 }
 
 std::string TWorkspace::IncludingUnit(const std::string& path)
@@ -584,6 +589,25 @@ void TWorkspace::WaitReady()
 {
     std::unique_lock lock(FReadyLock);
     FReadyWake.wait(lock, [&] { return FReady || !FLoading; });
+}
+
+std::shared_ptr<const void> TWorkspace::Remember(const std::string& key,
+                                                 const std::function<std::shared_ptr<const void>()>& make)
+{
+    {
+        std::lock_guard lock(FRememberedLock);
+        if (const auto it = FRemembered.find(key); it != FRemembered.end())
+            return it->second;
+    }
+    std::shared_ptr<const void> made = make(); // may read units: not under the lock
+    std::lock_guard lock(FRememberedLock);
+    return FRemembered.emplace(key, std::move(made)).first->second;
+}
+
+void TWorkspace::Forget()
+{
+    std::lock_guard lock(FRememberedLock);
+    FRemembered.clear();
 }
 
 } // namespace model

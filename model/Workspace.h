@@ -75,6 +75,7 @@ struct TReference {
     TSpan Where;
     bool Written = false;     // assigned to
     bool Declaration = false; // the declaration's own name (a head, a body)
+    bool Ascii = false;       // its line is ASCII up to its end: byte columns are characters
 };
 
 struct TCompletion {
@@ -161,6 +162,8 @@ public:
     std::shared_ptr<const TUnit> UnitOf(const std::string& path);
     // The unit a uses clause in from names (TUnitSource).
     std::shared_ptr<const TUnit> UnitNamed(const TUnit& from, std::string_view name) override;
+    std::shared_ptr<const void> Remember(const std::string& key,
+                                         const std::function<std::shared_ptr<const void>()>& make) override;
     // Everything known of the file's unit, every name of its code included. For an
     // include file, the unit that includes it (or the file alone when no unit does).
     std::shared_ptr<const TAnalysis> AnalysisOf(const std::string& path);
@@ -254,6 +257,10 @@ private:
     std::unordered_map<std::string, std::string> FTexts;               // editors' texts, by path
     mutable std::mutex FFoundLock;
     mutable std::unordered_map<std::string, std::string> FFound;       // "dir\nname" -> unit path
+    // What resolvers remember across questions, dropped whenever a unit changes.
+    std::mutex FRememberedLock;
+    std::unordered_map<std::string, std::shared_ptr<const void>> FRemembered;
+    void Forget();
     mutable std::mutex FCacheLock;
     std::vector<std::pair<std::string, std::shared_ptr<const TAnalysis>>> FCache; // analyses, newest last
 };

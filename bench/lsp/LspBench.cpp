@@ -244,8 +244,14 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
     for (const char c : text)
         lines += c == '\n';
     std::vector<double> initialize, symbols, outline, definition, resident;
-    // A routine of the unit called in it: the name after "procedure T...." somewhere below.
-    const auto calls = PlacesOf(text, "inherited Create", 1);
+    // A method of the unit's class called in another of its methods: InvalidateCell of
+    // grids.pas, else the first "inherited Create" (a call in any unit of the LCL).
+    auto calls = PlacesOf(text, "      InvalidateCell(FCol, FRow);", 1);
+    int shift = 6;
+    if (calls.empty()) {
+        calls = PlacesOf(text, "inherited Create", 1);
+        shift = 10;
+    }
     for (int run = 0; run < 11; ++run) {
         const auto sent = TClock::now();
         auto client = std::make_unique<TLspClient>(std::vector<std::string> {tembra, "lsp"});
@@ -267,15 +273,15 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
                                     {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", " "}}}}});
         client->Request("textDocument/documentSymbol", doc);
         outline.push_back(Ms(client->LastArrival() - started));
+        // Once the model has read what the unit uses, as it stays while the user works.
+        client->WaitFor(IsModelReady, 60000);
         if (!calls.empty()) {
-            const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].first, calls[0].second + 10);
+            const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].first, calls[0].second + shift);
             client->Request("textDocument/definition", at); // the unit read after the edit
             started = TClock::now();
             client->Request("textDocument/definition", at);
             definition.push_back(Ms(client->LastArrival() - started));
         }
-        // Once the model has read what the unit uses, as it stays while the user works.
-        client->WaitFor(IsModelReady, 60000);
         client->Request("textDocument/hover", lsp_test::DocumentAt(uri, 0, 0));
         resident.push_back(static_cast<double>(ResidentKiB(client->Pid())) / 1024);
         client->Request("shutdown");
