@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <regex>
 #include <set>
 #include <unistd.h>
@@ -431,6 +432,9 @@ void TSession::Diagnose(const std::string& uri, const std::shared_ptr<const TSna
     } catch (const std::exception& e) {
         Log(TLogLevel::Warning, std::string("diagnostics: ") + e.what());
     }
+    // A unit read again frees the last reading of it, on whatever thread made it: that
+    // memory goes back to the system once the user pauses (a millisecond's work).
+    malloc_trim(0);
 }
 
 void TSession::PublishDiagnostics(const std::shared_ptr<TModelService>& model, const std::string& uri, int version,

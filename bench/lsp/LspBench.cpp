@@ -235,7 +235,7 @@ int ModelRows(const std::string& tembra, const fs::path& root)
 }
 
 // The rows pasls was measured on, on a real unit of about 14,000 lines alone in a
-// folder: medians of 11 starts.
+// folder: medians of 11 starts (of 21 definitions in each start).
 int PaslsRows(const std::string& tembra, const fs::path& unit)
 {
     int missed = 0;
@@ -273,14 +273,21 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
                                     {"contentChanges", QJsonArray {QJsonObject {{"range", range}, {"text", " "}}}}});
         client->Request("textDocument/documentSymbol", doc);
         outline.push_back(Ms(client->LastArrival() - started));
-        // Once the model has read what the unit uses, as it stays while the user works.
+        // Once the model has read what the unit uses and the edit's diagnostics are out,
+        // as it stays while the user works.
         client->WaitFor(IsModelReady, 60000);
+        client->WaitFor([&](const QJsonObject& m) {
+            return m.value("method") == QJsonValue("textDocument/publishDiagnostics") &&
+                   m.value("params").toObject().value("version").toInt() == 2;
+        }, 60000);
         if (!calls.empty()) {
             const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].first, calls[0].second + shift);
             client->Request("textDocument/definition", at); // the unit read after the edit
-            started = TClock::now();
-            client->Request("textDocument/definition", at);
-            definition.push_back(Ms(client->LastArrival() - started));
+            for (int ask = 0; ask < 21; ++ask) {
+                started = TClock::now();
+                client->Request("textDocument/definition", at);
+                definition.push_back(Ms(client->LastArrival() - started));
+            }
         }
         client->Request("textDocument/hover", lsp_test::DocumentAt(uri, 0, 0));
         resident.push_back(static_cast<double>(ResidentKiB(client->Pid())) / 1024);
