@@ -2,6 +2,7 @@
 
 #include "index/scan/ScanWords.h"
 #include "model/RunProgram.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,14 +14,6 @@
 namespace model {
 
 namespace {
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = tagindex::scan::FoldCase(c);
-    return out;
-}
 
 // The symbols each {$mode} defines; the default mode (fpc) defines none of them.
 struct TMode {
@@ -249,8 +242,8 @@ private:
                 return std::nullopt;
             int order;
             if (left->IsText || right->IsText) {
-                const std::string a = left->IsText ? Lowered(left->Text) : std::to_string(left->Number);
-                const std::string b = right->IsText ? Lowered(right->Text) : std::to_string(right->Number);
+                const std::string a = left->IsText ? platform::LowerCase(left->Text) : std::to_string(left->Number);
+                const std::string b = right->IsText ? platform::LowerCase(right->Text) : std::to_string(right->Number);
                 order = a < b ? -1 : a > b ? 1 : 0;
             } else {
                 order = left->Number < right->Number ? -1 : left->Number > right->Number ? 1 : 0;
@@ -382,7 +375,7 @@ private:
 
     int64_t SizeOf(const std::string& type) const
     {
-        const std::string t = Lowered(type);
+        const std::string t = platform::LowerCase(type);
         const TCpu* cpu = CpuOf(FTarget);
         const int pointer = cpu ? cpu->PointerSize : 8;
         if (t == "pointer" || t == "ptrint" || t == "ptruint" || t == "sizeint" || t == "sizeuint" ||
@@ -414,16 +407,16 @@ private:
 
 void TDefines::Define(std::string_view name, std::string_view value)
 {
-    FSymbols[Lowered(name)] = std::string(value);
+    FSymbols[platform::LowerCase(name)] = std::string(value);
 }
 
-void TDefines::Undefine(std::string_view name) { FSymbols.erase(Lowered(name)); }
+void TDefines::Undefine(std::string_view name) { FSymbols.erase(platform::LowerCase(name)); }
 
-bool TDefines::Defined(std::string_view name) const { return FSymbols.count(Lowered(name)) != 0; }
+bool TDefines::Defined(std::string_view name) const { return FSymbols.count(platform::LowerCase(name)) != 0; }
 
 const std::string* TDefines::Value(std::string_view name) const
 {
-    const auto it = FSymbols.find(Lowered(name));
+    const auto it = FSymbols.find(platform::LowerCase(name));
     return it == FSymbols.end() ? nullptr : &it->second;
 }
 

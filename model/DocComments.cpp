@@ -1,5 +1,7 @@
 #include "model/DocComments.h"
 
+#include "platform/Ansi.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -24,28 +26,19 @@ std::vector<std::string_view> LinesOf(std::string_view text)
     return lines;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 
 // Lines with the indentation they share taken out, blank lines at either end dropped.
 std::string Joined(std::vector<std::string> lines)
 {
-    while (!lines.empty() && Trim(lines.front()).empty())
+    while (!lines.empty() && platform::TrimView(lines.front()).empty())
         lines.erase(lines.begin());
-    while (!lines.empty() && Trim(lines.back()).empty())
+    while (!lines.empty() && platform::TrimView(lines.back()).empty())
         lines.pop_back();
     size_t indent = std::string::npos;
     for (const std::string& l : lines) {
-        if (Trim(l).empty())
+        if (platform::TrimView(l).empty())
             continue;
         size_t n = 0;
         while (n < l.size() && (l[n] == ' ' || l[n] == '\t'))
@@ -80,15 +73,15 @@ std::string BlockText(std::string_view comment)
         comment.remove_prefix(1);
     std::vector<std::string> lines;
     for (std::string_view l : LinesOf(comment)) {
-        const std::string_view t = Trim(l);
+        const std::string_view t = platform::TrimView(l);
         if (StartsWith(t, "* ") || t == "*")
             l = t.substr(1);
         lines.emplace_back(l);
     }
     if (lines.empty())
-        return std::string(Trim(comment));
+        return std::string(platform::TrimView(comment));
     // The first line follows the comment's mark; the others share their indentation.
-    const std::string first(Trim(lines.front()));
+    const std::string first(platform::TrimView(lines.front()));
     lines.erase(lines.begin());
     const std::string rest = Joined(lines);
     return rest.empty() ? first : first.empty() ? rest : first + "\n" + rest;
@@ -105,11 +98,11 @@ std::string DocComment(std::string_view text, const TRegion& region)
     // Above: "//" lines, or a block comment that ends on the line just above.
     int i = first - 1;
     if (i >= 0) {
-        const std::string_view above = Trim(lines[static_cast<size_t>(i)]);
+        const std::string_view above = platform::TrimView(lines[static_cast<size_t>(i)]);
         if (StartsWith(above, "//")) {
             std::vector<std::string> comment;
-            for (; i >= 0 && StartsWith(Trim(lines[static_cast<size_t>(i)]), "//"); --i) {
-                std::string_view l = Trim(lines[static_cast<size_t>(i)]);
+            for (; i >= 0 && StartsWith(platform::TrimView(lines[static_cast<size_t>(i)]), "//"); --i) {
+                std::string_view l = platform::TrimView(lines[static_cast<size_t>(i)]);
                 l.remove_prefix(StartsWith(l, "///") ? 3 : 2);
                 comment.insert(comment.begin(), std::string(l));
             }
@@ -124,8 +117,8 @@ std::string DocComment(std::string_view text, const TRegion& region)
                 const std::string_view l = lines[static_cast<size_t>(j)];
                 block.insert(0, std::string(l) + (j == i ? "" : "\n"));
                 const size_t at = l.find(open);
-                if (at != std::string_view::npos && Trim(l.substr(0, at)).empty()) {
-                    const std::string_view comment = Trim(block);
+                if (at != std::string_view::npos && platform::TrimView(l.substr(0, at)).empty()) {
+                    const std::string_view comment = platform::TrimView(block);
                     if (StartsWith(comment, brace ? "{$" : "(*$"))
                         return {}; // a directive
                     return BlockText(comment);
@@ -138,14 +131,14 @@ std::string DocComment(std::string_view text, const TRegion& region)
     if (last >= 0 && last < static_cast<int>(lines.size())) {
         const std::string_view l = lines[static_cast<size_t>(last)];
         const size_t from = std::min(l.size(), static_cast<size_t>(std::max(region.EndColumn - 1, 0)));
-        std::string_view rest = Trim(l.substr(from));
+        std::string_view rest = platform::TrimView(l.substr(from));
         if (StartsWith(rest, ";"))
-            rest = Trim(rest.substr(1));
+            rest = platform::TrimView(rest.substr(1));
         if (StartsWith(rest, "//")) {
             rest.remove_prefix(StartsWith(rest, "///") ? 3 : 2);
             if (StartsWith(rest, "<"))
                 rest.remove_prefix(1);
-            return std::string(Trim(rest));
+            return std::string(platform::TrimView(rest));
         }
         if ((StartsWith(rest, "{") && !StartsWith(rest, "{$") && EndsWith(rest, "}")) ||
             (StartsWith(rest, "(*") && !StartsWith(rest, "(*$") && EndsWith(rest, "*)")))

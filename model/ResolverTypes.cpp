@@ -4,6 +4,7 @@
 
 #include "index/scan/Lexer.h"
 #include "index/scan/ScanWords.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -18,14 +19,6 @@ using tagindex::scan::FoldCase;
 using tagindex::scan::TFoldedEqual;
 
 namespace {
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = FoldCase(c);
-    return out;
-}
 
 TType Named(const TSymbolRef& symbol)
 {
@@ -266,7 +259,7 @@ TType TResolver::ReadType(TTypeTokens& in, const TContext& context, int depth)
         readArgs(args);
     }
     if (hits.empty())
-        return first.Text.empty() ? TType() : BasicType(Lowered(first.Text));
+        return first.Text.empty() ? TType() : BasicType(platform::LowerCase(first.Text));
     const TSymbolRef& s = hits.front().Symbol;
     if (IsSymbol(in.Peek(), ".."))
         return BasicType("ordinal");
@@ -410,7 +403,7 @@ TType TResolver::TypeOfStep(uint32_t step)
     case TStepKind::Inherited: {
         const std::vector<THit>& hits = Hits(step);
         if (hits.empty()) {
-            const std::string name = Lowered(FAnalysis->NameOf(st));
+            const std::string name = platform::LowerCase(FAnalysis->NameOf(st));
             if (FamilyOf(name) != TFamily::None || name == "variant")
                 type = BasicType(name); // a cast to a type of the compiler's own: Integer(X)
             break;
@@ -488,7 +481,7 @@ TType TResolver::OperatorType(const TStep& op)
 {
     const uint32_t leftStep = FAnalysis->Args[op.Args], rightStep = FAnalysis->Args[op.Args + 1];
     const TType left = TypeOfStep(leftStep), right = TypeOfStep(rightStep);
-    const std::string symbol = Lowered(FAnalysis->NameOf(op));
+    const std::string symbol = platform::LowerCase(FAnalysis->NameOf(op));
     // A record's or class's own operator ("class operator +"), of either operand's type.
     for (const TType* side : {&left, &right}) {
         const TType u = Underlying(*side);
@@ -839,7 +832,7 @@ bool IsBuiltIn(std::string_view name)
         "objcprotocol", "insert", "delete", "getmem", "freemem", "fillchar", "move", "halt", "runerror",
         "true", "false", "nil", "self", "result", "unaligned", "volatile",
     };
-    return names.count(Lowered(name)) != 0;
+    return names.count(platform::LowerCase(name)) != 0;
 }
 
 const std::vector<std::string_view>& Keywords()

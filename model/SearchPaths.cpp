@@ -1,6 +1,8 @@
 #include "model/SearchPaths.h"
 
 #include "index/scan/ScanWords.h"
+#include "model/Files.h"
+#include "platform/Ansi.h"
 #include "platform/TextFile.h"
 
 #include <expat.h>
@@ -15,29 +17,6 @@ namespace fs = std::filesystem;
 namespace model {
 
 namespace {
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = tagindex::scan::FoldCase(c);
-    return out;
-}
-
-std::string Trim(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-bool IsDirectory(const std::string& path)
-{
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
 
 std::string Home()
 {
@@ -91,7 +70,7 @@ std::string ConfigMacros(std::string text, const TTarget& target)
         {"$fpcsubarch", ""}, {"$fpcmemorymodel", ""}};
     for (const auto& [name, value] : macros) {
         for (;;) {
-            const std::string lower = Lowered(text);
+            const std::string lower = platform::LowerCase(text);
             const size_t at = lower.find(name);
             if (at == std::string::npos)
                 break;
@@ -120,14 +99,14 @@ void ReadConfig(const std::string& path, const TTarget& target, TDefines& define
     const auto active = [&] { return open.empty() || open.back().Active; };
     std::istringstream lines(text);
     for (std::string raw; std::getline(lines, raw);) {
-        const std::string line = Trim(raw);
+        const std::string line = platform::Trim(raw);
         if (line.empty())
             continue;
         if (line[0] == '#') {
             std::string word, arg;
             std::istringstream in(line.substr(1));
             in >> word >> arg;
-            word = Lowered(word);
+            word = platform::LowerCase(word);
             if (word == "ifdef" || word == "ifndef") {
                 const bool parent = active();
                 const bool holds = defines.Defined(arg) == (word == "ifdef");
@@ -152,18 +131,18 @@ void ReadConfig(const std::string& path, const TTarget& target, TDefines& define
         if (!active() || line[0] != '-' || line.size() < 3)
             continue;
         const std::string option = line.substr(0, 3);
-        const std::string value = ConfigMacros(Trim(line.substr(3)), target);
+        const std::string value = ConfigMacros(platform::Trim(line.substr(3)), target);
         if (option == "-Fu")
             AddFolder(out.Units, Absolute(value, dir));
         else if (option == "-Fi")
             AddFolder(out.Includes, Absolute(value, dir));
         else if (line.compare(0, 2, "-d") == 0) {
-            const std::string symbol = Trim(line.substr(2));
+            const std::string symbol = platform::Trim(line.substr(2));
             defines.Define(symbol);
             out.Defines.push_back(symbol);
         } else if (line.compare(0, 2, "-u") == 0) {
-            defines.Undefine(Trim(line.substr(2)));
-            out.Undefines.push_back(Trim(line.substr(2)));
+            defines.Undefine(platform::Trim(line.substr(2)));
+            out.Undefines.push_back(platform::Trim(line.substr(2)));
         }
     }
 }
@@ -210,7 +189,7 @@ struct TLazarusReader {
             {"$(lazarusdir)", LazarusDir}, {"$(fpcver)", Target->Version}};
         for (const auto& [name, replacement] : macros) {
             for (;;) {
-                const size_t at = Lowered(value).find(name);
+                const size_t at = platform::LowerCase(value).find(name);
                 if (at == std::string::npos)
                     break;
                 if (replacement.empty())
@@ -225,7 +204,7 @@ struct TLazarusReader {
     {
         std::istringstream in(list);
         for (std::string part; std::getline(in, part, ';');) {
-            const std::string expanded = Expand(Trim(part));
+            const std::string expanded = Expand(platform::Trim(part));
             if (!expanded.empty())
                 AddFolder(to, Absolute(expanded, Dir));
         }

@@ -2,6 +2,8 @@
 
 #include "index/scan/ScanWords.h"
 #include "index/scan/UnitText.h"
+#include "model/Files.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,21 +14,6 @@ namespace model {
 namespace {
 
 constexpr int MaxIncludeDepth = 16;
-
-std::string DirOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 // Blanks every byte of [from, to) but the line ends; true when one was above 127.
 bool Blank(std::string& text, size_t from, size_t to)
@@ -219,7 +206,7 @@ private:
         std::string name = body.substr(0, n);
         for (char& c : name)
             c = tagindex::scan::FoldCase(c);
-        const std::string_view arg = Trimmed(std::string_view(body).substr(n));
+        const std::string_view arg = platform::TrimView(std::string_view(body).substr(n));
         // The first word of the argument: "{$IFDEF DEBUG} debug only" tests DEBUG.
         std::string_view word = arg;
         for (size_t i = 0; i < word.size(); ++i)
@@ -273,7 +260,7 @@ private:
             // "{$define X}", "{$define X := value}" (a macro)
             const size_t assign = arg.find(":=");
             if (assign != std::string_view::npos)
-                FDefines.Define(Trimmed(arg.substr(0, assign)), Trimmed(arg.substr(assign + 2)));
+                FDefines.Define(platform::TrimView(arg.substr(0, assign)), platform::TrimView(arg.substr(assign + 2)));
             else if (!word.empty())
                 FDefines.Define(word);
         } else if (name == "undef") {

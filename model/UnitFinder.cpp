@@ -1,6 +1,8 @@
 #include "model/UnitFinder.h"
 
 #include "index/scan/ScanWords.h"
+#include "model/Files.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +15,6 @@ namespace model {
 
 namespace {
 
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = tagindex::scan::FoldCase(c);
-    return out;
-}
-
 std::string_view Extension(std::string_view name)
 {
     const size_t dot = name.rfind('.');
@@ -28,12 +22,6 @@ std::string_view Extension(std::string_view name)
     if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot))
         return {};
     return name.substr(dot);
-}
-
-std::string DirOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string FileNameOf(std::string_view path)
@@ -66,13 +54,13 @@ bool Below(const std::string& path, const std::string& root)
 
 bool IsUnitFileName(std::string_view name)
 {
-    const std::string ext = Lowered(Extension(name));
+    const std::string ext = platform::LowerCase(Extension(name));
     return ext == ".pas" || ext == ".pp" || ext == ".p" || ext == ".lpr" || ext == ".dpr";
 }
 
 bool IsSourceFileName(std::string_view name)
 {
-    return IsUnitFileName(name) || Lowered(Extension(name)) == ".inc";
+    return IsUnitFileName(name) || platform::LowerCase(Extension(name)) == ".inc";
 }
 
 int TUnitFinder::TargetFit(std::string_view path, const TTarget& target)
@@ -97,7 +85,7 @@ int TUnitFinder::TargetFit(std::string_view path, const TTarget& target)
         size_t end = path.find('/', at);
         if (end == std::string_view::npos)
             end = path.size();
-        const std::string part = Lowered(path.substr(at, end - at));
+        const std::string part = platform::LowerCase(path.substr(at, end - at));
         at = end + 1;
         if (part == target.Os)
             fit += 8;
@@ -155,7 +143,7 @@ void TUnitFinder::Walk(const std::string& root, TOrigin origin, bool recursive)
         if (IsSourceFileName(name) && it->is_regular_file(ec)) {
             Index(it->path().string(), origin);
         } else if (origin == TOrigin::Workspace) {
-            const std::string ext = Lowered(Extension(name));
+            const std::string ext = platform::LowerCase(Extension(name));
             if ((ext == ".lpi" || ext == ".lpk") && it->is_regular_file(ec))
                 FLazarusFiles.push_back(it->path().string());
         }
@@ -187,9 +175,9 @@ void TUnitFinder::Index(const std::string& path, TOrigin origin)
     const auto id = static_cast<uint32_t>(FAll.size());
     FAll.push_back({path, origin, fit});
     FIds.emplace(path, id);
-    FFiles[Lowered(name)].push_back(id);
+    FFiles[platform::LowerCase(name)].push_back(id);
     if (IsUnitFileName(name))
-        FUnits[Lowered(name.substr(0, name.size() - Extension(name).size()))].push_back(id);
+        FUnits[platform::LowerCase(name.substr(0, name.size() - Extension(name).size()))].push_back(id);
 }
 
 std::vector<std::string> TUnitFinder::WorkspaceUnits() const
@@ -254,7 +242,7 @@ const TUnitFinder::TFile* TUnitFinder::Best(const std::vector<uint32_t>& files, 
 std::string TUnitFinder::FindUnit(std::string_view name, const std::string& fromPath) const
 {
     std::shared_lock lock(FLock);
-    const auto it = FUnits.find(Lowered(name));
+    const auto it = FUnits.find(platform::LowerCase(name));
     if (it == FUnits.end())
         return {};
     const std::vector<uint32_t>& files = it->second;
@@ -282,11 +270,11 @@ std::string TUnitFinder::FindInclude(const std::string& name, const std::string&
         std::vector<std::string> candidates{base};
         // On a system whose names have case, a file written "Foo.INC" is often "foo.inc".
         const size_t slash = base.rfind('/');
-        candidates.push_back(base.substr(0, slash + 1) + Lowered(base.substr(slash + 1)));
+        candidates.push_back(base.substr(0, slash + 1) + platform::LowerCase(base.substr(slash + 1)));
         if (!hasExtension)
             for (const char* ext : {".inc", ".pp", ".pas"}) {
                 candidates.push_back(base + ext);
-                candidates.push_back(base.substr(0, slash + 1) + Lowered(base.substr(slash + 1)) + ext);
+                candidates.push_back(base.substr(0, slash + 1) + platform::LowerCase(base.substr(slash + 1)) + ext);
             }
         for (const std::string& c : candidates)
             if (IsRegularFile(c))
@@ -301,7 +289,7 @@ std::string TUnitFinder::FindInclude(const std::string& name, const std::string&
     // Anywhere in the tree, the nearest to the including file: FPC's own sources and
     // many packages pass their include folders to the compiler on its command line.
     std::shared_lock lock(FLock);
-    const std::string file = Lowered(FileNameOf(n));
+    const std::string file = platform::LowerCase(FileNameOf(n));
     for (const std::string& candidate : hasExtension ? std::vector<std::string>{file}
                                                      : std::vector<std::string>{file + ".inc", file + ".pp", file + ".pas", file}) {
         const auto it = FFiles.find(candidate);

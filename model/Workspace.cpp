@@ -4,6 +4,8 @@
 
 #include "index/scan/ParallelScan.h"
 #include "index/scan/ScanWords.h"
+#include "model/Files.h"
+#include "platform/Ansi.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -16,26 +18,6 @@ namespace fs = std::filesystem;
 namespace model {
 
 namespace {
-
-std::string Lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = tagindex::scan::FoldCase(c);
-    return out;
-}
-
-std::string DirOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-bool IsDirectory(const std::string& path)
-{
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
 
 // The newest of the folders below base whose names are versions ("3.2.2"), the
 // target's version first.
@@ -136,14 +118,14 @@ void TWorkspace::MakeFinder()
         std::unordered_map<std::string, std::string> known; // package name in small letters -> .lpk
         const auto learn = [&](const std::vector<std::string>& files) {
             for (const std::string& f : files)
-                if (f.size() > 4 && Lowered(f.substr(f.size() - 4)) == ".lpk")
-                    known.emplace(Lowered(LazarusPackageName(f)), f);
+                if (f.size() > 4 && platform::LowerCase(f.substr(f.size() - 4)) == ".lpk")
+                    known.emplace(platform::LowerCase(LazarusPackageName(f)), f);
         };
         learn(FFinder->LazarusFiles());
         bool lazarusKnown = false;
         std::unordered_set<std::string> read;
         for (size_t i = 0; i < projects.Packages.size() && i < 256; ++i) {
-            const std::string name = Lowered(projects.Packages[i]);
+            const std::string name = platform::LowerCase(projects.Packages[i]);
             if (!read.insert(name).second)
                 continue;
             if (!known.count(name) && !lazarusKnown && !lazarus.empty()) {
@@ -264,7 +246,7 @@ std::shared_ptr<const TUnit> TWorkspace::UnitNamed(const TUnit& from, std::strin
             if (auto u = UnitOf(path))
                 return u;
         }
-    const std::string key = DirOf(from.Path) + "\n" + Lowered(name);
+    const std::string key = DirOf(from.Path) + "\n" + platform::LowerCase(name);
     std::string path;
     {
         std::lock_guard lock(FFoundLock);
@@ -372,7 +354,7 @@ void TWorkspace::LoadAll(const std::function<void(size_t, size_t)>& progress)
             for (const TUse& use : u->Uses)
                 used.emplace_back(u->Text(use.Name));
             for (const std::string& n : used) {
-                if (!asked.insert(DirOf(u->Path) + "\n" + Lowered(n)).second)
+                if (!asked.insert(DirOf(u->Path) + "\n" + platform::LowerCase(n)).second)
                     continue;
                 std::string path;
                 for (const TUse& use : u->Uses)

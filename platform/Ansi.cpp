@@ -83,7 +83,16 @@ std::string TrimRight(std::string_view s)
     return std::string(s.substr(0, n));
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeftView(s)); }
+std::string_view TrimView(std::string_view s)
+{
+    s = TrimLeftView(s);
+    size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1]))
+        --n;
+    return s.substr(0, n);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::string LowerCase(std::string_view s)
 {

@@ -8,6 +8,7 @@ namespace platform {
 
 // Removes leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view s);
+std::string_view TrimView(std::string_view s);
 // Removes leading characters of codes 0 to 32.
 std::string TrimLeft(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
