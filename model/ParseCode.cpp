@@ -452,33 +452,9 @@ uint32_t TParser::Designator(uint32_t first)
             Take();
             step = NameStep(Take(), step);
         } else if (IsSymbol(t, "(")) {
-            const TSourceToken open = Take();
-            std::vector<uint32_t> args;
-            Arguments(")", args);
-            step = Step(TStepKind::Call, open, step);
-            if (step != None && IsSymbol(FLast, ")") && FLast.Seq > open.Seq) {
-                FOut.Steps[step].EndLine = FLast.Line;
-                FOut.Steps[step].EndColumn = FLast.Column + 1;
-            }
-            if (step != None) {
-                FOut.Steps[step].Args = static_cast<uint32_t>(FOut.Args.size());
-                FOut.Steps[step].ArgCount = static_cast<uint16_t>(std::min<size_t>(args.size(), 0xffff));
-                FOut.Args.insert(FOut.Args.end(), args.begin(), args.end());
-            }
+            step = ArgumentsStep(TStepKind::Call, ")", step);
         } else if (IsSymbol(t, "[")) {
-            const TSourceToken open = Take();
-            std::vector<uint32_t> args;
-            Arguments("]", args);
-            step = Step(TStepKind::Index, open, step);
-            if (step != None && IsSymbol(FLast, "]") && FLast.Seq > open.Seq) {
-                FOut.Steps[step].EndLine = FLast.Line;
-                FOut.Steps[step].EndColumn = FLast.Column + 1;
-            }
-            if (step != None) {
-                FOut.Steps[step].Args = static_cast<uint32_t>(FOut.Args.size());
-                FOut.Steps[step].ArgCount = static_cast<uint16_t>(std::min<size_t>(args.size(), 0xffff));
-                FOut.Args.insert(FOut.Args.end(), args.begin(), args.end());
-            }
+            step = ArgumentsStep(TStepKind::Index, "]", step);
         } else if (IsSymbol(t, "^")) {
             step = Step(TStepKind::Deref, Take(), step);
         } else if (IsSymbol(t, "<") && GenericArgsAt(0)) {
@@ -487,6 +463,24 @@ uint32_t TParser::Designator(uint32_t first)
             return step;
         }
     }
+}
+
+uint32_t TParser::ArgumentsStep(TStepKind kind, std::string_view close, uint32_t prev)
+{
+    const TSourceToken open = Take();
+    std::vector<uint32_t> args;
+    Arguments(close, args);
+    const uint32_t step = Step(kind, open, prev);
+    if (step == None)
+        return step;
+    if (IsSymbol(FLast, close) && FLast.Seq > open.Seq) {
+        FOut.Steps[step].EndLine = FLast.Line;
+        FOut.Steps[step].EndColumn = FLast.Column + 1;
+    }
+    FOut.Steps[step].Args = static_cast<uint32_t>(FOut.Args.size());
+    FOut.Steps[step].ArgCount = static_cast<uint16_t>(std::min<size_t>(args.size(), 0xffff));
+    FOut.Args.insert(FOut.Args.end(), args.begin(), args.end());
+    return step;
 }
 
 void TParser::Arguments(std::string_view close, std::vector<uint32_t>& args)

@@ -218,10 +218,9 @@ bool TParser::GenericArgsAt(unsigned k)
     return false;
 }
 
-void TParser::GenericArgs()
+void TParser::TypeList(std::string_view close)
 {
-    Take(); // "<"
-    while (!AtEnd() && !PeekSymbol(">")) {
+    while (!AtEnd() && !PeekSymbol(close)) {
         if (TakeSymbol(","))
             continue;
         const uint32_t before = Peek().Seq;
@@ -229,7 +228,13 @@ void TParser::GenericArgs()
         if (Peek().Seq == before)
             Take();
     }
-    TakeSymbol(">");
+    TakeSymbol(close);
+}
+
+void TParser::GenericArgs()
+{
+    Take(); // "<"
+    TypeList(">");
 }
 
 uint32_t TParser::TypeName()
@@ -290,17 +295,8 @@ std::string TParser::TypeSpec(uint32_t owner, bool inProperty)
     const TSourceToken& t = Peek();
     if (IsWord(t, "array")) {
         Take();
-        if (TakeSymbol("[")) {
-            while (!AtEnd() && !PeekSymbol("]")) {
-                if (TakeSymbol(","))
-                    continue;
-                const uint32_t before = Peek().Seq;
-                TypeSpec();
-                if (Peek().Seq == before)
-                    Take();
-            }
-            TakeSymbol("]");
-        }
+        if (TakeSymbol("["))
+            TypeList("]");
         if (TakeWord("of")) {
             if (!TakeWord("const"))
                 TypeSpec(owner);

@@ -500,19 +500,23 @@ void TParser::TypeSection()
     }
 }
 
+bool TParser::TakeBetweenDeclarations()
+{
+    if (TakeSymbol(";"))
+        return true;
+    if (!PeekSymbol("["))
+        return false;
+    std::vector<uint32_t> ignored;
+    Take();
+    Arguments("]", ignored);
+    return true;
+}
+
 void TParser::ConstSection(TSymbolKind kind)
 {
-    while (IsName(Peek()) || PeekSymbol(";") || PeekSymbol("[")) {
-        if (TakeSymbol(";"))
-            continue;
-        if (PeekSymbol("[")) {
-            std::vector<uint32_t> ignored;
-            Take();
-            Arguments("]", ignored);
-            continue;
-        }
-        ConstDecl(kind);
-    }
+    while (IsName(Peek()) || PeekSymbol(";") || PeekSymbol("["))
+        if (!TakeBetweenDeclarations())
+            ConstDecl(kind);
 }
 
 void TParser::ConstDecl(TSymbolKind kind)
@@ -542,17 +546,9 @@ void TParser::ConstDecl(TSymbolKind kind)
 
 void TParser::VarSection(TSymbolKind kind)
 {
-    while (IsName(Peek()) || PeekSymbol(";") || PeekSymbol("[")) {
-        if (TakeSymbol(";"))
-            continue;
-        if (PeekSymbol("[")) {
-            std::vector<uint32_t> ignored;
-            Take();
-            Arguments("]", ignored);
-            continue;
-        }
-        VarDecl(kind, 0);
-    }
+    while (IsName(Peek()) || PeekSymbol(";") || PeekSymbol("["))
+        if (!TakeBetweenDeclarations())
+            VarDecl(kind, 0);
 }
 
 void TParser::VarDecl(TSymbolKind kind, uint16_t flags)

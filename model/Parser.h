@@ -65,6 +65,8 @@ private:
     // the text ended.
     void DeclarationSections(bool inRoutine);
     void TypeSection();
+    // A stray ";" or an attribute "[...]" between declarations, taken; false for anything else.
+    bool TakeBetweenDeclarations();
     void ConstSection(TSymbolKind kind);
     void VarSection(TSymbolKind kind);
     void LabelSection();
@@ -89,6 +91,8 @@ private:
     // Whether "<" at Peek(k) opens generic arguments (names, commas, dots and nested
     // brackets up to a ">" that something a name can end on follows).
     bool GenericArgsAt(unsigned k);
+    // Types parted by commas up to close, which is taken too.
+    void TypeList(std::string_view close);
     void GenericArgs();
     // The text from first up to the last token taken, as written: comments left out,
     // every run of blanks one space. "" when nothing was taken since first.
@@ -137,6 +141,8 @@ private:
     uint32_t Designator(uint32_t first);
     // The arguments of "(...)" or "[...]" up to close; their value steps appended to args.
     void Arguments(std::string_view close, std::vector<uint32_t>& args);
+    // A call or index step after prev, from its opening bracket to close, with its arguments.
+    uint32_t ArgumentsStep(TStepKind kind, std::string_view close, uint32_t prev);
 
     TAnalysis& FOut;
     TUnit& FUnit;

@@ -100,12 +100,16 @@ TSpan TWorkspace::SpanOf(const TSymbolRef& symbol) const
     return {s.Unit->FileOf(s.Index), {sym.Line, sym.Column, sym.Line, sym.Column + length}};
 }
 
+TWorkspace::TStepPlace TWorkspace::StepPlace(const std::string& path, int line, int column)
+{
+    auto analysis = AnalysisOf(path);
+    const uint32_t step = analysis ? StepAt(*analysis, path, line, column) : None;
+    return {std::move(analysis), step};
+}
+
 std::vector<TSymbolRef> TWorkspace::SymbolsAt(const std::string& path, int line, int column, TSpan* name)
 {
-    const auto analysis = AnalysisOf(path);
-    if (!analysis)
-        return {};
-    const uint32_t step = StepAt(*analysis, path, line, column);
+    const auto [analysis, step] = StepPlace(path, line, column);
     if (step == None)
         return {};
     const TStep& st = analysis->Steps[step];
@@ -117,10 +121,7 @@ std::vector<TSymbolRef> TWorkspace::SymbolsAt(const std::string& path, int line,
 
 std::vector<TSpan> TWorkspace::Definition(const std::string& path, int line, int column)
 {
-    const auto analysis = AnalysisOf(path);
-    if (!analysis)
-        return {};
-    const uint32_t step = StepAt(*analysis, path, line, column);
+    const auto [analysis, step] = StepPlace(path, line, column);
     if (step == None)
         return {};
     const TStep& st = analysis->Steps[step];

@@ -1,6 +1,5 @@
 #include "model/UnitFinder.h"
 
-#include "index/scan/ScanWords.h"
 #include "model/Files.h"
 #include "platform/Ansi.h"
 

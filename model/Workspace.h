@@ -233,6 +233,12 @@ private:
     TDefines UnitDefines() const;
     // The step at a place of an analysed file, and the file's index in it.
     uint32_t StepAt(const TAnalysis& analysis, const std::string& path, int line, int column) const;
+    // The analysis of path and the step at a place of it; Step is None when there is none.
+    struct TStepPlace {
+        std::shared_ptr<const TAnalysis> Analysis;
+        uint32_t Step;
+    };
+    TStepPlace StepPlace(const std::string& path, int line, int column);
     TSpan SpanOf(const TSymbolRef& symbol) const;
     // A routine head's body, from a whole reading of its unit; none when it has none.
     TSymbolRef BodyOf(const TSymbolRef& head);
