@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ public:
 private:
     uint64_t FState;
 };
+
+// The nouns and verbs of the business units the generators write.
+inline const std::vector<std::string> LedgerNouns = {"Customer", "Invoice", "Ledger", "Account", "Order",
+                                                     "Stock", "Report", "Journal", "Payment", "Supplier",
+                                                     "Budget", "Voucher", "Period", "Batch"};
+inline const std::vector<std::string> LedgerVerbs = {"Load", "Save", "Post", "Refresh", "Validate", "Find", "Print",
+                                                     "Export", "Import", "Close", "Open", "Compute", "Apply",
+                                                     "Clear"};
+
+// Writes text to the file at path; false when it could not be written whole.
+inline bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
 
 // n words of vocabulary, separated by blanks.
 inline std::string Sentence(TRandom& r, const std::vector<std::string>& vocabulary, int n)

@@ -17,10 +17,8 @@ namespace {
 
 using bench_gen::TRandom;
 
-const std::vector<std::string> Nouns = {"Customer", "Invoice", "Ledger", "Account", "Order", "Stock", "Report",
-                                        "Journal", "Payment", "Supplier", "Budget", "Voucher", "Period", "Batch"};
-const std::vector<std::string> Verbs = {"Load", "Save", "Post", "Refresh", "Validate", "Find", "Print", "Export",
-                                        "Import", "Close", "Open", "Compute", "Apply", "Clear"};
+const std::vector<std::string>& Nouns = bench_gen::LedgerNouns;
+const std::vector<std::string>& Verbs = bench_gen::LedgerVerbs;
 const std::vector<std::string> Types = {"Integer", "string", "Currency", "TDateTime", "Boolean", "Double",
                                         "TStrings", "Cardinal"};
 const std::vector<std::string> Ancestors = {"TObject", "TComponent", "TPersistent", "TCustomControl",

@@ -83,15 +83,6 @@ public:
     std::string Text;
 };
 
-bool Write(const std::filesystem::path& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,7 +142,7 @@ int main(int argc, char** argv)
             i.Comment(4);
             for (int k = 0; k < 3; ++k)
                 i.Body("procedure Included" + id + "_" + std::to_string(k) + ";");
-            Write(dir / inc, i.Text);
+            bench_gen::WriteFile(dir / inc, i.Text);
         }
         for (auto& [name, methods] : classes)
             for (const auto& head : methods) {
@@ -164,7 +155,7 @@ int main(int argc, char** argv)
         if (program)
             u.Line("begin");
         u.Line("end.");
-        if (!Write(dir / ((program ? "prog" : "unit") + id + (program ? ".lpr" : n % 5 == 0 ? ".pp" : ".pas")), u.Text)) {
+        if (!bench_gen::WriteFile(dir / ((program ? "prog" : "unit") + id + (program ? ".lpr" : n % 5 == 0 ? ".pp" : ".pas")), u.Text)) {
             std::perror(argv[1]);
             return 1;
         }

@@ -18,6 +18,7 @@
 // - on REAL (a real unit of about 14,000 lines, alone in a folder): the rows pasls was
 //   measured on: initialize, the first documentSymbol, the outline after an edit, a
 //   definition in the same unit, and the server's resident memory once it is open.
+#include "bench/Measure.h"
 #include "tests/lsp/LspClient.h"
 
 #include <QJsonArray>
@@ -38,6 +39,7 @@ using lsp_test::TLspClient;
 
 namespace {
 
+using namespace bench_measure;
 using TClock = std::chrono::steady_clock;
 
 double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -58,14 +60,6 @@ uintmax_t TreeBytes(const fs::path& root, int& files)
             ++files;
         }
     return bytes;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 QJsonObject Capabilities()
@@ -99,42 +93,6 @@ int Row(const char* what, double value, const char* unit, double target)
     const bool ok = value < target;
     std::printf("%-52s %9.2f %s  < %-6g %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
     return ok ? 0 : 1;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-// The places of needle in text, 0-based, at most limit of them spread over the text.
-std::vector<std::pair<int, int>> PlacesOf(const std::string& text, const std::string& needle, size_t limit)
-{
-    std::vector<std::pair<int, int>> all;
-    int line = 0;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        } else if (text.compare(i, needle.size(), needle) == 0) {
-            all.push_back({line, static_cast<int>(i - lineStart)});
-        }
-    }
-    std::vector<std::pair<int, int>> some;
-    const size_t step = std::max<size_t>(1, all.size() / std::max<size_t>(limit, 1));
-    for (size_t i = 0; i < all.size() && some.size() < limit; i += step)
-        some.push_back(all[i]);
-    return some;
-}
-
-long ResidentKiB(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
 }
 
 bool IsModelReady(const QJsonObject& m)
@@ -173,8 +131,8 @@ int ModelRows(const std::string& tembra, const fs::path& root)
     const std::string text = ReadAll(ledger);
     const std::string uri = lsp_test::FileUri(ledger.string());
     Open(*client, uri, text);
-    const auto places = PlacesOf(text, "Other.Caption", 100);
-    const auto at = [&](std::pair<int, int> p, int shift) { return lsp_test::DocumentAt(uri, p.first, p.second + shift); };
+    const auto places = PlacesOf(text, "Other.Caption", 100, 0);
+    const auto at = [&](TPlace p, int shift) { return lsp_test::DocumentAt(uri, p.Line, p.Column + shift); };
     client->Request("textDocument/hover", at(places[0], 7)); // the unit read for the first time
     std::vector<double> definition, hover, members;
     size_t answered = 0;
@@ -197,12 +155,12 @@ int ModelRows(const std::string& tembra, const fs::path& root)
 
     // A character typed in a routine's body and taken away again, each followed by a
     // hover that the unit read again answers.
-    const auto edits = PlacesOf(text, "  Total := 0;", 30);
+    const auto edits = PlacesOf(text, "  Total := 0;", 30, 0);
     std::vector<double> edit;
     int version = 1;
     for (const auto& e : edits) {
         for (const bool insert : {true, false}) {
-            const QJsonObject range {{"start", lsp_test::Position(e.first, 11)}, {"end", lsp_test::Position(e.first, insert ? 11 : 12)}};
+            const QJsonObject range {{"start", lsp_test::Position(e.Line, 11)}, {"end", lsp_test::Position(e.Line, insert ? 11 : 12)}};
             const auto started = TClock::now();
             client->Notify("textDocument/didChange",
                            QJsonObject {{"textDocument", QJsonObject {{"uri", QString::fromStdString(uri)}, {"version", ++version}}},
@@ -217,8 +175,8 @@ int ModelRows(const std::string& tembra, const fs::path& root)
     const std::string baseText = ReadAll(base);
     const std::string baseUri = lsp_test::FileUri(base.string());
     Open(*client, baseUri, baseText);
-    const auto entity = PlacesOf(baseText, "TEntity = class", 1);
-    QJsonObject refs = lsp_test::DocumentAt(baseUri, entity[0].first, entity[0].second);
+    const auto entity = PlacesOf(baseText, "TEntity = class", 1, 0);
+    QJsonObject refs = lsp_test::DocumentAt(baseUri, entity[0].Line, entity[0].Column);
     refs.insert("context", QJsonObject {{"includeDeclaration", true}});
     std::vector<double> references;
     size_t found = 0;
@@ -246,10 +204,10 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
     std::vector<double> initialize, symbols, outline, definition, resident;
     // A method of the unit's class called in another of its methods: InvalidateCell of
     // grids.pas, else the first "inherited Create" (a call in any unit of the LCL).
-    auto calls = PlacesOf(text, "      InvalidateCell(FCol, FRow);", 1);
+    auto calls = PlacesOf(text, "      InvalidateCell(FCol, FRow);", 1, 0);
     int shift = 6;
     if (calls.empty()) {
-        calls = PlacesOf(text, "inherited Create", 1);
+        calls = PlacesOf(text, "inherited Create", 1, 0);
         shift = 10;
     }
     for (int run = 0; run < 11; ++run) {
@@ -281,7 +239,7 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
                    m.value("params").toObject().value("version").toInt() == 2;
         }, 60000);
         if (!calls.empty()) {
-            const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].first, calls[0].second + shift);
+            const QJsonObject at = lsp_test::DocumentAt(uri, calls[0].Line, calls[0].Column + shift);
             client->Request("textDocument/definition", at); // the unit read after the edit
             for (int ask = 0; ask < 21; ++ask) {
                 started = TClock::now();
@@ -290,7 +248,7 @@ int PaslsRows(const std::string& tembra, const fs::path& unit)
             }
         }
         client->Request("textDocument/hover", lsp_test::DocumentAt(uri, 0, 0));
-        resident.push_back(static_cast<double>(ResidentKiB(client->Pid())) / 1024);
+        resident.push_back(static_cast<double>(ResidentKiB(std::to_string(client->Pid()))) / 1024);
         client->Request("shutdown");
         client->Notify("exit");
     }

@@ -11,6 +11,7 @@
 //                 for the target are read
 //
 // Prints one "name value unit" line a measurement for the run script's table.
+#include "bench/Measure.h"
 #include "model/Workspace.h"
 
 #include <algorithm>
@@ -25,32 +26,10 @@ using namespace model;
 
 namespace {
 
+using namespace bench_measure;
 using TClock = std::chrono::steady_clock;
 
 double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TSettings SettingsFor(const std::string& root)
 {
@@ -58,31 +37,6 @@ TSettings SettingsFor(const std::string& root)
     s.Roots = {root};
     s.FpcConfig = false;
     return s;
-}
-
-struct TPlace {
-    int Line, Column;
-};
-
-// The places of needle in text, 1-based, at most limit of them spread over the text.
-std::vector<TPlace> PlacesOf(const std::string& text, const std::string& needle, size_t limit)
-{
-    std::vector<TPlace> all;
-    int line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        } else if (text.compare(i, needle.size(), needle) == 0) {
-            all.push_back({line, static_cast<int>(i - lineStart) + 1});
-        }
-    }
-    std::vector<TPlace> some;
-    const size_t step = std::max<size_t>(1, all.size() / limit);
-    for (size_t i = 0; i < all.size() && some.size() < limit; i += step)
-        some.push_back(all[i]);
-    return some;
 }
 
 void Print(const char* name, double value, const char* unit) { std::printf("%s %.2f %s\n", name, value, unit); }
@@ -110,7 +64,7 @@ int Queries(const std::string& dir)
     const std::string ledger = dir + "/app/Ledger.pas";
     const std::string text = ReadAll(ledger);
     // One character typed in a routine's body, then taken out again, as an editor sends them.
-    const std::vector<TPlace> edits = PlacesOf(text, "  Total := 0;", 30);
+    const std::vector<TPlace> edits = PlacesOf(text, "  Total := 0;", 30, 1);
     std::vector<double> edit;
     for (const TPlace& p : edits) {
         size_t offset = 0;
@@ -126,7 +80,7 @@ int Queries(const std::string& dir)
     Print("edit_p50", Percentile(edit, 0.5), "ms");
     Print("edit_p95", Percentile(edit, 0.95), "ms");
 
-    const std::vector<TPlace> members = PlacesOf(text, "Other.Caption", 100);
+    const std::vector<TPlace> members = PlacesOf(text, "Other.Caption", 100, 1);
     std::vector<double> definition, hover, completion;
     size_t found = 0;
     for (const TPlace& p : members) {
@@ -146,7 +100,7 @@ int Queries(const std::string& dir)
     Print("members_p95", Percentile(completion, 0.95), "ms");
 
     const std::string base = dir + "/core/Base.pas";
-    const std::vector<TPlace> entity = PlacesOf(ReadAll(base), "TEntity = class", 1);
+    const std::vector<TPlace> entity = PlacesOf(ReadAll(base), "TEntity = class", 1, 1);
     std::vector<double> refs;
     size_t count = 0;
     for (int round = 0; round < 5; ++round) {

@@ -21,10 +21,8 @@ namespace {
 
 using bench_gen::TRandom;
 
-const std::vector<std::string> Nouns = {"Customer", "Invoice", "Ledger", "Account", "Order", "Stock", "Report",
-                                        "Journal", "Payment", "Supplier", "Budget", "Voucher", "Period", "Batch"};
-const std::vector<std::string> Verbs = {"Load", "Save", "Post", "Refresh", "Validate", "Find", "Print", "Export",
-                                        "Import", "Close", "Open", "Compute", "Apply", "Clear"};
+const std::vector<std::string>& Nouns = bench_gen::LedgerNouns;
+const std::vector<std::string>& Verbs = bench_gen::LedgerVerbs;
 const std::vector<std::string> Words = {"the", "value", "of", "each", "entry", "is", "posted", "to", "ledger",
                                         "when", "period", "closes", "and", "totals", "are", "kept", "for", "report",
                                         "a", "new", "record", "balance", "carried", "forward"};
@@ -285,15 +283,6 @@ TUnitInfo Unit(TRandom& r, int n, const std::vector<TUnitInfo>& before, const fs
     return info;
 }
 
-bool Write(const fs::path& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -307,7 +296,7 @@ int main(int argc, char** argv)
     TRandom r(0x9E3779B97F4A7C15ull);
     fs::create_directories(root / "core");
     fs::create_directories(root / "app");
-    if (!Write(root / "core" / "Base.pas", BaseUnit()))
+    if (!bench_gen::WriteFile(root / "core" / "Base.pas", BaseUnit()))
         return 1;
     std::vector<TUnitInfo> made;
     made.reserve(static_cast<size_t>(units));
@@ -316,7 +305,7 @@ int main(int argc, char** argv)
         fs::create_directories(dir);
         std::string text;
         made.push_back(Unit(r, n, made, dir, 1 + r.Below(4), text));
-        if (!Write(dir / (made.back().Name + ".pas"), text)) {
+        if (!bench_gen::WriteFile(dir / (made.back().Name + ".pas"), text)) {
             std::perror(argv[1]);
             return 1;
         }
@@ -337,5 +326,5 @@ int main(int argc, char** argv)
             break;
         bodies += (12000 - lines) / 20 + (lines < 12000 ? 1 : -1);
     }
-    return Write(root / "app" / "Ledger.pas", text) ? 0 : 1;
+    return bench_gen::WriteFile(root / "app" / "Ledger.pas", text) ? 0 : 1;
 }
