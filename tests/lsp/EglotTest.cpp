@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,26 +24,34 @@ bool HaveEglot()
                        " (package-initialize) (require 'eglot))\" >/dev/null 2>&1") == 0;
 }
 
+// Runs tests/lsp/fixtures/eglot.el in Emacs on unit, the server rooted at project, and
+// gives back the lines it wrote (none when Emacs failed, its log in log).
+std::vector<std::string> RunEglot(const std::string& project, const std::string& unit, const std::string& steps,
+                                  std::string& log)
+{
+    testing_support::TempDir dir;
+    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
+    testing_support::TempDir home; // apart from the project: a home folder is never indexed
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + project + " && " + lsp_test::EditorEnvironment(home.Path()) + "TEMBRA="
+        + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + project
+        + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + (steps.empty() ? "" : " TEMBRA_STEPS='" + steps + "'")
+        + " timeout 120 emacs -Q --batch -l " + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >"
+        + dir.File("emacs.log") + " 2>&1";
+    const int status = std::system(command.c_str());
+    log = testing_support::ReadFile(dir.File("emacs.log"));
+    return status == 0 ? testing_support::ReadLines(out) : std::vector<std::string>();
+}
+
 TEST(Eglot, OutlineAndATemplateThroughEmacs)
 {
     if (!HaveEglot())
         GTEST_SKIP() << "Emacs with eglot is not installed (tools/install-deps installs emacs-nox and elpa-eglot)";
-    testing_support::TempDir dir;
-    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
-    testing_support::TempDir home;
     testing_support::TempDir project;
     const std::string unit = project.File("Outline.pas");
     testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
-    const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + project.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
-        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
-        + project.Path() + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 120 emacs -Q --batch -l "
-        + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >" + dir.File("emacs.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("emacs.log"));
-    std::vector<std::string> lines;
-    std::istringstream in(testing_support::ReadFile(out));
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    std::string log;
+    const std::vector<std::string> lines = RunEglot(project.Path(), unit, "", log);
     const std::vector<std::string> expected = {
         // imenu groups the symbols by kind, members under their type.
         "outline Module/Outline 1",
@@ -71,7 +78,7 @@ TEST(Eglot, OutlineAndATemplateThroughEmacs)
         "template [end;]",
         "template []",
     };
-    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("emacs.log"));
+    EXPECT_EQ(lines, expected) << log;
 }
 
 // The language model through eglot: xref's definition in another unit, the hover of a
@@ -80,24 +87,12 @@ TEST(Eglot, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
 {
     if (!HaveEglot())
         GTEST_SKIP() << "Emacs with eglot is not installed (tools/install-deps installs emacs-nox and elpa-eglot)";
-    testing_support::TempDir dir;
-    CreateTemplateTable(dir.Path() + "/", StarterTemplates());
-    testing_support::TempDir home;
     testing_support::TempDir project;
     std::filesystem::copy(testing_support::SourcePath("tests/model/fixtures/ws"), project.Path(),
                           std::filesystem::copy_options::recursive);
     const std::string unit = project.File("src/Drawing.pas");
-    const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + project.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
-        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT="
-        + project.Path() + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " TEMBRA_STEPS='definition hover members'"
-        + " timeout 120 emacs -Q --batch -l " + testing_support::SourcePath("tests/lsp/fixtures/eglot.el") + " >"
-        + dir.File("emacs.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("emacs.log"));
-    std::vector<std::string> lines;
-    std::istringstream in(testing_support::ReadFile(out));
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    std::string log;
+    const std::vector<std::string> lines = RunEglot(project.Path(), unit, "definition hover members", log);
     const model_testing::TPlace group = model_testing::PlaceOf(project.File("src/Shapes.pas"), "  |TGroup = class(TShape)");
     const std::vector<std::string> expected = {
         "definition Shapes.pas " + std::to_string(group.Line),
@@ -111,7 +106,7 @@ TEST(Eglot, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
         "members Describe offered",
         "members FRadius not offered",
     };
-    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("emacs.log"));
+    EXPECT_EQ(lines, expected) << log;
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,27 +19,34 @@ namespace {
 
 bool HaveNeovim() { return std::system("command -v nvim >/dev/null 2>&1") == 0; }
 
+// Runs the script of tests/lsp/fixtures in headless Neovim on unit, the server rooted at
+// root with the templates in dir, and gives back the lines the script wrote (none
+// when Neovim failed, its log in log).
+std::vector<std::string> RunNeovim(const testing_support::TempDir& dir, const std::string& root, const std::string& unit,
+                                   const std::string& script, std::string& log)
+{
+    testing_support::TempDir home; // apart from the project: a home folder is never indexed
+    const std::string out = dir.File("out.txt");
+    const std::string command = "cd " + root + " && " + lsp_test::EditorEnvironment(home.Path()) + "TEMBRA="
+        + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + root
+        + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
+        + testing_support::SourcePath("tests/lsp/fixtures/" + script) + "' " + unit + " >" + dir.File("nvim.log")
+        + " 2>&1";
+    const int status = std::system(command.c_str());
+    log = testing_support::ReadFile(dir.File("nvim.log"));
+    return status == 0 ? testing_support::ReadLines(out) : std::vector<std::string>();
+}
+
 TEST(Neovim, OutlineDefinitionJumpsAndATemplateThroughTheBuiltInClient)
 {
     if (!HaveNeovim())
         GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
     testing_support::TempDir dir;
-    testing_support::TempDir home; // apart from the project: a home folder is never indexed
     CreateTemplateTable(dir.Path() + "/", StarterTemplates());
     const std::string unit = dir.File("Outline.pas");
     testing_support::WriteFile(unit, testing_support::ReadFile(testing_support::SourcePath("tests/lsp/fixtures/Outline.pas")));
-    const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + dir.Path() + " && " + lsp_test::EditorEnvironment(home.Path())
-        + "TEMBRA=" + testing_support::BinDir()
-        + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + dir.Path() + " TEMBRA_OUT=" + out
-        + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
-        + testing_support::SourcePath("tests/lsp/fixtures/attach.lua") + "' " + unit + " >" + dir.File("nvim.log")
-        + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("nvim.log"));
-    std::vector<std::string> lines;
-    std::istringstream in(testing_support::ReadFile(out));
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    std::string log;
+    const std::vector<std::string> lines = RunNeovim(dir, dir.Path(), unit, "attach.lua", log);
     const std::vector<std::string> expected = {
         "0 Outline 2 1",
         "0 TColour 10 6",
@@ -71,7 +77,7 @@ TEST(Neovim, OutlineDefinitionJumpsAndATemplateThroughTheBuiltInClient)
         "line [    end;]",
         "line [end;]",
     };
-    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
+    EXPECT_EQ(lines, expected) << log;
 }
 
 // The language model through the same client: a jump into another unit, the hover of a
@@ -82,21 +88,12 @@ TEST(Neovim, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
     if (!HaveNeovim())
         GTEST_SKIP() << "Neovim is not installed (tools/install-deps installs it)";
     testing_support::TempDir dir;
-    testing_support::TempDir home;
     CreateTemplateTable(dir.Path() + "/", StarterTemplates());
     std::filesystem::copy(testing_support::SourcePath("tests/model/fixtures/ws"), dir.File("ws"),
                           std::filesystem::copy_options::recursive);
     const std::string unit = dir.File("ws/src/Drawing.pas");
-    const std::string out = dir.File("out.txt");
-    const std::string command = "cd " + dir.File("ws") + " && " + lsp_test::EditorEnvironment(home.Path())
-        + "TEMBRA=" + testing_support::BinDir() + "/tembra TEMBRA_TEMPLATES=" + dir.Path() + " TEMBRA_ROOT=" + dir.File("ws")
-        + " TEMBRA_UNIT=" + unit + " TEMBRA_OUT=" + out + " timeout 60 nvim --headless -u NONE -i NONE -n -c 'luafile "
-        + testing_support::SourcePath("tests/lsp/fixtures/model.lua") + "' " + unit + " >" + dir.File("nvim.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.File("nvim.log"));
-    std::vector<std::string> lines;
-    std::istringstream in(testing_support::ReadFile(out));
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
+    std::string log;
+    const std::vector<std::string> lines = RunNeovim(dir, dir.File("ws"), unit, "model.lua", log);
     const model_testing::TPlace group = model_testing::PlaceOf(dir.File("ws/src/Shapes.pas"), "  |TGroup = class(TShape)");
     const std::vector<std::string> expected = {
         // TGroup's declaration in Shapes.pas, the cursor on its name.
@@ -114,7 +111,7 @@ TEST(Neovim, DefinitionAcrossUnitsHoverAndMembersOnTheModel)
         "member FRadius false",
         "member beg false",
     };
-    EXPECT_EQ(lines, expected) << testing_support::ReadFile(dir.File("nvim.log"));
+    EXPECT_EQ(lines, expected) << log;
 }
 
 } // namespace

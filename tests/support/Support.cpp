@@ -103,6 +103,15 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;

@@ -50,6 +50,8 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The lines of the file at path, without their line feeds.
+std::vector<std::string> ReadLines(const std::string& path);
 // The names in dir, sorted, hidden ones too (none when there is no dir): what a test
 // looks at to see that no temporary file was left.
 std::vector<std::string> Entries(const std::string& dir);
