@@ -128,6 +128,9 @@ private:
                                                  const QJsonObject& params, const TCancel& cancel)>;
     // Answers a request at a document's position from the model, on a worker thread.
     void PostNames(const QJsonValue& params, const TReplyPtr& reply, TNamesQuery query);
+    // Answers with the locations one of the model's place-to-places questions gives.
+    using TSpansQuery = std::vector<model::TSpan> (model::TWorkspace::*)(const std::string& path, int line, int column);
+    void PostLocations(const QJsonValue& params, const TReplyPtr& reply, TSpansQuery query);
     // The snapshot made the model's text; its path and the position as the model counts it.
     std::pair<std::string, std::pair<int, int>> ModelPlace(const std::shared_ptr<TModelService>& model,
                                                            const std::shared_ptr<const TSnapshot>& snapshot,

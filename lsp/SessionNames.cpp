@@ -130,31 +130,28 @@ void TSession::PostNames(const QJsonValue& params, const TReplyPtr& reply, TName
     });
 }
 
-void TSession::Definition(const QJsonValue& params, const TReplyPtr& reply)
+void TSession::PostLocations(const QJsonValue& params, const TReplyPtr& reply, TSpansQuery query)
 {
     const TEncoding encoding = FEncoding;
-    PostNames(params, reply, [encoding](TModelService& m, const std::string& path, int line, int column, const QJsonObject&,
-                                        const TCancel&) -> QJsonValue {
-        return Locations(m, encoding, m.Workspace().Definition(path, line, column));
+    PostNames(params, reply, [encoding, query](TModelService& m, const std::string& path, int line, int column,
+                                               const QJsonObject&, const TCancel&) -> QJsonValue {
+        return Locations(m, encoding, (m.Workspace().*query)(path, line, column));
     });
+}
+
+void TSession::Definition(const QJsonValue& params, const TReplyPtr& reply)
+{
+    PostLocations(params, reply, &model::TWorkspace::Definition);
 }
 
 void TSession::Declaration(const QJsonValue& params, const TReplyPtr& reply)
 {
-    const TEncoding encoding = FEncoding;
-    PostNames(params, reply, [encoding](TModelService& m, const std::string& path, int line, int column, const QJsonObject&,
-                                        const TCancel&) -> QJsonValue {
-        return Locations(m, encoding, m.Workspace().Declaration(path, line, column));
-    });
+    PostLocations(params, reply, &model::TWorkspace::Declaration);
 }
 
 void TSession::Implementation(const QJsonValue& params, const TReplyPtr& reply)
 {
-    const TEncoding encoding = FEncoding;
-    PostNames(params, reply, [encoding](TModelService& m, const std::string& path, int line, int column, const QJsonObject&,
-                                        const TCancel&) -> QJsonValue {
-        return Locations(m, encoding, m.Workspace().Implementation(path, line, column));
-    });
+    PostLocations(params, reply, &model::TWorkspace::Implementation);
 }
 
 void TSession::References(const QJsonValue& params, const TReplyPtr& reply)
