@@ -12,11 +12,10 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
+#include "platform/TextFile.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -40,31 +39,17 @@ constexpr const char* FormatNames = "dci|vscode|tembra";
 
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
-// A whole file's bytes; "-" is standard input.
+// A whole file's bytes; "-" is standard input. Only a regular file is read (a FIFO
+// would wait, a device never end), and no more of it than a template file can hold.
 std::string ReadBytes(const std::string& path)
 {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(errno).Message());
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-            throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(err).Message());
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    try {
+        return path == "-" ? platform::ReadDescriptorBytes(STDIN_FILENO, TemplateFileLimit)
+                           : platform::ReadFileBytes(path, TemplateFileLimit);
+    } catch (const platform::EInOutError& e) {
+        throw platform::Exception("Cannot read " + (path == "-" ? std::string("standard input") : path) + ": "
+            + e.Message());
     }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
-    return bytes;
 }
 
 // The format named by --format, else by the file's extension.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 
@@ -71,6 +72,45 @@ TEST(CommandSpecialFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting)
             EXPECT_EQ(r.err, "tembra: " + c.path + ": " + c.message + "\n");
         }
     }
+}
+
+// A template file to import (or to make a table from) that is no regular file is
+// refused at once, a link to one too; what goes on for ever (standard input from a
+// program that never stops) is read up to the stated ceiling and refused.
+TEST(CommandSpecialFiles, TemplateFilesThatAreNoRegularFileAreRefused)
+{
+    testing_support::TempDir dir;
+    ASSERT_EQ(Tembra("", "templates init " + testing_support::Quote(dir.Path())).status, 0);
+    const std::string fifo = dir.File("pipe.dci");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.File("zero.dci");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string table = testing_support::Quote(dir.Path());
+    const struct {
+        std::string Args;
+        std::string Err;
+    } cases[] = {
+        {"templates import " + fifo + " " + table, "tembra templates import: Cannot read " + fifo + ": Not a regular file\n"},
+        {"templates import /dev/zero --format dci " + table,
+            "tembra templates import: Cannot read /dev/zero: Not a regular file\n"},
+        {"templates import " + zero + " " + table, "tembra templates import: Cannot read " + zero + ": Not a regular file\n"},
+        {"templates import --format vscode - " + table + " < /dev/zero",
+            "tembra templates import: Cannot read standard input: File too large (over 64 MiB)\n"},
+        {"templates init --from " + fifo + " " + testing_support::Quote(dir.File("new")),
+            "tembra templates init: Cannot read " + fifo + ": Not a regular file\n"},
+        {"templates init --from /dev/zero --format sql " + testing_support::Quote(dir.File("new")),
+            "tembra templates init: Cannot read /dev/zero: Not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const TResult r = Tembra("", c.Args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.Err);
+        EXPECT_EQ(r.out, "");
+    }
+    // Nothing came in.
+    const TResult list = Tembra("", "templates list " + table);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 13) << list.out;
 }
 
 } // namespace
