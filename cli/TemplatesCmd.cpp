@@ -68,8 +68,8 @@ TTemplateFormat ChosenFormat(const std::string& option, const std::string& file)
 void PrintNotes(std::ostream& err, const char* verb, const TTemplateNotes& notes)
 {
     for (const TTemplateNote& note : notes)
-        err << "tembra templates " << verb << ": " << Utf8(note.Key) << ": " << Utf8(note.What) << ": "
-            << Utf8(note.Done) << '\n';
+        err << "tembra templates " << verb << ": " << (note.Key.empty() ? std::string() : Utf8(note.Key) + ": ")
+            << Utf8(note.What) << ": " << Utf8(note.Done) << '\n';
 }
 
 // The rows of file in its format, its notes reported on err.

@@ -52,6 +52,24 @@ TEntry Header(const QString& line, qsizetype lineNo)
 
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// For each "(" of text, where its ")" stands (-1 for none), found in one pass: the
+// macros' closing parentheses, without a search to the end of the text for each "$"
+// of a text that closes none.
+std::vector<qsizetype> ClosingParentheses(const QString& text)
+{
+    std::vector<qsizetype> closing(static_cast<size_t>(text.size()), -1);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'(') {
+            open.push_back(i);
+        } else if (text[i] == u')' && !open.empty()) {
+            closing[static_cast<size_t>(open.back())] = i;
+            open.pop_back();
+        }
+    }
+    return closing;
+}
+
 // The macros of text as Lazarus fills them in, each replaced by what Tembra can keep,
 // with the first "|" as the cursor.
 QString Converted(const QString& text, bool macros, const std::string& key, TTemplateNotes& notes)
@@ -59,6 +77,7 @@ QString Converted(const QString& text, bool macros, const std::string& key, TTem
     QString out;
     bool caret = false;
     bool tildeNoted = false;
+    std::vector<qsizetype> closing;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (macros && c == u'$' && i + 1 < text.size() && text[i + 1].isLetter()) {
@@ -66,15 +85,10 @@ QString Converted(const QString& text, bool macros, const std::string& key, TTem
             while (at < text.size() && IsIdentChar(text[at]))
                 ++at;
             if (at < text.size() && text[at] == u'(') {
-                int depth = 0;
-                qsizetype close = at;
-                for (; close < text.size(); ++close) {
-                    if (text[close] == u'(')
-                        ++depth;
-                    else if (text[close] == u')' && --depth == 0)
-                        break;
-                }
-                if (close < text.size()) {
+                if (closing.empty())
+                    closing = ClosingParentheses(text);
+                const qsizetype close = closing[static_cast<size_t>(at)];
+                if (close >= 0) {
                     const QString name = text.mid(i + 1, at - i - 1);
                     const QString whole = text.mid(i, close - i + 1);
                     if (name.compare(QLatin1String("Param"), Qt::CaseInsensitive) == 0) {
@@ -124,8 +138,10 @@ TTemplateItemRec Row(const TEntry& entry, TTemplateNotes& notes)
                 macros = true;
         value = value.mid(end + AttributesEnd.size());
     }
-    while (value.startsWith(u'\r') || value.startsWith(u'\n'))
-        value.remove(0, 1);
+    qsizetype textStart = 0;
+    while (textStart < value.size() && (value[textStart] == u'\r' || value[textStart] == u'\n'))
+        ++textStart;
+    value.remove(0, textStart);
     if (value.startsWith(OldMacroMark)) { // the form before attribute blocks
         macros = true;
         value.remove(0, OldMacroMark.size());
@@ -175,6 +191,12 @@ TTemplateSet ReadDci(std::string_view bytes)
             Fail(n + 1, "a .dci entry starts with a line \"[key | comment]\"");
     }
     for (const TEntry& entry : entries) {
+        if (entry.Key.isEmpty()) {
+            // "[" or "[ | comment]": no word typed in the editor could ever expand it.
+            set.Notes.push_back({ std::string(), "line " + std::to_string(entry.Line) + ": an entry without a key",
+                "left out" });
+            continue;
+        }
         TTemplateNotes notes;
         set.Items.push_back(Row(entry, notes));
         set.Notes.insert(set.Notes.end(), notes.begin(), notes.end());

@@ -19,7 +19,8 @@
 
 namespace addin {
 
-// Lazarus writes UTF-8; a file that is not is read as Windows-1252. Raises
+// Lazarus writes UTF-8; a file that is not is read as Windows-1252. An entry without
+// a key ("[" or "[ | comment]") is left out with a note naming its line. Raises
 // ETemplateFormatError for text before the first entry or an attribute block that
 // does not end.
 TTemplateSet ReadDci(std::string_view bytes);

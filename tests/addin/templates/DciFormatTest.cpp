@@ -170,6 +170,37 @@ TEST(DciFormat, EdgesOfAnEntry)
     }
 }
 
+// "[" alone, or a blank before the first "|", names no key: no typed word could expand
+// such an entry, and an export would leave it out, so it is not imported unseen.
+TEST(DciFormat, AnEntryWithoutAKeyIsLeftOutWithItsLine)
+{
+    const TTemplateSet set = ReadDci("[\nnothing\n[a | x]\ny|\n[ | c]\nz\n[]\nw\n[ ]\n");
+    ASSERT_EQ(set.Items.size(), 1u);
+    EXPECT_EQ(set.Items[0].Key, "a");
+    EXPECT_EQ(set.Items[0].Template, "y~");
+    using N = TTemplateNote;
+    EXPECT_THAT(set.Notes,
+        ::testing::ElementsAre(N { "", "line 1: an entry without a key", "left out" },
+            N { "", "line 5: an entry without a key", "left out" }, N { "", "line 7: an entry without a key", "left out" },
+            N { "", "line 9: an entry without a key", "left out" }));
+}
+
+// Texts made to cost a reader time for each character: many macros that never close,
+// a million line breaks before the text. Both read in one pass.
+TEST(DciFormat, UnclosedMacrosAndLongLeadsAreReadInOnePass)
+{
+    const std::string macros = "[a | x]\n$(AttributesStart)\nEnableMakros=true\n$(AttributesEnd)\n";
+    std::string open;
+    for (int i = 0; i < 200000; ++i)
+        open += "$A(";
+    const TTemplateSet unclosed = ReadDci(macros + open + "$Param(Name)|\n");
+    ASSERT_EQ(unclosed.Items.size(), 1u);
+    EXPECT_EQ(unclosed.Items[0].Template, open + "Name~");
+    const TTemplateSet lead = ReadDci("[a | x]\n" + std::string(1000000, '\n') + "x|\n");
+    ASSERT_EQ(lead.Items.size(), 1u);
+    EXPECT_EQ(lead.Items[0].Template, "x~");
+}
+
 TEST(DciFormat, FilesThatAreNoDci)
 {
     const std::pair<const char*, const char*> cases[] = {
