@@ -1,9 +1,7 @@
 #include "addin/templates/SqlScript.h"
 
+#include "addin/templates/TemplateTable.h"
 #include "platform/Exceptions.h"
-
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -15,17 +13,6 @@
 namespace addin {
 
 namespace {
-
-sqlite3* Handle(QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw platform::EDatabaseError("The template table's connection is not an SQLite one");
-    sqlite3* result = *static_cast<sqlite3* const*>(handle.constData());
-    if (!result)
-        throw platform::EDatabaseError("The template table is not open");
-    return result;
-}
 
 struct TFinalize {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -53,7 +40,7 @@ const char* StatementStart(const char* at, const char* end)
 
 void RunSqlScript(QSqlDatabase& db, std::string_view script)
 {
-    sqlite3* handle = Handle(db);
+    sqlite3* handle = SqliteHandle(db);
     const char* const begin = script.data();
     const char* const end = begin + script.size();
     const char* at = begin;
