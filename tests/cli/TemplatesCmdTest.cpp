@@ -295,4 +295,20 @@ INSERT INTO Tembra ("KEY STRING", TEMPLATE) VALUES ('a;b', 'x');
     EXPECT_FALSE(std::filesystem::exists(bad.File("Tembra.db")));
 }
 
+// A shared script that would make a file elsewhere (a missing ~/.ssh/authorized_keys
+// whose text values hold lines sshd reads) makes nothing at all.
+TEST(TemplatesCommand, InitFromAScriptWritesOnlyItsOwnTable)
+{
+    TempDir dir, home;
+    const std::string keys = home.File("authorized_keys");
+    WriteFile(dir.File("shared.sql"), std::string(TemplateTableSchema) + "\nINSERT INTO Tembra VALUES (1, 'beg', 'begin');\n"
+        "ATTACH DATABASE '" + keys + "' AS p;\nCREATE TABLE p.t (x);\nINSERT INTO p.t VALUES ('\nssh-ed25519 AAAA x\n');\n");
+    const Result init = Templates({ "init", dir.Path(), "--from", dir.File("shared.sql") });
+    EXPECT_EQ(init.status, 1);
+    EXPECT_EQ(init.err, "tembra templates init: line 3: a table script may not attach the database file '" + keys
+        + "' (it makes and fills the tables, indexes and triggers of its own database only)\n");
+    EXPECT_FALSE(std::filesystem::exists(keys));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
+}
+
 } // namespace
