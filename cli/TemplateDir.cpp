@@ -1,6 +1,11 @@
 #include "cli/TemplateDir.h"
 
+#include "addin/templates/TemplateTable.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -27,6 +32,28 @@ std::string TemplateDirArg(const std::string& given)
     if (given.empty())
         return DefaultTemplateDir();
     return given.back() == '/' ? given : given + "/";
+}
+
+void RequireTemplateFile(const std::string& dir)
+{
+    const std::string path = addin::TemplateFilePath(dir);
+    const std::string init = " (tembra templates init makes one)";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw platform::Exception(path + ": " + platform::NotRegularFileError().Message());
+        return;
+    }
+    const int err = errno;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (err == ELOOP)
+        throw platform::Exception(path + " is a symbolic link in a loop: following it never reaches a file");
+    if (err == ENOENT && !ec)
+        throw platform::Exception(path + " is a symbolic link to " + target.string() + ", which does not exist" + init);
+    if (err == ENOENT)
+        throw platform::Exception("there is no " + path + init);
+    throw platform::Exception(path + ": " + platform::InOutErrorFromErrno(err).Message());
 }
 
 } // namespace cli

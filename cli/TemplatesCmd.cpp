@@ -87,15 +87,6 @@ std::vector<TTemplateItemRec> ReadRows(const std::string& file, TTemplateFormat 
     return std::move(set.Items);
 }
 
-// The table must be there: import adds to a table, it never makes one.
-void RequireTable(const std::string& dir)
-{
-    const std::string path = TemplateFilePath(dir);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        throw platform::Exception("there is no " + path + " (tembra templates init makes one)");
-}
-
 // Runs one verb's work: a failure is reported as "tembra templates VERB: message".
 int Reporting(const char* verb, std::ostream& err, const std::function<void()>& work)
 {
@@ -135,6 +126,7 @@ int List(const std::string& dir, std::ostream& out, std::ostream& err)
     TTemplateList list;
     int status = 0;
     try {
+        cli::RequireTemplateFile(dir);
         ReadTemplateTable(dir, list);
     } catch (const platform::Exception& e) {
         err << "tembra templates list: " << e.Message() << '\n';
@@ -170,7 +162,7 @@ void Import(const TImportArgs& args, std::ostream& out, std::ostream& err)
 {
     const TTemplateFormat format = ChosenFormat(args.Format, args.File);
     const std::string dir = cli::TemplateDirArg(args.Dir);
-    RequireTable(dir);
+    cli::RequireTemplateFile(dir); // import adds to a table, it never makes one
     const std::vector<TTemplateItemRec> rows = ReadRows(args.File, format, "import", err);
     const TKeyConflict conflict = args.Replace ? TKeyConflict::Replace
         : args.Keep                            ? TKeyConflict::Keep
@@ -211,7 +203,7 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
         ? TTemplateFormat::Text
         : ChosenFormat(args.Format, args.Output);
     const std::string dir = cli::TemplateDirArg(args.Dir);
-    RequireTable(dir);
+    cli::RequireTemplateFile(dir);
     TTemplateList list;
     ReadTemplateTable(dir, list);
     const TTemplateFile file = WriteTemplates(format, TemplateRows(list));

@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 
 using namespace addin;
@@ -68,7 +71,7 @@ TEST(TemplatesCommand, ListOfAMissingTableFails)
     const Result list = Templates({"list", dir.Path()});
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "tembra templates list: unable to open database file\n");
+    EXPECT_EQ(list.err, "tembra templates list: there is no " + dir.File("Tembra.db") + " (tembra templates init makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
 }
 
@@ -309,6 +312,51 @@ TEST(TemplatesCommand, InitFromAScriptWritesOnlyItsOwnTable)
         + "' (it makes and fills the tables, indexes and triggers of its own database only)\n");
     EXPECT_FALSE(std::filesystem::exists(keys));
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
+}
+
+// What stands where the table should be is said as it is: nothing, a link that leads
+// round in a loop or nowhere, something that is no regular file. Each verb that reads
+// the table says the same, and makes nothing.
+TEST(TemplatesCommand, WhatStandsInsteadOfATableIsNamed)
+{
+    const struct {
+        const char* Kind;
+        std::function<void(const std::string& file)> Make;
+        std::string Says; // after the file's path
+    } cases[] = {
+        { "nothing", [](const std::string&) {}, "" },
+        { "a loop", [](const std::string& file) { ASSERT_EQ(::symlink("Tembra.db", file.c_str()), 0); },
+            " is a symbolic link in a loop: following it never reaches a file" },
+        { "two links in a loop",
+            [](const std::string& file) {
+                ASSERT_EQ(::symlink("Other.db", file.c_str()), 0);
+                ASSERT_EQ(::symlink("Tembra.db", (file.substr(0, file.rfind('/')) + "/Other.db").c_str()), 0);
+            },
+            " is a symbolic link in a loop: following it never reaches a file" },
+        { "a dangling link", [](const std::string& file) { ASSERT_EQ(::symlink("/var/lib/nowhere/Tembra.db", file.c_str()), 0); },
+            " is a symbolic link to /var/lib/nowhere/Tembra.db, which does not exist (tembra templates init makes one)" },
+        { "a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ": Not a regular file" },
+        { "a directory", [](const std::string& file) { std::filesystem::create_directory(file); }, ": Not a regular file" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TempDir dir;
+        const std::string file = dir.File("Tembra.db");
+        c.Make(file);
+        const std::vector<std::string> before = testing_support::Entries(dir.Path());
+        const std::string says = c.Says.empty() ? "there is no " + file + " (tembra templates init makes one)" : file + c.Says;
+        WriteFile(dir.File("in.tembra"), "[a]\nb\n");
+        for (const CommandArgs& args : { CommandArgs { "list", dir.Path() }, CommandArgs { "export", dir.Path() },
+                 CommandArgs { "import", dir.File("in.tembra"), dir.Path() } }) {
+            const Result r = Templates(args);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_EQ(r.out, "") << args[0];
+            EXPECT_EQ(r.err, "tembra templates " + args[0] + ": " + says + "\n");
+        }
+        std::vector<std::string> after = testing_support::Entries(dir.Path());
+        std::erase(after, "in.tembra");
+        EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace
