@@ -165,6 +165,10 @@ const char* Unwritable(const TTemplateItemRec& item)
     const std::vector<std::string_view> lines = exchange::TemplateLines(item.Template);
     if (lines.size() > 1 && lines.front().empty())
         return "a .dci text cannot start with a line break";
+    if (item.Template.starts_with(AttributesStart.toStdString()))
+        return "a .dci text starting with $(AttributesStart) would be read as its attributes";
+    if (item.Template.starts_with(OldMacroMark.toStdString()))
+        return "a .dci text starting with $(EnableMakros) would turn Lazarus's macros on";
     for (std::string_view line : lines)
         if (!line.empty() && line.front() == '[')
             return "a line starting with [ would start a new .dci entry";

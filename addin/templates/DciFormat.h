@@ -29,7 +29,8 @@ TTemplateSet ReadDci(std::string_view bytes);
 // attributes (so nothing in the text is taken for a macro). A template the format
 // cannot hold is left out with a note: a key that is empty or holds a blank, a line
 // starting with "[", a "|" before the cursor marker, a lone CR or LF, a line break at
-// the start.
+// the start, "$(AttributesStart)" or "$(EnableMakros)" at the start (read back as
+// attributes or the macro switch).
 TTemplateFile WriteDci(const std::vector<TTemplateItemRec>& items);
 
 } // namespace addin

@@ -223,6 +223,8 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
         { "nobar", "a|b" },
         { "lone", "a\nb" },
         { "lead", "\r\nx" },
+        { "attrs", "$(AttributesStart)\r\nEnableMakros=true\r\n$(AttributesEnd)\r\n$Date()" },
+        { "macros", "$(EnableMakros)$Date()" },
     };
     const TTemplateFile file = WriteDci(rows);
     using N = TTemplateNote;
@@ -233,7 +235,9 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
             N { "bar", "a | before the cursor marker would become the cursor", "left out" },
             N { "nobar", "a | before the cursor marker would become the cursor", "left out" },
             N { "lone", "a lone CR or LF has no .dci form", "left out" },
-            N { "lead", "a .dci text cannot start with a line break", "left out" }));
+            N { "lead", "a .dci text cannot start with a line break", "left out" },
+            N { "attrs", "a .dci text starting with $(AttributesStart) would be read as its attributes", "left out" },
+            N { "macros", "a .dci text starting with $(EnableMakros) would turn Lazarus's macros on", "left out" }));
     EXPECT_EQ(file.Bytes, "[ok | x|y]\nx||y\n");
     const TTemplateSet back = ReadDci(file.Bytes);
     ASSERT_EQ(back.Items.size(), 1u);
