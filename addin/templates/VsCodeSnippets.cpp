@@ -5,6 +5,7 @@
 #include "platform/qt/AnsiText.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -497,7 +498,13 @@ TTemplateSet ReadVsCodeSnippets(std::string_view bytes)
         Fail(json, error.offset, error.errorString().toStdString());
     if (!document.isObject())
         Fail(json, 0, "a snippets file is one JSON object of named snippets");
-    const QJsonObject snippets = document.object();
+    // Found by name in a hash of their own: QJsonObject::value misses a name holding a
+    // long run of Latin-1 letters beyond ASCII (Qt 6.4 compares such a key wrongly),
+    // which would leave a snippet out as one without a prefix and a body.
+    QHash<QString, QJsonValue> snippets;
+    const QJsonObject members = document.object();
+    for (auto it = members.begin(); it != members.end(); ++it)
+        snippets.insert(it.key(), it.value());
     TTemplateSet set;
     QSet<QString> seen;
     size_t rowsText = 0;

@@ -367,4 +367,19 @@ TEST(VsCodeSnippets, EachPrefixGetsTheBodysNotesUnderItsKey)
             N { "b", "${1|x,y|}", "kept its first choice" }));
 }
 
+// A snippet's name may hold any characters; a long run of accented Latin letters is
+// one that a plain look-up by name in Qt's JSON object misses.
+TEST(VsCodeSnippets, ASnippetIsFoundWhateverItsName)
+{
+    for (const QString& name : { QString(20, QChar(0xE9)), QStringLiteral("Schleife \u00FCber alle Elemente"),
+             QString(3, QChar(0x0416)) + QString(30, QChar(0xC3)) }) {
+        const QJsonObject snippet { { QStringLiteral("prefix"), QStringLiteral("k") }, { QStringLiteral("body"), QStringLiteral("b$0") } };
+        const QJsonObject file { { name, snippet } };
+        const TTemplateSet set = ReadVsCodeSnippets(QJsonDocument(file).toJson().toStdString());
+        EXPECT_TRUE(set.Notes.empty()) << name.toStdString();
+        ASSERT_EQ(set.Items.size(), 1u) << name.toStdString();
+        EXPECT_EQ(set.Items[0].Template, "b~");
+    }
+}
+
 } // namespace
