@@ -155,6 +155,9 @@ TTemplateItemRec Row(const TEntry& entry, TTemplateNotes& notes)
 // Why a template has no .dci form, or nothing when it has one.
 const char* Unwritable(const TTemplateItemRec& item)
 {
+    // Lazarus would insert the word itself: the stamp is Tembra's alone.
+    if (item.Template == "VERSION")
+        return "VERSION, a version stamp, has no .dci form";
     if (item.Key.empty())
         return "a .dci entry needs a key";
     for (const char c : item.Key)

@@ -27,7 +27,8 @@ TTemplateSet ReadDci(std::string_view bytes);
 
 // UTF-8, one entry "[key | first line]" per template, "|" for the first "~", no
 // attributes (so nothing in the text is taken for a macro). A template the format
-// cannot hold is left out with a note: a key that is empty or holds a blank, a line
+// cannot hold is left out with a note: the VERSION template (a version stamp, which
+// Lazarus would insert as the word), a key that is empty or holds a blank, a line
 // starting with "[", a "|" before the cursor marker, a lone CR or LF, a line break at
 // the start, "$(AttributesStart)" or "$(EnableMakros)" at the start (read back as
 // attributes or the macro switch).

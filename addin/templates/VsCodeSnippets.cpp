@@ -580,7 +580,7 @@ TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items)
         snippet.insert(QLatin1String("prefix"), platform::FromAnsi(item.Key));
         snippet.insert(QLatin1String("body"), lines);
         snippet.insert(QLatin1String("description"), platform::FromAnsi(exchange::Description(item.Template)));
-        snippet.insert(QLatin1String("scope"), QLatin1String("pascal"));
+        snippet.insert(QLatin1String("scope"), QLatin1String(SnippetScope));
         QByteArray value = QJsonDocument(snippet).toJson(QJsonDocument::Indented).trimmed();
         value.replace("\n", "\n    ");
         out += (firstSnippet ? "\n    " : ",\n    ") + JsonString(name) + ": " + value;

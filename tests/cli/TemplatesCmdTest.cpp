@@ -136,15 +136,18 @@ TEST(TemplatesCommand, ExportThenImportGivesTheSameTableInEveryFormat)
         const Result exported = Templates({ "export", starter.Dir.Path(), "-o", file });
         ASSERT_EQ(exported.status, 0) << exported.err;
         const bool snippets = std::string(ext) == "json" || std::string(ext) == "code-snippets";
-        EXPECT_EQ(exported.out, "exported " + std::to_string(snippets ? 12 : 13) + " templates to " + file + "\n");
-        EXPECT_EQ(exported.err, snippets ? "tembra templates export: ver: VERSION, a version stamp, has no snippet form: left out\n" : "");
+        // The version stamp is Tembra's alone: the other editors' files leave it out, and say so.
+        const bool stamp = std::string(ext) == "tembra";
+        EXPECT_EQ(exported.out, "exported " + std::to_string(stamp ? 13 : 12) + " templates to " + file + "\n");
+        EXPECT_EQ(exported.err, stamp ? "" : std::string("tembra templates export: ver: VERSION, a version stamp, has no ")
+                + (snippets ? "snippet" : ".dci") + " form: left out\n");
         TableDir empty;
         const Result imported = Templates({ "import", file, empty.Dir.Path() });
         ASSERT_EQ(imported.status, 0) << imported.err;
-        EXPECT_EQ(imported.out, "imported " + std::to_string(snippets ? 12 : 13) + " templates into " + empty.Dir.File("Tembra.db") + "\n");
+        EXPECT_EQ(imported.out, "imported " + std::to_string(stamp ? 13 : 12) + " templates into " + empty.Dir.File("Tembra.db") + "\n");
         EXPECT_EQ(imported.err, "");
         std::string expected = text;
-        if (snippets)
+        if (!stamp)
             expected.erase(expected.find("[ver]\n"));
         EXPECT_EQ(empty.Rows(), expected);
     }

@@ -216,6 +216,7 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
 {
     const std::vector<TTemplateItemRec> rows {
         { "ok", "x~|y" },
+        { "ver", "VERSION" },
         { "", "empty key" },
         { "a b", "blank in the key" },
         { "attr", "x\r\n[Weak] y" },
@@ -229,7 +230,8 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
     const TTemplateFile file = WriteDci(rows);
     using N = TTemplateNote;
     EXPECT_THAT(file.Notes,
-        ::testing::ElementsAre(N { "", "a .dci entry needs a key", "left out" },
+        ::testing::ElementsAre(N { "ver", "VERSION, a version stamp, has no .dci form", "left out" },
+            N { "", "a .dci entry needs a key", "left out" },
             N { "a b", "a .dci key ends at the first blank", "left out" },
             N { "attr", "a line starting with [ would start a new .dci entry", "left out" },
             N { "bar", "a | before the cursor marker would become the cursor", "left out" },

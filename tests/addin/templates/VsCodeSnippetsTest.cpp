@@ -270,7 +270,7 @@ TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)
     for (const QString& name : snippets.keys()) {
         const QJsonObject snippet = snippets.value(name).toObject();
         EXPECT_TRUE(snippet.value(QStringLiteral("prefix")).isString()) << name.toStdString();
-        EXPECT_EQ(snippet.value(QStringLiteral("scope")).toString(), QStringLiteral("pascal"));
+        EXPECT_EQ(snippet.value(QStringLiteral("scope")).toString(), QStringLiteral("pascal,objectpascal"));
         QStringList lines;
         for (const QJsonValue& line : snippet.value(QStringLiteral("body")).toArray())
             lines << line.toString();
