@@ -146,7 +146,14 @@ TEST_F(Installed, DesktopEntryAppStreamDataAndManPagesValidate)
         EXPECT_EQ(man.Status, 0);
         EXPECT_EQ(man.Err, "");
         EXPECT_NE(man.Out.find(tembra::Version), std::string::npos) << "the version in the page's footer";
+        // A control character in the source, where an escape was meant, shows as a
+        // stray letter ("IHHHHP") or not at all.
+        const std::string source = testing_support::ReadFile(Path(std::string("share/man/man1/") + page));
+        EXPECT_EQ(source.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x1b\x7f", 14)),
+            std::string::npos);
     }
+    const TRun shortcut = Shell("MANWIDTH=200 man -E UTF-8 -l " + Quote(Path("share/man/man1/tembra.1")) + " | col -b | tr -s ' \\n\\t' '   '");
+    EXPECT_NE(shortcut.Out.find("or as 0xHHHH, the author's name"), std::string::npos) << shortcut.Out;
 }
 
 // Each option and command that a --help prints is in the manual page, so one added later
