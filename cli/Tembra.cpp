@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,19 +65,24 @@ int RunTembra(const CommandArgs& words, std::ostream& out, std::ostream& err)
     cli::AddTemplatesVerb(app, ctx);
     cli::AddLspVerb(app, ctx);
 
-    std::string helpVerb;
+    std::vector<std::string> helpWords;
     CLI::App* help = app.add_subcommand("help", "Print the options of a verb (or of tembra) and exit");
-    help->add_option("VERB", helpVerb, "The verb")->type_name("");
+    help->add_option("VERB", helpWords, "The verb, and its subverb (templates import)")->type_name("");
     help->callback([&] {
-        CLI::App* about = helpVerb.empty() ? &app : FindVerb(app, helpVerb);
-        if (!about) {
-            err << "tembra: help: unknown command '" << helpVerb << "'\n";
-            ctx.Status = 2;
-            return;
+        CLI::App* about = &app;
+        std::string asked;
+        for (const std::string& word : helpWords) {
+            asked += (asked.empty() ? "" : " ") + word;
+            about = FindVerb(*about, word);
+            if (!about) {
+                err << "tembra: help: unknown command '" << asked << "'\n";
+                ctx.Status = 2;
+                return;
+            }
         }
         // The program's own help, not that of the "help" verb that is running.
         out << (about == &app ? app.get_formatter()->make_help(&app, "tembra", CLI::AppFormatMode::Normal)
-                              : about->help("tembra"));
+                              : about->help(CommandPath(*about->get_parent())));
     });
 
     app.footer("Run 'tembra help VERB' or 'tembra VERB --help' for a verb's options.");
