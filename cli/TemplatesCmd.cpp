@@ -16,12 +16,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace addin;
 
@@ -102,18 +106,69 @@ int Reporting(const char* verb, std::ostream& err, const std::function<void()>& 
     }
 }
 
-void Init(const std::string& dir, const std::string& from, const std::string& formatName, std::ostream& out,
-    std::ostream& err)
+// Makes dir when it is missing (its missing parents too with parents), and removes
+// what it made unless Keep is called: a failed init leaves no empty folder behind.
+class TMadeDirs {
+public:
+    TMadeDirs(const std::string& dir, bool parents)
+    {
+        namespace fs = std::filesystem;
+        fs::path path = fs::path(dir).lexically_normal();
+        if (path.has_filename() == false && path.has_parent_path())
+            path = path.parent_path(); // "a/b/" is the folder a/b
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path at = path; !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        if (missing.size() > 1 && !parents)
+            throw platform::Exception("Cannot make " + path.string() + ": " + missing.back().string()
+                + " does not exist (-p makes the missing parents too)");
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (::mkdir(it->c_str(), 0777) == 0)
+                FMade.insert(FMade.begin(), *it);
+            else if (errno != EEXIST) // made meanwhile by another: it stays
+                throw platform::Exception("Cannot make " + it->string() + ": " + std::strerror(errno));
+        }
+    }
+    ~TMadeDirs()
+    {
+        for (const std::filesystem::path& made : FMade) // innermost first
+            ::rmdir(made.c_str());
+    }
+    TMadeDirs(const TMadeDirs&) = delete;
+    TMadeDirs& operator=(const TMadeDirs&) = delete;
+    void Keep() { FMade.clear(); }
+
+private:
+    std::vector<std::filesystem::path> FMade;
+};
+
+void Init(const std::string& dir, const std::string& from, const std::string& formatName, bool parents,
+    std::ostream& out, std::ostream& err)
 {
+    // The templates are read first: a file that cannot be read makes no folder.
+    const bool script = !from.empty()
+        && (formatName == "sql" || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == ".sql"));
+    std::string sql;
+    std::vector<TTemplateItemRec> rows;
     if (from.empty()) {
         if (!formatName.empty())
             throw EUsage("--format needs --from FILE");
-        CreateTemplateTable(dir, StarterTemplates());
-    } else if (formatName == "sql" || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == ".sql")) {
-        CreateTemplateTable(dir, ReadBytes(from));
+        rows = StarterTemplates();
+    } else if (script) {
+        sql = ReadBytes(from);
     } else {
-        CreateTemplateTable(dir, ReadRows(from, ChosenFormat(formatName, from), "init", err));
+        rows = ReadRows(from, ChosenFormat(formatName, from), "init", err);
     }
+    TMadeDirs made(dir, parents);
+    if (script)
+        CreateTemplateTable(dir, sql);
+    else
+        CreateTemplateTable(dir, rows);
+    made.Keep();
     TTemplateList list;
     ReadTemplateTable(dir, list);
     out << "created " << TemplateFilePath(dir) << " with " << list.Count() << " templates\n";
@@ -230,18 +285,20 @@ void AddTemplatesVerb(CLI::App& app, TContext& ctx)
 
     struct TInitArgs {
         std::string Dir, From, Format;
+        bool Parents = false;
     };
     auto initArgs = std::make_shared<TInitArgs>();
     CLI::App* init = verb->add_subcommand("init",
         "Make DIR/Tembra.db holding the starter templates, or those of FILE; never overwrites");
-    init->add_option("DIR", initArgs->Dir, "The directory")->required()->type_name("");
+    init->add_option("DIR", initArgs->Dir, "The directory (made when missing)")->required()->type_name("");
+    init->add_flag("-p,--parents", initArgs->Parents, "Make DIR's missing parent directories too");
     init->add_option("--from", initArgs->From, "Take the templates from FILE (.tembra, .dci, .json, or an .sql script)")
         ->type_name("FILE");
     init->add_option("--format", initArgs->Format, "FILE's format when its name does not tell: sql|dci|vscode|tembra")
         ->type_name("FORMAT");
     init->callback([initArgs, &ctx] {
         ctx.Status = Reporting("init", ctx.Err, [&] {
-            Init(TemplateDirArg(initArgs->Dir), initArgs->From, initArgs->Format, ctx.Out, ctx.Err);
+            Init(TemplateDirArg(initArgs->Dir), initArgs->From, initArgs->Format, initArgs->Parents, ctx.Out, ctx.Err);
         });
     });
 

@@ -55,6 +55,37 @@ TEST(TemplatesCommand, InitMakesTheStarterTableAndListShowsIt)
     EXPECT_EQ(list.out.find('\r'), std::string::npos);
 }
 
+// A missing folder is made, as the README's fresh folder needs; its missing parents
+// only with -p. What init made is gone again when it fails.
+TEST(TemplatesCommand, InitMakesAMissingFolderAndItsParentsOnlyWithP)
+{
+    TempDir dir;
+    const Result fresh = Templates({ "init", dir.File("fresh") });
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "created " + dir.File("fresh/Tembra.db") + " with 13 templates\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("fresh/Tembra.db")));
+
+    const Result deep = Templates({ "init", dir.File("a/b/c") });
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_EQ(deep.err, "tembra templates init: Cannot make " + dir.File("a/b/c") + ": " + dir.File("a")
+        + " does not exist (-p makes the missing parents too)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a")));
+
+    const Result parents = Templates({ "init", "-p", dir.File("a/b/c") + "/" });
+    EXPECT_EQ(parents.status, 0) << parents.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("a/b/c/Tembra.db")));
+
+    // A script that fails, or a file that cannot be read, leaves no folder behind.
+    WriteFile(dir.File("bad.sql"), "SELEKT 1;");
+    for (const CommandArgs& args : { CommandArgs { "init", "-p", dir.File("x/y"), "--from", dir.File("bad.sql") },
+             CommandArgs { "init", "-p", dir.File("x/y"), "--from", dir.File("none.tembra") } }) {
+        const Result failed = Templates(args);
+        EXPECT_EQ(failed.status, 1) << args[4];
+        EXPECT_FALSE(std::filesystem::exists(dir.File("x"))) << args[4];
+    }
+    EXPECT_EQ(Templates({ "init", "--parents", dir.File("x/y") }).status, 0);
+}
+
 TEST(TemplatesCommand, InitRefusesAnExistingTable)
 {
     TempDir dir;
@@ -290,7 +321,7 @@ INSERT INTO Tembra ("KEY STRING", TEMPLATE) VALUES ('a;b', 'x');
     EXPECT_EQ(init.out, "created " + dir.File("Tembra.db") + " with 2 templates\n");
     EXPECT_EQ(Templates({ "export", dir.Path() }).out,
         WriteTemplateText({ { "beg", "begin\r\nend;" }, { "a;b", "x\r\nend;" } }));
-    const Result broken = Templates({ "init", dir.File("sub"), "--from", dir.File("seed.sql") });
+    const Result broken = Templates({ "init", dir.File("no/sub"), "--from", dir.File("seed.sql") });
     EXPECT_EQ(broken.status, 1);
 
     TempDir bad;
