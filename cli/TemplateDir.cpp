@@ -34,10 +34,38 @@ std::string TemplateDirArg(const std::string& given)
     return given.back() == '/' ? given : given + "/";
 }
 
+namespace {
+
+// A word as a shell takes it back: quoted when it holds anything but the characters of
+// plain paths.
+std::string ShellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._+,:@%=-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// dir as the user would type it: without the trailing "/" a DIR argument gets.
+std::string Typed(const std::string& dir)
+{
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+} // namespace
+
+std::string InitCommand(const std::string& dir)
+{
+    return "tembra templates init " + ShellWord(Typed(dir.empty() ? std::string(".") : dir));
+}
+
 void RequireTemplateFile(const std::string& dir)
 {
     const std::string path = addin::TemplateFilePath(dir);
-    const std::string init = " (tembra templates init makes one)";
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
@@ -49,10 +77,18 @@ void RequireTemplateFile(const std::string& dir)
     const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
     if (err == ELOOP)
         throw platform::Exception(path + " is a symbolic link in a loop: following it never reaches a file");
-    if (err == ENOENT && !ec)
-        throw platform::Exception(path + " is a symbolic link to " + target.string() + ", which does not exist" + init);
+    if (err == ENOENT && !ec) {
+        // The table is made where the link leads (the Debian package's link leads to
+        // /var/lib/tembra, which its postinst fills).
+        const std::filesystem::path lead = (std::filesystem::path(dir.empty() ? "." : dir) / target).lexically_normal();
+        const std::string where = lead.has_parent_path() ? lead.parent_path().string() : std::string(".");
+        if (lead.filename() == addin::TemplateFileName)
+            throw platform::Exception(path + " is a symbolic link to " + target.string() + ", which does not exist ("
+                + InitCommand(where) + " makes it)");
+        throw platform::Exception(path + " is a symbolic link to " + target.string() + ", which does not exist");
+    }
     if (err == ENOENT)
-        throw platform::Exception("there is no " + path + init);
+        throw platform::Exception("there is no " + path + " (" + InitCommand(dir) + " makes one)");
     throw platform::Exception(path + ": " + platform::InOutErrorFromErrno(err).Message());
 }
 

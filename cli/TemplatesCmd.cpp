@@ -91,6 +91,17 @@ std::vector<TTemplateItemRec> ReadRows(const std::string& file, TTemplateFormat 
     return std::move(set.Items);
 }
 
+// dir's table into list; the engine's error (a file that is no table, a damaged page)
+// names the file it is about.
+void ReadTable(const std::string& dir, TTemplateList& list)
+{
+    try {
+        ReadTemplateTable(dir, list);
+    } catch (const platform::EDatabaseError& e) {
+        throw platform::Exception(TemplateFilePath(dir) + ": " + e.Message());
+    }
+}
+
 // Runs one verb's work: a failure is reported as "tembra templates VERB: message".
 int Reporting(const char* verb, std::ostream& err, const std::function<void()>& work)
 {
@@ -182,7 +193,7 @@ int List(const std::string& dir, std::ostream& out, std::ostream& err)
     int status = 0;
     try {
         cli::RequireTemplateFile(dir);
-        ReadTemplateTable(dir, list);
+        ReadTable(dir, list);
     } catch (const platform::Exception& e) {
         err << "tembra templates list: " << e.Message() << '\n';
         status = 1;
@@ -260,7 +271,7 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
     const std::string dir = cli::TemplateDirArg(args.Dir);
     cli::RequireTemplateFile(dir);
     TTemplateList list;
-    ReadTemplateTable(dir, list);
+    ReadTable(dir, list);
     const TTemplateFile file = WriteTemplates(format, TemplateRows(list));
     PrintNotes(err, "export", file.Notes);
     if (args.Output.empty() || args.Output == "-") {

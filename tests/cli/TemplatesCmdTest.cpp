@@ -102,7 +102,8 @@ TEST(TemplatesCommand, ListOfAMissingTableFails)
     const Result list = Templates({"list", dir.Path()});
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "tembra templates list: there is no " + dir.File("Tembra.db") + " (tembra templates init makes one)\n");
+    EXPECT_EQ(list.err, "tembra templates list: there is no " + dir.File("Tembra.db") + " (tembra templates init "
+        + dir.Path() + " makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
 }
 
@@ -234,7 +235,8 @@ TEST(TemplatesCommand, ImportNeverMakesATableAndSaysWhatIsWrongWithAFile)
     WriteFile(dir.File("in.tembra"), "[a]\nb\n");
     const Result noTable = Templates({ "import", dir.File("in.tembra"), dir.Path() });
     EXPECT_EQ(noTable.status, 1);
-    EXPECT_EQ(noTable.err, "tembra templates import: there is no " + dir.File("Tembra.db") + " (tembra templates init makes one)\n");
+    EXPECT_EQ(noTable.err, "tembra templates import: there is no " + dir.File("Tembra.db") + " (tembra templates init "
+        + dir.Path() + " makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
 
     TableDir table;
@@ -300,7 +302,8 @@ TEST(TemplatesCommand, ExportWritesItsFileWholeThroughALink)
     EXPECT_EQ(stdoutDci.out, "[beg | begin]\nbegin\n  |\nend;\n");
     const Result noDir = Templates({ "export", table.Dir.File("nowhere") });
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "tembra templates export: there is no " + table.Dir.File("nowhere") + "/Tembra.db (tembra templates init makes one)\n");
+    EXPECT_EQ(noDir.err, "tembra templates export: there is no " + table.Dir.File("nowhere") + "/Tembra.db (tembra templates init "
+        + table.Dir.File("nowhere") + " makes one)\n");
 }
 
 // The script runs as SQLite reads it: a trigger's body and quoted names keep their ";".
@@ -351,6 +354,17 @@ TEST(TemplatesCommand, InitFromAScriptWritesOnlyItsOwnTable)
 // What stands where the table should be is said as it is: nothing, a link that leads
 // round in a loop or nowhere, something that is no regular file. Each verb that reads
 // the table says the same, and makes nothing.
+// The command a message offers is one a shell takes as it stands.
+TEST(TemplatesCommand, TheOfferedCommandIsQuotedForTheShell)
+{
+    TempDir dir;
+    const std::string odd = dir.File("my templates's");
+    std::filesystem::create_directory(odd);
+    const Result list = Templates({ "list", odd });
+    EXPECT_EQ(list.err, "tembra templates list: there is no " + odd + "/Tembra.db (tembra templates init '" + dir.Path()
+        + "/my templates'\\''s' makes one)\n");
+}
+
 TEST(TemplatesCommand, WhatStandsInsteadOfATableIsNamed)
 {
     const struct {
@@ -368,7 +382,13 @@ TEST(TemplatesCommand, WhatStandsInsteadOfATableIsNamed)
             },
             " is a symbolic link in a loop: following it never reaches a file" },
         { "a dangling link", [](const std::string& file) { ASSERT_EQ(::symlink("/var/lib/nowhere/Tembra.db", file.c_str()), 0); },
-            " is a symbolic link to /var/lib/nowhere/Tembra.db, which does not exist (tembra templates init makes one)" },
+            " is a symbolic link to /var/lib/nowhere/Tembra.db, which does not exist (tembra templates init /var/lib/nowhere"
+            " makes it)" },
+        { "a relative dangling link",
+            [](const std::string& file) { ASSERT_EQ(::symlink("../shared/Tembra.db", file.c_str()), 0); },
+            " is a symbolic link to ../shared/Tembra.db, which does not exist (tembra templates init " },
+        { "a file that is no table", [](const std::string& file) { WriteFile(file, std::string(4096, 'x')); },
+            ": file is not a database" },
         { "a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ": Not a regular file" },
         { "a directory", [](const std::string& file) { std::filesystem::create_directory(file); }, ": Not a regular file" },
     };
@@ -378,14 +398,23 @@ TEST(TemplatesCommand, WhatStandsInsteadOfATableIsNamed)
         const std::string file = dir.File("Tembra.db");
         c.Make(file);
         const std::vector<std::string> before = testing_support::Entries(dir.Path());
-        const std::string says = c.Says.empty() ? "there is no " + file + " (tembra templates init makes one)" : file + c.Says;
+        const std::string says = c.Says.empty()
+            ? "there is no " + file + " (tembra templates init " + dir.Path() + " makes one)"
+            : file + c.Says;
         WriteFile(dir.File("in.tembra"), "[a]\nb\n");
+        // The relative link's table would be made beside the link's folder.
+        const std::string expected = std::string(c.Kind) == "a relative dangling link"
+            ? says + std::filesystem::path(dir.Path()).parent_path().string() + "/shared makes it)"
+            : says;
         for (const CommandArgs& args : { CommandArgs { "list", dir.Path() }, CommandArgs { "export", dir.Path() },
                  CommandArgs { "import", dir.File("in.tembra"), dir.Path() } }) {
             const Result r = Templates(args);
             EXPECT_EQ(r.status, 1) << args[0];
             EXPECT_EQ(r.out, "") << args[0];
-            EXPECT_EQ(r.err, "tembra templates " + args[0] + ": " + says + "\n");
+            // import words the engine's error its own way, with what it did not do.
+            EXPECT_EQ(r.err, "tembra templates " + args[0] + ": " + expected
+                    + (args[0] == "import" && std::string(c.Kind) == "a file that is no table" ? "; nothing was imported" : "")
+                    + "\n");
         }
         std::vector<std::string> after = testing_support::Entries(dir.Path());
         std::erase(after, "in.tembra");

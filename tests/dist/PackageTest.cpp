@@ -92,6 +92,16 @@ TEST_F(Package, ItsProgramsRunFromAScratchRoot)
     r = Program("/usr/bin/tembra-ide", "--version");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, std::string("tembra-ide ") + tembra::Version + "\n");
+
+    // Unpacked without its postinst, the table's link leads nowhere: the message says
+    // where it leads and what makes the table there.
+    if (fs::exists("/var/lib/tembra/Tembra.db"))
+        return; // this machine has the package's table: the link leads to it
+    r = Program("/usr/bin/tembra", "templates list");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra templates list: " + Root("/usr/lib/tembra/Tembra.db")
+        + " is a symbolic link to /var/lib/tembra/Tembra.db, which does not exist (tembra templates init "
+          "/var/lib/tembra makes it)\n");
 }
 
 // The package's postinst makes the table from the starter templates only when none is
