@@ -41,6 +41,14 @@ protected:
 
     void SetUp() override { ASSERT_EQ(FInstall.Status, 0) << FInstall.Out << FInstall.Err; }
 
+    // The roff source of an installed manual page.
+    static std::string Page(const std::string& name)
+    {
+        const TRun page = Shell("gzip -dc " + Quote(Path("share/man/man1/" + name)));
+        EXPECT_EQ(page.Status, 0) << name << ": " << page.Err;
+        return page.Out;
+    }
+
     static std::unique_ptr<testing_support::TempDir> FPrefix;
     static TRun FInstall;
     testing_support::TempDir FHome;
@@ -54,8 +62,9 @@ TEST_F(Installed, LaysOutTheProgramsBesideTheAddInAndItsTable)
     for (const char* file : {"bin/tembra", "lib/tembra/tembra-ide", "lib/tembra/TEMBRA.so", "lib/tembra/Tembra.db",
              "share/applications/tembra-ide.desktop", "share/icons/hicolor/scalable/apps/tembra-ide.svg",
              "share/icons/hicolor/48x48/apps/tembra-ide.png", "share/icons/hicolor/256x256/apps/tembra-ide.png",
-             "share/metainfo/org.example.tembra.metainfo.xml", "share/man/man1/tembra.1",
-             "share/man/man1/tembra-ide.1", "share/bash-completion/completions/tembra"}) {
+             "share/metainfo/org.example.tembra.metainfo.xml", "share/man/man1/tembra.1.gz",
+             "share/man/man1/tembra-ide.1.gz", "share/bash-completion/completions/tembra",
+             "share/doc/tembra/README.md", "share/doc/tembra/copyright", "share/doc/tembra/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path(file)))) << file;
     }
     EXPECT_TRUE(fs::is_symlink(Path("bin/tembra-ide")));
@@ -67,6 +76,29 @@ TEST_F(Installed, LaysOutTheProgramsBesideTheAddInAndItsTable)
         const TRun file = Shell("file -b " + Quote(Path(std::string("share/icons/hicolor/") + size + "x" + size + "/apps/tembra-ide.png")));
         EXPECT_NE(file.Out.find(std::string("PNG image data, ") + size + " x " + size), std::string::npos) << file.Out;
     }
+}
+
+// Installed stripped (make install), the programs are as small as in the package; the
+// plain install (make install-debug) keeps their symbols for a debugger.
+TEST_F(Installed, AStrippedInstallDropsTheSymbolsAndThePlainOneKeepsThem)
+{
+    testing_support::TempDir stripped;
+    const TRun install = Shell(std::string(CMAKE_COMMAND) + " --install " + Quote(TEMBRA_BUILD_DIR) + " --prefix "
+        + Quote(stripped.Path()) + " --strip");
+    ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
+    for (const char* program : {"bin/tembra", "lib/tembra/tembra-ide", "lib/tembra/TEMBRA.so"}) {
+        SCOPED_TRACE(program);
+        const TRun small = Shell("file -b " + Quote(stripped.Path() + "/" + program));
+        EXPECT_NE(small.Out.find(", stripped"), std::string::npos) << small.Out;
+        EXPECT_EQ(Shell("readelf -S -W " + Quote(stripped.Path() + "/" + program)).Out.find(" .comment "), std::string::npos);
+        const TRun full = Shell("file -b " + Quote(Path(program)));
+        EXPECT_NE(full.Out.find(", not stripped"), std::string::npos) << full.Out;
+        EXPECT_LT(fs::file_size(stripped.Path() + "/" + program), fs::file_size(Path(program)) / 4);
+    }
+    // The stripped add-in still offers its entry point, and the programs still run.
+    EXPECT_NE(Shell("nm -D --defined-only " + Quote(stripped.Path() + "/lib/tembra/TEMBRA.so")).Out.find(" INITEXPERT0017\n"),
+        std::string::npos);
+    EXPECT_EQ(Shell(Quote(stripped.Path() + "/bin/tembra") + " --version").Out, std::string("tembra ") + tembra::Version + "\n");
 }
 
 TEST_F(Installed, TheCommandRunsAndReadsTheTableTheAddInReads)
@@ -140,7 +172,7 @@ TEST_F(Installed, DesktopEntryAppStreamDataAndManPagesValidate)
     EXPECT_EQ(appstream.Status, 0) << appstream.Out << appstream.Err;
     EXPECT_NE(appstream.Out.find("Validation was successful"), std::string::npos) << appstream.Out;
 
-    for (const char* page : {"tembra.1", "tembra-ide.1"}) {
+    for (const char* page : {"tembra.1.gz", "tembra-ide.1.gz"}) {
         SCOPED_TRACE(page);
         const TRun man = Shell("MANWIDTH=80 man --warnings -E UTF-8 -l " + Quote(Path(std::string("share/man/man1/") + page)));
         EXPECT_EQ(man.Status, 0);
@@ -148,11 +180,11 @@ TEST_F(Installed, DesktopEntryAppStreamDataAndManPagesValidate)
         EXPECT_NE(man.Out.find(tembra::Version), std::string::npos) << "the version in the page's footer";
         // A control character in the source, where an escape was meant, shows as a
         // stray letter ("IHHHHP") or not at all.
-        const std::string source = testing_support::ReadFile(Path(std::string("share/man/man1/") + page));
+        const std::string source = Page(page);
         EXPECT_EQ(source.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x1b\x7f", 14)),
             std::string::npos);
     }
-    const TRun shortcut = Shell("MANWIDTH=200 man -E UTF-8 -l " + Quote(Path("share/man/man1/tembra.1")) + " | col -b | tr -s ' \\n\\t' '   '");
+    const TRun shortcut = Shell("MANWIDTH=200 man -E UTF-8 -l " + Quote(Path("share/man/man1/tembra.1.gz")) + " | col -b | tr -s ' \\n\\t' '   '");
     EXPECT_NE(shortcut.Out.find("or as 0xHHHH, the author's name"), std::string::npos) << shortcut.Out;
 }
 
@@ -160,7 +192,7 @@ TEST_F(Installed, DesktopEntryAppStreamDataAndManPagesValidate)
 // cannot be left out of it.
 TEST_F(Installed, ManPagesNameEveryCommandAndOptionTheHelpPrints)
 {
-    const std::string tembraPage = dist_test::ManText(testing_support::ReadFile(Path("share/man/man1/tembra.1")));
+    const std::string tembraPage = dist_test::ManText(Page("tembra.1.gz"));
     // Every help of tembra: the program's, each command's and each subcommand's.
     std::vector<std::string> helps = {""};
     for (size_t i = 0; i < helps.size(); ++i) {
@@ -179,7 +211,7 @@ TEST_F(Installed, ManPagesNameEveryCommandAndOptionTheHelpPrints)
     }
     EXPECT_GT(helps.size(), 1u) << "tembra --help names its commands";
 
-    const std::string idePage = dist_test::ManText(testing_support::ReadFile(Path("share/man/man1/tembra-ide.1")));
+    const std::string idePage = dist_test::ManText(Page("tembra-ide.1.gz"));
     const TRun help = Program("tembra-ide", "--help");
     ASSERT_EQ(help.Status, 0) << help.Err;
     const dist_test::THelpNames names = dist_test::ReadHelp(help.Out);
