@@ -259,6 +259,14 @@ int Unset(const std::string& name, std::ostream& err)
 
 namespace cli {
 
+std::vector<std::string> SettingNames()
+{
+    std::vector<std::string> names;
+    for (const TSetting& s : AllSettings())
+        names.push_back(s.Name);
+    return names;
+}
+
 void AddSettingsVerb(CLI::App& app, TContext& ctx)
 {
     CLI::App* verb = app.add_subcommand("settings", "Print where the add-in's settings live and the values it reads");

@@ -2,6 +2,7 @@
 // templates in and out of it in other editors' formats.
 #include "cli/Commands.h"
 
+#include "addin/templates/SqlScript.h"
 #include "addin/templates/TemplateExchange.h"
 #include "addin/templates/TemplateImport.h"
 #include "addin/templates/TemplateTable.h"
@@ -39,7 +40,14 @@ public:
     using Exception::Exception;
 };
 
-constexpr const char* FormatNames = "dci|vscode|tembra";
+// "dci|vscode|tembra", for messages.
+std::string FormatNames()
+{
+    std::string names;
+    for (const TFormatName& format : TemplateFormats())
+        names += (names.empty() ? "" : "|") + std::string(format.Name);
+    return names;
+}
 
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
@@ -62,11 +70,11 @@ TTemplateFormat ChosenFormat(const std::string& option, const std::string& file)
     if (!option.empty()) {
         if (const auto format = FormatNamed(option))
             return *format;
-        throw EUsage("unknown format '" + option + "' (" + FormatNames + ")");
+        throw EUsage("unknown format '" + option + "' (" + FormatNames() + ")");
     }
     if (const auto format = FormatOfPath(file))
         return *format;
-    throw EUsage("cannot tell the format of " + file + " from its name; give --format=" + FormatNames);
+    throw EUsage("cannot tell the format of " + file + " from its name; give --format=" + FormatNames());
 }
 
 void PrintNotes(std::ostream& err, const char* verb, const TTemplateNotes& notes)
@@ -162,7 +170,8 @@ void Init(const std::string& dir, const std::string& from, const std::string& fo
 {
     // The templates are read first: a file that cannot be read makes no folder.
     const bool script = !from.empty()
-        && (formatName == "sql" || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == ".sql"));
+        && (formatName == SqlScriptFormat
+            || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == SqlScriptExtension));
     std::string sql;
     std::vector<TTemplateItemRec> rows;
     if (from.empty()) {

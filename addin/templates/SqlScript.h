@@ -9,6 +9,10 @@
 
 namespace addin {
 
+// What a table script goes by: `templates init --from FILE.sql` or `--format sql`.
+inline constexpr const char* SqlScriptFormat = "sql";
+inline constexpr const char* SqlScriptExtension = ".sql";
+
 // Runs every statement of script in order on db (an open QSQLITE connection). The
 // first failure stops the script and raises EDatabaseError "line N: <engine text>",
 // N the line where the failing statement starts; statements run before it stay done

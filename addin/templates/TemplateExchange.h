@@ -53,9 +53,18 @@ public:
     using Exception::Exception;
 };
 
-// "dci", "vscode" or "tembra"; nothing for another name.
+// A format with the name --format takes and the extensions that tell it.
+struct TFormatName {
+    TTemplateFormat Format;
+    const char* Name;
+    std::vector<const char*> Extensions; // lower case, with the dot
+};
+// dci (.dci), vscode (.json, .code-snippets), tembra (.tembra).
+const std::vector<TFormatName>& TemplateFormats();
+
+// A name of TemplateFormats; nothing for another name.
 std::optional<TTemplateFormat> FormatNamed(std::string_view name);
-// By the file name's extension: .dci, .json or .code-snippets, .tembra (any case).
+// By the file name's extension, one of TemplateFormats' (any case).
 std::optional<TTemplateFormat> FormatOfPath(const std::string& path);
 
 // Raises ETemplateFormatError for a file that does not parse.

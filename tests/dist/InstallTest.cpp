@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using testing_support::Quote;
@@ -64,6 +67,7 @@ TEST_F(Installed, LaysOutTheProgramsBesideTheAddInAndItsTable)
              "share/icons/hicolor/48x48/apps/tembra-ide.png", "share/icons/hicolor/256x256/apps/tembra-ide.png",
              "share/metainfo/org.example.tembra.metainfo.xml", "share/man/man1/tembra.1.gz",
              "share/man/man1/tembra-ide.1.gz", "share/bash-completion/completions/tembra",
+             "share/zsh/vendor-completions/_tembra",
              "share/doc/tembra/README.md", "share/doc/tembra/copyright", "share/doc/tembra/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path(file)))) << file;
     }
@@ -258,6 +262,130 @@ TEST_F(Installed, BashCompletesEveryCommandAndOption)
     EXPECT_TRUE(offers(complete("ctags -R -f out -- De"), "Demo.pas"));
     EXPECT_TRUE(offers(complete("help ''"), "ctags"));
     EXPECT_TRUE(offers(complete("ctags --output-format ''"), "etags"));
+}
+
+// What each shell offers where a verb takes a value: the words an option takes, files
+// of the extensions the verb reads (and folders to go into), folders, the settings'
+// names, the verbs below those named. The same cases for bash and zsh.
+struct TOffer {
+    std::string Typed;                  // the line after "tembra ", up to the cursor
+    std::vector<std::string> Offered;   // the last part of a path for a file
+    std::vector<std::string> NotOffered;
+};
+
+const std::vector<TOffer>& Offers()
+{
+    static const std::vector<TOffer> offers = {
+        {"templates import --format ", {"dci", "vscode", "tembra"}, {"1", "2", "sql"}},
+        {"templates import --format=", {"dci", "vscode", "tembra"}, {}},
+        {"templates init --format ", {"sql", "dci", "vscode", "tembra"}, {}},
+        {"templates export --format=v", {"vscode"}, {"dci"}},
+        {"ctags --format ", {"1", "2"}, {"dci"}},
+        {"ctags --output-format=", {"u-ctags", "e-ctags", "etags", "json"}, {}},
+        {"ctags --sort ", {"yes", "no", "foldcase"}, {}},
+        {"ctags --recurse=", {"yes", "no"}, {}},
+        {"templates import data/", {"templates.tembra", "snippets.json", "old.DCI"}, {"notes.txt"}},
+        {"templates import ", {"data", "-"}, {"Demo.pas", "notes.txt"}},
+        {"templates init --from data/", {"seed.sql", "templates.tembra"}, {"notes.txt"}},
+        {"templates export -o data/", {"snippets.json"}, {"notes.txt"}},
+        {"templates list ", {"data"}, {"Demo.pas"}},
+        {"lsp --templates ", {"data"}, {"Demo.pas"}},
+        {"tags ", {"Demo.pas", "data"}, {"notes.txt"}},
+        {"ctags -R ", {"Demo.pas", "Main.lpr", "data"}, {"notes.txt"}},
+        {"ctags -f ", {"notes.txt", "-"}, {}},
+        {"settings set ", {"ShortCut1", "ShortCut4", "Author", "AuthorTAG", "Color1", "Color5"}, {"set"}},
+        {"settings unset Auth", {"Author", "AuthorTAG"}, {"Color1"}},
+        {"help ", {"templates", "ctags", "settings"}, {"import"}},
+        {"help templates ", {"init", "list", "import", "export"}, {"tags"}},
+        {"help settings ", {"set", "unset"}, {"init"}},
+        {"templates ", {"init", "list", "import", "export"}, {"tags"}},
+        {"templates import -", {"--format", "--replace", "--keep", "--rename"}, {"--update"}},
+        {"templates init -", {"-p", "--parents", "--from"}, {}},
+    };
+    return offers;
+}
+
+// The home the completion cases run in: units, template files and others.
+void MakeCompletionHome(const testing_support::TempDir& home)
+{
+    fs::create_directories(home.File("data"));
+    for (const char* file : {"Demo.pas", "Main.lpr", "notes.txt", "data/templates.tembra", "data/snippets.json",
+             "data/old.DCI", "data/seed.sql", "data/notes.txt"})
+        testing_support::WriteFile(home.File(file), "");
+}
+
+std::set<std::string> LastParts(const std::string& lines)
+{
+    std::set<std::string> parts;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        while (line.size() > 1 && line.back() == '/')
+            line.pop_back();
+        parts.insert(line.substr(line.find_last_of('/') == std::string::npos || line == "-" ? 0 : line.find_last_of('/') + 1));
+    }
+    return parts;
+}
+
+void ExpectOffers(const TOffer& offer, const std::set<std::string>& got, const char* shell)
+{
+    for (const std::string& word : offer.Offered)
+        EXPECT_TRUE(got.count(word)) << shell << ": tembra " << offer.Typed << " offers " << word;
+    for (const std::string& word : offer.NotOffered)
+        EXPECT_FALSE(got.count(word)) << shell << ": tembra " << offer.Typed << " does not offer " << word;
+}
+
+TEST_F(Installed, BashOffersTheValuesEachVerbTakes)
+{
+    MakeCompletionHome(FHome);
+    for (const TOffer& offer : Offers()) {
+        // The words as bash splits them: at blanks, and around the "=" of an option.
+        std::string words;
+        std::istringstream typed(offer.Typed);
+        std::vector<std::string> parts;
+        for (std::string w; typed >> w;)
+            parts.push_back(w);
+        if (offer.Typed.back() == ' ')
+            parts.push_back("");
+        for (const std::string& part : parts) {
+            const size_t eq = part.find('=');
+            words += " " + (eq != std::string::npos && part.rfind("--", 0) == 0
+                                ? Quote(part.substr(0, eq)) + " = " + Quote(part.substr(eq + 1))
+                                : Quote(part));
+        }
+        const std::string script = "source " + Quote(Path("share/bash-completion/completions/tembra")) +
+            " && COMP_WORDS=(tembra" + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
+            " && { _tembra; printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+        const TRun r = Shell("cd " + Quote(FHome.Path()) + " && PATH=" + Quote(Path("bin")) + ":$PATH bash --norc -c " +
+                             Quote(script));
+        EXPECT_EQ(r.Status, 0) << offer.Typed << ": " << r.Err;
+        ExpectOffers(offer, LastParts(r.Out), "bash");
+    }
+}
+
+TEST_F(Installed, ZshOffersTheValuesEachVerbTakes)
+{
+    if (Shell("zsh -fc 'zmodload zsh/zpty'").Status != 0)
+        GTEST_SKIP() << "zsh with its zpty module is not installed (tools/install-deps installs zsh)";
+    MakeCompletionHome(FHome);
+    std::string lines;
+    for (const TOffer& offer : Offers())
+        lines += " " + Quote("tembra " + offer.Typed);
+    const TRun r = Shell("cd " + Quote(FHome.Path()) + " && PATH=" + Quote(Path("bin")) + ":$PATH timeout 120 zsh -f " +
+                         Quote(testing_support::SourcePath("tests/dist/fixtures/ZshCompletions.zsh")) + " " +
+                         Quote(Path("share/zsh/vendor-completions")) + lines);
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    // Each line's matches follow it.
+    std::map<std::string, std::string> hits;
+    std::string current;
+    std::istringstream out(r.Out);
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("LINE:", 0) == 0)
+            current = line.substr(5);
+        else if (line.rfind("HIT:", 0) == 0)
+            hits[current] += line.substr(4) + "\n";
+    }
+    for (const TOffer& offer : Offers())
+        ExpectOffers(offer, LastParts(hits["tembra " + offer.Typed]), "zsh");
 }
 
 } // namespace

@@ -71,6 +71,7 @@ TEST_F(Package, InstallsUnderUsrInTheEditorsLayout)
              "./usr/share/icons/hicolor/256x256/apps/tembra-ide.png\n",
              "./usr/share/metainfo/org.example.tembra.metainfo.xml\n", "./usr/share/man/man1/tembra.1.gz\n",
              "./usr/share/man/man1/tembra-ide.1.gz\n", "./usr/share/bash-completion/completions/tembra\n",
+             "./usr/share/zsh/vendor-completions/_tembra\n",
              "./usr/share/doc/tembra/README.md\n", "./usr/share/doc/tembra/copyright\n",
              "./usr/share/doc/tembra/changelog.gz\n", "./usr/share/lintian/overrides/tembra\n"})
         EXPECT_NE(list.Out.find(entry), std::string::npos) << entry << list.Out;
