@@ -42,6 +42,10 @@ void AddSettingsVerb(CLI::App& app, TContext& ctx);
 void AddTemplatesVerb(CLI::App& app, TContext& ctx);
 void AddLspVerb(CLI::App& app, TContext& ctx);
 
+// word as a shell takes it back: as it is when it holds only the characters of plain
+// paths, else single-quoted.
+std::string ShellWord(const std::string& word);
+
 // The names `settings set` and `unset` take, in the order `settings` prints them.
 std::vector<std::string> SettingNames();
 

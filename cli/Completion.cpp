@@ -170,20 +170,6 @@ std::string Words(const std::vector<std::string>& words)
     return out;
 }
 
-// A word for a shell, single-quoted unless it is plain.
-std::string Shell(const std::string& word)
-{
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '/';
-    });
-    if (plain)
-        return word;
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The shell words that put hint's offers for the word $3 into COMPREPLY (bash).
 std::string BashOffer(const TValueHint& hint)
 {
@@ -195,7 +181,7 @@ std::string BashOffer(const TValueHint& hint)
     case TValueHint::File: {
         std::string offer = "_tembra_files \"$3\"";
         for (const std::string& w : hint.Words)
-            offer += " -w " + Shell(w);
+            offer += " -w " + ShellWord(w);
         for (const std::string& e : hint.Extensions)
             offer += " " + e;
         return offer;
@@ -392,7 +378,7 @@ std::vector<std::string> ZshSpecs(CLI::App& app, const std::string& path)
                 form = isLong ? "=" : "+";
             else if (OptionalValue(*option))
                 form = isLong ? "=-" : "-";
-            specs.push_back(Shell((Repeats(*option) ? "*" : "") + typed + form + explanation + argument));
+            specs.push_back(ShellWord((Repeats(*option) ? "*" : "") + typed + form + explanation + argument));
         }
     }
     if (Verbs(app).empty()) {
@@ -400,7 +386,7 @@ std::vector<std::string> ZshSpecs(CLI::App& app, const std::string& path)
         for (CLI::Option* argument : Arguments(app)) {
             const TValueHint& hint = ValueHint(path, KeyName(*argument));
             const std::string position = Repeats(*argument) ? "*" : std::to_string(++n) + (argument->get_required() ? "" : ":");
-            specs.push_back(Shell(position + ":" + ZshMessage(*argument) + ":" + ZshAction(hint)));
+            specs.push_back(ShellWord(position + ":" + ZshMessage(*argument) + ":" + ZshAction(hint)));
         }
     }
     return specs;
@@ -459,7 +445,7 @@ std::string BashCompletion(CLI::App& app)
         for (CLI::App* verb : Verbs(*node))
             names.push_back(verb->get_name());
         if (!names.empty())
-            out << "        " << (path.empty() ? "''" : Shell(path)) << ") echo " << Shell(Words(names)) << " ;;\n";
+            out << "        " << (path.empty() ? "''" : ShellWord(path)) << ") echo " << ShellWord(Words(names)) << " ;;\n";
     }
     out << "    esac\n}\n";
 
@@ -469,7 +455,7 @@ std::string BashCompletion(CLI::App& app)
         for (CLI::Option* option : Options(*node))
             for (const std::string& typed : TypedNames(*option))
                 names.push_back(typed);
-        out << "        " << (path.empty() ? "''" : Shell(path)) << ") echo " << Shell(Words(names)) << " ;;\n";
+        out << "        " << (path.empty() ? "''" : ShellWord(path)) << ") echo " << ShellWord(Words(names)) << " ;;\n";
     }
     out << "    esac\n}\n";
 
@@ -480,7 +466,7 @@ std::string BashCompletion(CLI::App& app)
         for (CLI::Option* option : Options(*node))
             if (TakesValue(*option))
                 for (const std::string& typed : TypedNames(*option))
-                    valued.push_back(Shell(Joined(path, typed)));
+                    valued.push_back(ShellWord(Joined(path, typed)));
     for (size_t i = 0; i < valued.size(); ++i)
         out << (i == 0 ? "        " : "|\\\n        ") << valued[i];
     if (!valued.empty())
@@ -497,7 +483,7 @@ std::string BashCompletion(CLI::App& app)
                 continue;
             std::vector<std::string> keys;
             for (const std::string& typed : TypedNames(*option))
-                keys.push_back(Shell(Joined(path, typed)));
+                keys.push_back(ShellWord(Joined(path, typed)));
             std::string joined;
             for (const std::string& k : keys)
                 joined += (joined.empty() ? "" : "|") + k;
@@ -508,7 +494,7 @@ std::string BashCompletion(CLI::App& app)
         int n = 0;
         for (CLI::Option* argument : Arguments(*node)) {
             const std::string position = Repeats(*argument) ? "#*" : "#" + std::to_string(++n);
-            out << "        " << Shell(Joined(path, position)) << ") " << BashOffer(ValueHint(path, KeyName(*argument)))
+            out << "        " << ShellWord(Joined(path, position)) << ") " << BashOffer(ValueHint(path, KeyName(*argument)))
                 << " ;;\n";
         }
     }
@@ -530,7 +516,7 @@ std::string ZshCompletion(CLI::App& app)
         for (CLI::App* verb : Verbs(*node))
             names.push_back(verb->get_name());
         if (!names.empty())
-            out << "    (" << (path.empty() ? "''" : Shell(path)) << ") verbs=(" << Words(names) << ") ;;\n";
+            out << "    (" << (path.empty() ? "''" : ShellWord(path)) << ") verbs=(" << Words(names) << ") ;;\n";
     }
     out << "  esac\n  compadd -a verbs\n}\n";
 
@@ -554,8 +540,8 @@ std::string ZshCompletion(CLI::App& app)
         out << " \\\n    '1: :->verb' \\\n    '*:: :->argument' && ret=0\n";
         out << "  case $state in\n    (verb)\n      local -a verbs=(";
         for (CLI::App* verb : verbs)
-            out << "\n        " << Shell(verb->get_name() + ":" + verb->get_description());
-        out << "\n      )\n      _describe -t commands " << Shell(Joined("tembra", path) + " verb")
+            out << "\n        " << ShellWord(verb->get_name() + ":" + verb->get_description());
+        out << "\n      )\n      _describe -t commands " << ShellWord(Joined("tembra", path) + " verb")
             << " verbs && ret=0 ;;\n    (argument)\n"
             << "      curcontext=${curcontext%:*:*}:" << ZshFunction(path).substr(1) << "-$line[1]:\n"
             << "      case $line[1] in\n";

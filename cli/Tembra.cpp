@@ -54,6 +54,18 @@ CLI::App* FindVerb(CLI::App& app, const std::string& name)
 
 namespace cli {
 
+std::string ShellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._+,:@%=-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 void AddTembraVerbs(CLI::App& app, TContext& ctx)
 {
     app.set_version_flag("--version", std::string("tembra ") + tembra::Version, "Print the version and exit");

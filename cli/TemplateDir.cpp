@@ -1,6 +1,7 @@
 #include "cli/TemplateDir.h"
 
 #include "addin/templates/TemplateTable.h"
+#include "cli/Commands.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
@@ -35,20 +36,6 @@ std::string TemplateDirArg(const std::string& given)
 }
 
 namespace {
-
-// A word as a shell takes it back: quoted when it holds anything but the characters of
-// plain paths.
-std::string ShellWord(const std::string& word)
-{
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789/._+,:@%=-") == std::string::npos;
-    if (plain)
-        return word;
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // dir as the user would type it: without the trailing "/" a DIR argument gets.
 std::string Typed(const std::string& dir)

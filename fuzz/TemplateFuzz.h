@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -44,6 +45,24 @@ inline size_t LeftOut(const addin::TTemplateNotes& notes)
 {
     return static_cast<size_t>(std::count_if(notes.begin(), notes.end(),
         [](const addin::TTemplateNote& n) { return n.Done == "left out"; }));
+}
+
+// A row written alone by write and read back by read: the writer holds it or says it
+// left it out, and a row it wrote without a note comes back unchanged, with no note.
+// check looks at what was written first.
+template <class TWrite, class TRead, class TCheck>
+void CheckRoundTrip(const addin::TTemplateItemRec& row, TWrite write, TRead read, TCheck check)
+{
+    const addin::TTemplateFile file = write(std::vector<addin::TTemplateItemRec> {row});
+    FUZZ_CHECK(file.Count + LeftOut(file.Notes) == 1);
+    check(file);
+    if (!file.Notes.empty())
+        return;
+    const addin::TTemplateSet back = read(file.Bytes);
+    FUZZ_CHECK(back.Notes.empty());
+    FUZZ_CHECK(back.Items.size() == 1);
+    FUZZ_CHECK(back.Items[0].Key == row.Key);
+    FUZZ_CHECK(back.Items[0].Template == row.Template);
 }
 
 } // namespace fuzz

@@ -18,14 +18,7 @@ namespace {
 
 void CheckRoundTrip(const TTemplateItemRec& row)
 {
-    const addin::TTemplateFile file = addin::WriteDci({row});
-    FUZZ_CHECK(file.Count + fuzz::LeftOut(file.Notes) == 1);
-    if (!file.Notes.empty())
-        return;
-    const addin::TTemplateSet back = addin::ReadDci(file.Bytes);
-    FUZZ_CHECK(back.Items.size() == 1);
-    FUZZ_CHECK(back.Items[0].Key == row.Key);
-    FUZZ_CHECK(back.Items[0].Template == row.Template);
+    fuzz::CheckRoundTrip(row, addin::WriteDci, addin::ReadDci, [](const addin::TTemplateFile&) {});
 }
 
 } // namespace

@@ -22,18 +22,11 @@ namespace {
 
 void CheckRoundTrip(const TTemplateItemRec& row)
 {
-    const addin::TTemplateFile file = addin::WriteVsCodeSnippets({row});
-    FUZZ_CHECK(file.Count + fuzz::LeftOut(file.Notes) == 1);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(file.Bytes), &error);
-    FUZZ_CHECK(error.error == QJsonParseError::NoError && document.isObject());
-    if (!file.Notes.empty())
-        return;
-    const addin::TTemplateSet back = addin::ReadVsCodeSnippets(file.Bytes);
-    FUZZ_CHECK(back.Notes.empty());
-    FUZZ_CHECK(back.Items.size() == 1);
-    FUZZ_CHECK(back.Items[0].Key == row.Key);
-    FUZZ_CHECK(back.Items[0].Template == row.Template);
+    fuzz::CheckRoundTrip(row, addin::WriteVsCodeSnippets, addin::ReadVsCodeSnippets, [](const addin::TTemplateFile& file) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(file.Bytes), &error);
+        FUZZ_CHECK(error.error == QJsonParseError::NoError && document.isObject());
+    });
 }
 
 } // namespace
