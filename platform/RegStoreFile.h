@@ -9,6 +9,9 @@
 // files are made only under the lock, so the lock's holder removes those that writers
 // killed mid-write left behind.
 //
+// A store that is no regular file (a FIFO, a device, a link to one) or is larger than
+// RegStoreFileLimit cannot be read, and so cannot be written either.
+//
 // A file with lines that cannot be read is judged under the lock: its bytes are kept
 // as "registry.reg.bad-<time>" beside it (nothing is lost), and the store is written
 // afresh with what could be read (nothing at all for a file that is no store).
@@ -17,10 +20,15 @@
 #include "platform/Exceptions.h"
 #include "platform/RegFormat.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace platform {
+
+// The most of the store's file that is read. Its few settings take a few hundred
+// bytes; a file beyond this is no store of ours, and is not read on.
+inline constexpr size_t RegStoreFileLimit = size_t(16) << 20;
 
 // Trouble with the store's file, for its user to be told of.
 struct TStoreProblem {
