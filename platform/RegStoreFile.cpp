@@ -79,6 +79,30 @@ private:
     int FFd = -1;
 };
 
+// A reader's share of the store's lock, held while the object lives, so that a read
+// never sees a file that a writer is rewriting in place (a hard-linked store is). Where
+// there is no lock file yet no writer has held it; where it cannot be opened (another
+// user's store) the read goes on without it: a reader never fails for the lock.
+class TSharedStoreLock {
+public:
+    explicit TSharedStoreLock(const std::string& storePath)
+        : FFd(::open((storePath + ".lock").c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        while (FFd >= 0 && ::flock(FFd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~TSharedStoreLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TSharedStoreLock(const TSharedStoreLock&) = delete;
+    TSharedStoreLock& operator=(const TSharedStoreLock&) = delete;
+
+private:
+    int FFd;
+};
+
 // Whether name is a temporary file that a writer of the file base makes: TSafeFileWriter's
 // ".registry.reg.tmp-XXXXXX" (of a set-aside copy ".registry.reg.bad-<time>.tmp-XXXXXX"),
 // or the "registry.reg.tmp-XXXXXX" of earlier versions; mkstemp's Xs are letters and digits.
@@ -148,7 +172,10 @@ TRegStoreFile::TRegStoreFile(std::string path, TStoreProblemEvent onProblem)
 
 TRegKeys TRegStoreFile::Read()
 {
-    TRegText text = ParseRegText(ReadBytes(FPath));
+    TRegText text = [this] {
+        TSharedStoreLock shared(FPath);
+        return ParseRegText(ReadBytes(FPath));
+    }();
     if (text.Clean())
         return std::move(text.Keys);
     // Another process may have just replaced it; judge it under the lock.

@@ -1,8 +1,9 @@
 // The registry store's file on disk: reading it, replacing it under its lock, and
 // setting a broken one aside.
 //
-// Reads take no lock: a file is replaced in one rename, so a reader sees the old store
-// or the new one. Every change is a read-modify-write under an exclusive lock (flock on
+// Reads take the lock shared, so that a store a writer rewrites in place (one with more
+// than one hard link, see TSafeFileWriter) is never read half written; a replaced one
+// a reader would see whole anyway, old or new. Every change is a read-modify-write under an exclusive lock (flock on
 // "registry.reg.lock" beside the file), written through TSafeFileWriter: concurrent
 // writers never lose each other's values, a crash leaves the old file or the new one,
 // and a store that is a symbolic link is written through and stays a link. Temporary
