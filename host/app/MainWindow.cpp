@@ -87,6 +87,7 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
 
     FMirror = std::make_unique<MenuBarMirror>(FMenu, menuBar());
     BuildMenus();
+    FMirror->SetOwnItems([this](const kit::MenuNode& node) { return FOwnItems.count(&node) > 0; });
     UpdateRecentMenu();
     UpdateCommands();
     UpdateStatus();
@@ -169,6 +170,7 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
         throw;
     }
     editor->SetMenuShortcutTest([this](const QKeySequence& seq) { return FMirror && FMirror->IsMenuShortcut(seq); });
+    editor->SetMenuChordRunner([this](const QKeyEvent& event) { return RunMenuChord(event); });
     Document* raw = doc.get();
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);

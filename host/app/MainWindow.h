@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -99,6 +100,8 @@ private:
     std::shared_ptr<kit::MenuNode> AddItem(const std::shared_ptr<kit::MenuNode>& parent, const char* caption,
         const char* name, sdk::TShortCut shortCut, std::function<void()> action, bool needsDocument = false);
     void BuildMenus();
+    // A chord the editor got and no shortcut took: the menu item it stands for runs.
+    bool RunMenuChord(const QKeyEvent& event);
     void UpdateCommands();
     void UpdateTab(const Document& doc);
     void UpdateTitle();
@@ -138,6 +141,7 @@ private:
     QLabel* FFormatLabel;
     std::vector<std::shared_ptr<Document>> FDocuments; // any order; tabs give the order
     std::vector<std::shared_ptr<kit::MenuNode>> FDocumentCommands;
+    std::set<const kit::MenuNode*> FOwnItems; // the window's own items, which yield their keys to add-ins
     std::shared_ptr<kit::MenuNode> FReopen;
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;

@@ -4,15 +4,18 @@
 
 #include "host/app/ExpertsDialog.h"
 #include "host/app/IdeSettings.h"
+#include "host/app/MenuBarMirror.h"
 #include "host/app/PascalEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/KeyConv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -33,7 +36,9 @@ std::shared_ptr<kit::MenuNode> MainWindow::AddMenu(const char* caption, const ch
     kit::MenuNode fields;
     fields.Caption = caption;
     fields.Name = name;
-    return FMenu.Insert(FMenu.Root(), static_cast<int>(FMenu.Root().Children().size()), fields);
+    auto node = FMenu.Insert(FMenu.Root(), static_cast<int>(FMenu.Root().Children().size()), fields);
+    FOwnItems.insert(node.get());
+    return node;
 }
 
 std::shared_ptr<kit::MenuNode> MainWindow::AddItem(const std::shared_ptr<kit::MenuNode>& parent, const char* caption,
@@ -46,6 +51,7 @@ std::shared_ptr<kit::MenuNode> MainWindow::AddItem(const std::shared_ptr<kit::Me
     if (action)
         fields.OnClick = [action = std::move(action)](sdk::TIMenuItemIntf*) { action(); };
     auto node = FMenu.Insert(*parent, static_cast<int>(parent->Children().size()), fields);
+    FOwnItems.insert(node.get());
     if (needsDocument)
         FDocumentCommands.push_back(node);
     return node;
@@ -92,6 +98,19 @@ void MainWindow::BuildMenus()
     auto help = AddMenu("&Help", "HelpMenu");
     AddItem(help, "&Loaded Experts...", "HelpLoadedExpertsItem", 0, [this] { ExpertsCommand(); });
     AddItem(help, "&About tembra-ide...", "HelpAboutItem", 0, [this] { AboutCommand(); });
+}
+
+bool MainWindow::RunMenuChord(const QKeyEvent& event)
+{
+    if (!FMirror)
+        return false;
+    // Qt names a shifted key by its character (Ctrl+Shift+1 comes as Ctrl+!), which no
+    // key sequence of the menu names; the key's own value does.
+    auto node = FMirror->ItemOf(platform::qt::ShortCutFromQt(event.key(), event.modifiers()));
+    if (!node)
+        return false;
+    MenuBarMirror::Run(FMenu, node);
+    return true;
 }
 
 void MainWindow::UpdateCommands()

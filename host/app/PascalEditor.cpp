@@ -114,6 +114,8 @@ void PascalEditor::SetMenuShortcutTest(std::function<bool(const QKeySequence&)> 
     FIsMenuShortcut = std::move(isMenuShortcut);
 }
 
+void PascalEditor::SetMenuChordRunner(std::function<bool(const QKeyEvent&)> run) { FRunMenuChord = std::move(run); }
+
 void PascalEditor::FitLineNumbers()
 {
     int digits = 1;
@@ -141,6 +143,18 @@ bool PascalEditor::event(QEvent* e)
 
 void PascalEditor::keyPressEvent(QKeyEvent* e)
 {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        if (FRunMenuChord && FRunMenuChord(*e)) {
+            e->accept();
+            return;
+        }
+        // The editor's own commands only: without its text an unbound chord does nothing.
+        QKeyEvent bare(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+            e->nativeModifiers(), QString(), e->isAutoRepeat(), e->count());
+        QsciScintilla::keyPressEvent(&bare);
+        e->setAccepted(bare.isAccepted());
+        return;
+    }
     // The editor's 8-bit mode takes typed text as Latin-1; characters that only
     // Windows-1252 has (the euro sign, curly quotes) are put in as that code page's bytes.
     const QString text = e->text();

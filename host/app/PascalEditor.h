@@ -21,6 +21,11 @@ public:
     // Keys that belong to the window's menu win over the editor's own bindings, so an
     // add-in's shortcut reaches its menu item even where the editor binds the key too.
     void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
+    // A chord (a key with Ctrl or Alt) that no shortcut took reaches the editor: run
+    // gives the window's menu a second look at it (a shifted digit arrives as its
+    // character) and says whether an item ran. Otherwise only the editor's own binding
+    // of the chord acts; its character is never typed.
+    void SetMenuChordRunner(std::function<bool(const QKeyEvent&)> run);
 
     // Chooses how colouring keeps up with a text of that many bytes.
     void FitStylingToLength(int length);
@@ -44,6 +49,7 @@ private:
     void ColourNextPart();
 
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
+    std::function<bool(const QKeyEvent&)> FRunMenuChord;
     QTimer* FColourTimer;
     int FNumberDigits = 0;
 };
