@@ -1,5 +1,7 @@
 #include "host/app/PascalEditor.h"
 
+#include "host/app/Folding.h"
+
 #include "platform/qt/AnsiText.h"
 
 #include <Qsci/qscilexerpascal.h>
@@ -28,7 +30,7 @@ QFont EditorFont()
 
 } // namespace
 
-PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this))
+PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this)), FFolding(nullptr)
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
@@ -76,6 +78,7 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
     // A horizontal scroll bar only once a line is wider than the page.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    FFolding = new BlockFolding(this);
 }
 
 PascalEditor::~PascalEditor() { emit Closing(); }

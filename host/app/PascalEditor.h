@@ -12,6 +12,8 @@ class QTimer;
 
 namespace app {
 
+class BlockFolding;
+
 class PascalEditor : public QsciScintilla {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
 
+    // The unit's folds and the marked begin/end pair.
+    BlockFolding& Folding() const { return *FFolding; }
+
 signals:
     // The editor is being destroyed; its text can still be read.
     void Closing();
@@ -51,6 +56,7 @@ private:
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
     std::function<bool(const QKeyEvent&)> FRunMenuChord;
     QTimer* FColourTimer;
+    BlockFolding* FFolding;
     int FNumberDigits = 0;
 };
 
