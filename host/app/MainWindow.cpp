@@ -1,5 +1,6 @@
 #include "host/app/MainWindow.h"
 
+#include "host/app/EditorSearch.h"
 #include "host/app/IdeSettings.h"
 #include "host/app/MenuBarMirror.h"
 #include "host/app/PascalEditor.h"
@@ -396,23 +397,9 @@ bool MainWindow::FindNext(const FindRequest& request)
     auto doc = CurrentDocument();
     if (!doc || request.Text.isEmpty())
         return false;
-    QsciScintilla* ed = doc->Editor();
-    int lineFrom, indexFrom, lineTo, indexTo;
-    ed->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
-    int line, index;
-    if (lineFrom < 0)
-        ed->getCursorPosition(&line, &index);
-    else if (request.Backwards)
-        line = lineFrom, index = indexFrom;
-    else
-        line = lineTo, index = indexTo;
-    const bool found = ed->findFirst(request.Text, false, request.MatchCase, request.WholeWords, true,
-        !request.Backwards, line, index, true);
-    if (!found)
-        statusBar()->showMessage(QStringLiteral("Cannot find \"%1\"").arg(request.Text), 5000);
-    else
-        statusBar()->clearMessage();
-    return found;
+    const TSearchOutcome outcome = EditorSearch(*doc->Editor(), request).FindNext();
+    ShowSearchStatus(EditorSearch::Describe(outcome, request));
+    return outcome == TSearchOutcome::Found || outcome == TSearchOutcome::Wrapped;
 }
 
 // Presentation

@@ -124,6 +124,13 @@ private:
     void ExpertsCommand();
     void AboutCommand();
 
+    // MainWindowEditing.cpp: the editing commands beyond the basic ones.
+    void AddSearchItems(const std::shared_ptr<kit::MenuNode>& search);
+    void FindPreviousCommand();
+    void ReplaceCommand();
+    // Shows what a search found or not in the status bar.
+    void ShowSearchStatus(const QString& status);
+
     // MainWindowRecovery.cpp
     void NoteEdit(const Document& doc);
     void ForgetRecovery(const Document& doc);
@@ -145,6 +152,7 @@ private:
     std::shared_ptr<kit::MenuNode> FReopen;
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
+    class ReplaceDialog* FReplaceDialog = nullptr;
     bool FCheckingDisk = false;
 
     std::unique_ptr<RecoveryStore> FRecovery;

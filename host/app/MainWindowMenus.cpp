@@ -93,6 +93,7 @@ void MainWindow::BuildMenus()
     auto search = AddMenu("&Search", "SearchMenu");
     AddItem(search, "&Find...", "SearchFindItem", ShortCut('F', scCtrl), [this] { FindCommand(); }, true);
     AddItem(search, "Find &Next", "SearchFindNextItem", ShortCut(platform::vk::F3, 0), [this] { FindNextCommand(); }, true);
+    AddSearchItems(search);
     AddItem(search, "&Go to Line...", "SearchGoToLineItem", ShortCut('G', scCtrl), [this] { GoToLineCommand(); }, true);
 
     auto help = AddMenu("&Help", "HelpMenu");

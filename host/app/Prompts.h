@@ -17,6 +17,7 @@ struct FindRequest {
     bool MatchCase = false;
     bool WholeWords = false;
     bool Backwards = false;
+    bool Regex = false; // Text is a regular expression
 };
 
 class Prompts {

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,6 +145,19 @@ protected:
         }
     }
     void Save() { Action("FileSaveItem")->trigger(); }
+    // The window shown and active, as shortcuts need it, its current editor focused. The
+    // add-in's splash, active while its second lasts, goes first.
+    void ShowActive()
+    {
+        Window().show();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frmExpertSplash"))
+                w->close();
+        Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+        if (auto doc = Window().CurrentDocument())
+            doc->Editor()->setFocus();
+    }
 
     QAction* Action(const std::string& name)
     {
