@@ -1,5 +1,6 @@
 #include "host/app/EditorSearch.h"
 
+#include "host/app/PascalEditor.h"
 #include "platform/qt/AnsiText.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -138,21 +139,27 @@ int EditorSearch::ReplaceAll(const QString& with, bool inSelection)
     long to = inSelection ? FEditor.SendScintilla(Sci::SCI_GETSELECTIONEND) : FEditor.SendScintilla(Sci::SCI_GETLENGTH);
     const long first = from;
     int count = 0;
-    FEditor.SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    long start, end;
-    while (from <= to && Search(from, to, start, end)) {
-        const long replaced = Replace(bytes);
-        to += replaced - (end - start);
-        from = start + replaced;
-        ++count;
-        // An empty match must not be found again where it was.
-        if (end == start) {
-            if (from >= to)
-                break;
-            from = FEditor.SendScintilla(Sci::SCI_POSITIONAFTER, from);
+    const auto replaceAll = [&] {
+        FEditor.SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        long start, end;
+        while (from <= to && Search(from, to, start, end)) {
+            const long replaced = Replace(bytes);
+            to += replaced - (end - start);
+            from = start + replaced;
+            ++count;
+            // An empty match must not be found again where it was.
+            if (end == start) {
+                if (from >= to)
+                    break;
+                from = FEditor.SendScintilla(Sci::SCI_POSITIONAFTER, from);
+            }
         }
-    }
-    FEditor.SendScintilla(Sci::SCI_ENDUNDOACTION);
+        FEditor.SendScintilla(Sci::SCI_ENDUNDOACTION);
+    };
+    if (auto* pascal = qobject_cast<PascalEditor*>(&FEditor))
+        pascal->EditInBulk(replaceAll);
+    else
+        replaceAll();
     if (FBadPattern)
         return -1;
     if (inSelection)

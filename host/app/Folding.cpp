@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace app {
 
@@ -77,17 +76,22 @@ void BlockFolding::Modified(int position, int type, int linesAdded)
 {
     if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
         return;
+    const int line = static_cast<int>(FEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
+    LinesReplaced(line, 1 + std::max(0, -linesAdded), 1 + std::max(0, linesAdded));
+}
+
+void BlockFolding::LinesReplaced(int line, int removed, int added)
+{
     if (!FWhole) {
-        if (std::abs(linesAdded) > WholeReadLines) {
+        if (std::max(removed, added) > WholeReadLines)
             FWhole = true;
-        } else {
-            const int line = static_cast<int>(FEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
-            FBlocks.Replaced(line, 1 + std::max(0, -linesAdded), 1 + std::max(0, linesAdded));
-        }
+        else
+            FBlocks.Replaced(line, removed, added);
     }
     FPairDue = true;
-    // Not now: the editor is in the middle of its change.
-    FTimer->start();
+    // Not now: the editor may be in the middle of its change.
+    if (!FTimer->isActive())
+        FTimer->start();
 }
 
 void BlockFolding::Flush()
@@ -137,12 +141,26 @@ void BlockFolding::UpdateLevels()
 void BlockFolding::SetLevels(int first, int last)
 {
     constexpr int MostLevels = Sci::SC_FOLDLEVELNUMBERMASK - Sci::SC_FOLDLEVELBASE;
+    constexpr long Automatic = Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK;
+    // The editor opens each new head's block as the head comes (a lost head must not
+    // leave its lines hidden), and to find the block's end it colours the text up to it:
+    // for a whole unit that is most of the time. With every line shown there is nothing
+    // to open, so many lines are set without it.
+    const bool quick = last - first > 64 && FEditor->SendScintilla(Sci::SCI_GETALLLINESVISIBLE);
+    if (quick)
+        FEditor->SendScintilla(Sci::SCI_SETAUTOMATICFOLD, Automatic);
+    // No notice of each level to the editor's listeners either: none of them folds.
+    const long mask = FEditor->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    FEditor->SendScintilla(Sci::SCI_SETMODEVENTMASK, mask & ~Sci::SC_MOD_CHANGEFOLD);
     for (int line = first; line < last; ++line) {
         int level = Sci::SC_FOLDLEVELBASE + std::min(FBlocks.Level(line), MostLevels);
         if (FBlocks.Header(line))
             level |= Sci::SC_FOLDLEVELHEADERFLAG;
         FEditor->SendScintilla(Sci::SCI_SETFOLDLEVEL, line, level);
     }
+    FEditor->SendScintilla(Sci::SCI_SETMODEVENTMASK, mask);
+    if (quick)
+        FEditor->SendScintilla(Sci::SCI_SETAUTOMATICFOLD, Automatic | Sci::SC_AUTOMATICFOLD_CHANGE);
 }
 
 void BlockFolding::UpdatePair()

@@ -28,6 +28,9 @@ public:
     // Brings the levels and the marked pair up to date now; they follow on their own
     // once the event loop runs.
     void Flush();
+    // Lines [line, line + removed) became `added` lines without the editor's notice of
+    // each change (a bulk edit).
+    void LinesReplaced(int line, int removed, int added);
     // Folds or unfolds every block.
     void FoldAll(bool fold);
 

@@ -79,6 +79,74 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     FFolding = new BlockFolding(this);
+
+    // Undo and redo by key go through undo() and redo() too (keyPressEvent).
+    for (const int key : {'Z' | SCMOD_CTRL << 16, 'Y' | SCMOD_CTRL << 16, 'Z' | (SCMOD_CTRL | SCMOD_SHIFT) << 16,
+             SCK_BACK | SCMOD_ALT << 16, SCK_BACK | (SCMOD_ALT | SCMOD_SHIFT) << 16})
+        SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(key));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+        [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            if (!FInBulk)
+                return;
+            const long pos = position;
+            if (type & SC_MOD_BEFOREINSERT) {
+                if (FBulkLast >= pos)
+                    FBulkLast += length;
+                FBulkFirst = FBulkLast < 0 ? pos : std::min(FBulkFirst, pos);
+                FBulkLast = std::max(FBulkLast, pos + length);
+            } else if (type & SC_MOD_BEFOREDELETE) {
+                if (FBulkLast > pos)
+                    FBulkLast = std::max(pos, FBulkLast - length);
+                FBulkFirst = FBulkLast < 0 ? pos : std::min(FBulkFirst, pos);
+                FBulkLast = std::max(FBulkLast, pos);
+            }
+        });
+}
+
+void PascalEditor::EditInBulk(const std::function<void()>& edits)
+{
+    if (FInBulk) {
+        edits();
+        return;
+    }
+    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
+    const long linesBefore = SendScintilla(SCI_GETLINECOUNT);
+    FBulkFirst = 0;
+    FBulkLast = -1;
+    struct Scope {
+        PascalEditor& ed;
+        long mask;
+        ~Scope()
+        {
+            ed.SendScintilla(SCI_SETMODEVENTMASK, mask);
+            ed.FInBulk = false;
+        }
+    } scope{*this, mask};
+    FInBulk = true;
+    // Only these: a notice goes out when any of its bits is in the mask, and the change's
+    // own carry more bits than the kind of change.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    edits();
+    if (FBulkLast < 0)
+        return;
+    const long linesAfter = SendScintilla(SCI_GETLINECOUNT);
+    const int firstLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, FBulkFirst));
+    const int lastLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, FBulkLast));
+    const int added = lastLine - firstLine + 1;
+    FFolding->LinesReplaced(firstLine, added - static_cast<int>(linesAfter - linesBefore), added);
+    emit textChanged();
+    if (linesAfter != linesBefore)
+        emit linesChanged();
+}
+
+void PascalEditor::undo()
+{
+    EditInBulk([this] { QsciScintilla::undo(); });
+}
+
+void PascalEditor::redo()
+{
+    EditInBulk([this] { QsciScintilla::redo(); });
 }
 
 PascalEditor::~PascalEditor() { emit Closing(); }
@@ -148,6 +216,20 @@ void PascalEditor::keyPressEvent(QKeyEvent* e)
 {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
         if (FRunMenuChord && FRunMenuChord(*e)) {
+            e->accept();
+            return;
+        }
+        const Qt::KeyboardModifiers chord = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        const bool back = e->key() == Qt::Key_Backspace;
+        if ((e->key() == Qt::Key_Z && chord == Qt::ControlModifier) || (back && chord == Qt::AltModifier)) {
+            undo();
+            e->accept();
+            return;
+        }
+        if ((e->key() == Qt::Key_Y && chord == Qt::ControlModifier)
+            || (e->key() == Qt::Key_Z && chord == (Qt::ControlModifier | Qt::ShiftModifier))
+            || (back && chord == (Qt::AltModifier | Qt::ShiftModifier))) {
+            redo();
             e->accept();
             return;
         }

@@ -38,6 +38,17 @@ public:
     // The unit's folds and the marked begin/end pair.
     BlockFolding& Folding() const { return *FFolding; }
 
+    // Runs many edits at once (Replace All's, an undo of them) without a notice per
+    // change: for each one QScintilla tells accessibility the change's character offset,
+    // counted from the start of the text, so 100,000 changes in a 10 MB unit took
+    // minutes. The notices before each change still go out (readers keep the text they
+    // saw); afterwards the folds hear which lines changed, and the text's listeners of
+    // one change.
+    void EditInBulk(const std::function<void()>& edits);
+    // As one bulk edit: an undo step may hold any number of changes.
+    void undo() override;
+    void redo() override;
+
 signals:
     // The editor is being destroyed; its text can still be read.
     void Closing();
@@ -55,6 +66,8 @@ private:
 
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
     std::function<bool(const QKeyEvent&)> FRunMenuChord;
+    bool FInBulk = false;
+    long FBulkFirst = 0, FBulkLast = -1; // the changed span so far, in the text as it is now
     QTimer* FColourTimer;
     BlockFolding* FFolding;
     int FNumberDigits = 0;

@@ -3,7 +3,10 @@
 // in the whole unit or in the selection.
 #include "tests/host/app/AppTestSupport.h"
 
+#include "host/app/EditorSearch.h"
+#include "host/app/Folding.h"
 #include "host/app/ReplaceDialog.h"
+#include "index/scan/Blocks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -192,6 +195,53 @@ TEST_F(SearchTest, ReplaceAllInTheSelectionWithTheGroupsOfARegularExpression)
     dialog->edtText->setText(QStringLiteral("(\\w"));
     QTest::mouseClick(dialog->btnReplaceAll, Qt::LeftButton);
     EXPECT_EQ(dialog->Status(), QStringLiteral("Not a valid regular expression: (\\w"));
+}
+
+// Replace All runs without the editor's notice of each change; what listens to the text
+// must still learn of it: a reader made before keeps the old text, the folds and the
+// line numbers follow, Undo becomes possible, and one undo takes it all back.
+TEST_F(SearchTest, ReplaceAllTellsWhatListensToTheText)
+{
+    StartIde(false);
+    std::string unit = "unit Many;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 0; i < 50; ++i)
+        unit += "procedure P" + std::to_string(i) + "; begin X; Y; end;\r\n";
+    unit += "end.\r\n";
+    auto doc = OpenUnit(unit);
+    ShowActive();
+    auto* ed = doc->Editor();
+    QCoreApplication::processEvents();
+    const auto before = doc->Snapshot();
+    EXPECT_FALSE(Action("EditUndoItem")->isEnabled());
+
+    // Each statement on a line of its own: 100 more lines, and each routine folds.
+    app::FindRequest request;
+    request.Text = QStringLiteral("; ");
+    EXPECT_EQ(app::EditorSearch(*ed, request).ReplaceAll(QStringLiteral(";\r\n  "), false), 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->LineCount(), 5 + 50 * 4);
+    EXPECT_TRUE(Action("EditUndoItem")->isEnabled());
+    EXPECT_TRUE(doc->Modified());
+    std::string old(static_cast<size_t>(before->Length()), '\0');
+    before->Read(0, old.data(), before->Length());
+    EXPECT_EQ(old, unit) << "the reader's text is the one it was made on";
+    ed->Folding().Flush();
+    tagindex::TBlockStructure full;
+    full.Reset(ed->text().toStdString());
+    for (int i = 0; i < full.LineCount(); ++i) {
+        const long level = ed->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, i);
+        ASSERT_EQ((level & QsciScintilla::SC_FOLDLEVELNUMBERMASK) - QsciScintilla::SC_FOLDLEVELBASE, full.Level(i)) << i;
+        ASSERT_EQ((level & QsciScintilla::SC_FOLDLEVELHEADERFLAG) != 0, full.Header(i)) << i;
+    }
+    EXPECT_GE(ed->marginWidth(0), ed->fontMetrics().horizontalAdvance(QStringLiteral("999"))) << "room for 205";
+
+    QTest::keyClick(ed, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->Text(), unit);
+    EXPECT_FALSE(doc->Modified());
+    ed->Folding().Flush();
+    EXPECT_FALSE(ed->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, 4) & QsciScintilla::SC_FOLDLEVELHEADERFLAG)
+        << "a one-line routine again";
 }
 
 } // namespace
