@@ -128,6 +128,8 @@ private:
     void AddSearchItems(const std::shared_ptr<kit::MenuNode>& search);
     void FindPreviousCommand();
     void ReplaceCommand();
+    void FindInFilesCommand();
+    void OpenMatch(const struct FileMatch& match);
     // Shows what a search found or not in the status bar.
     void ShowSearchStatus(const QString& status);
 
@@ -153,6 +155,9 @@ private:
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
     class ReplaceDialog* FReplaceDialog = nullptr;
+    FileSearchRequest FLastFileSearch;
+    class FileSearch* FFileSearch = nullptr;
+    class SearchResultsDock* FResults = nullptr;
     bool FCheckingDisk = false;
 
     std::unique_ptr<RecoveryStore> FRecovery;

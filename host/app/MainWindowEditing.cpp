@@ -3,10 +3,17 @@
 #include "host/app/MainWindow.h"
 
 #include "host/app/EditorSearch.h"
+#include "host/app/FileSearch.h"
 #include "host/app/PascalEditor.h"
 #include "host/app/ReplaceDialog.h"
+#include "host/app/SearchResultsDock.h"
+#include "platform/Exceptions.h"
+#include "platform/Messages.h"
+#include "platform/qt/AnsiText.h"
 #include "platform/ShortCut.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStatusBar>
 
 namespace app {
@@ -25,6 +32,8 @@ void MainWindow::AddSearchItems(const std::shared_ptr<kit::MenuNode>& search)
     AddItem(search, "Find &Previous", "SearchFindPreviousItem", ShortCut(vk::F3, scShift),
         [this] { FindPreviousCommand(); }, true);
     AddItem(search, "&Replace...", "SearchReplaceItem", ShortCut('R', scCtrl), [this] { ReplaceCommand(); }, true);
+    AddItem(search, "Find in F&iles...", "SearchFindInFilesItem", ShortCut('F', scCtrl | scShift),
+        [this] { FindInFilesCommand(); });
     AddItem(search, "-", "SearchSep1", 0, nullptr);
 }
 
@@ -78,6 +87,57 @@ void MainWindow::ReplaceCommand()
             start.Text = selected;
     }
     FReplaceDialog->Start(start, inSelection);
+}
+
+void MainWindow::FindInFilesCommand()
+{
+    FileSearchRequest start = FLastFileSearch;
+    auto doc = CurrentDocument();
+    if (start.Folder.isEmpty())
+        start.Folder = doc ? QFileInfo(doc->Path()).absolutePath() : QDir::currentPath();
+    if (doc && doc->Editor()->hasSelectedText() && !doc->Editor()->selectedText().contains(QLatin1Char('\n')))
+        start.Find.Text = doc->Editor()->selectedText();
+    const auto request = FPrompts->FindInFiles(this, start);
+    if (!request)
+        return;
+    const QRegularExpression pattern = PatternOf(request->Find);
+    if (!pattern.isValid()) {
+        platform::ShowError(platform::ToAnsi(EditorSearch::Describe(TSearchOutcome::BadPattern, request->Find)));
+        return;
+    }
+    FLastFileSearch = *request;
+    if (!FResults) {
+        FResults = new SearchResultsDock(this);
+        addDockWidget(Qt::BottomDockWidgetArea, FResults);
+        FFileSearch = new FileSearch(this);
+        connect(FFileSearch, &FileSearch::Found, FResults, &SearchResultsDock::Add);
+        connect(FFileSearch, &FileSearch::Progress, FResults, &SearchResultsDock::SetProgress);
+        connect(FFileSearch, &FileSearch::Finished, FResults, &SearchResultsDock::End);
+        connect(FResults, &SearchResultsDock::StopRequested, FFileSearch, &FileSearch::Stop);
+        connect(FResults, &SearchResultsDock::OpenRequested, this, &MainWindow::OpenMatch);
+    }
+    FResults->Begin(*request);
+    FFileSearch->Start(request->Folder, request->Mask, pattern);
+}
+
+void MainWindow::OpenMatch(const FileMatch& match)
+{
+    std::shared_ptr<Document> doc;
+    try {
+        doc = Open(match.Path);
+    } catch (const platform::Exception& e) {
+        platform::ShowError(e.Message());
+        return;
+    }
+    GoToLine(match.Line);
+    QsciScintilla* ed = doc->Editor();
+    const int line = match.Line - 1;
+    // The match where it is now, which may not be where it was found.
+    const QString text = ed->text(line);
+    const int column = text.mid(match.Column - 1, match.Length) == match.Text.mid(match.Column - 1, match.Length)
+        ? match.Column - 1 : 0;
+    ed->setSelection(line, column, line, column + (column == match.Column - 1 ? match.Length : 0));
+    ed->setFocus();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "host/app/Prompts.h"
 
 #include "host/app/FindDialog.h"
+#include "host/app/FindInFilesDialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -77,6 +78,14 @@ std::optional<FindRequest> QtPrompts::Find(QWidget* parent, const FindRequest& l
     return dialog.Request();
 }
 
+std::optional<FileSearchRequest> QtPrompts::FindInFiles(QWidget* parent, const FileSearchRequest& last)
+{
+    FindInFilesDialog dialog(parent, last);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Request();
+}
+
 QString UnattendedPrompts::Ask(const QString& kind, const QString& text, const char* unattendedAnswer)
 {
     if (FAsker)
@@ -125,5 +134,10 @@ QString UnattendedPrompts::SaveFileName(QWidget*, const QString& path)
 std::optional<int> UnattendedPrompts::LineNumber(QWidget*, int, int) { return std::nullopt; }
 
 std::optional<FindRequest> UnattendedPrompts::Find(QWidget*, const FindRequest&) { return std::nullopt; }
+
+std::optional<FileSearchRequest> UnattendedPrompts::FindInFiles(QWidget*, const FileSearchRequest&)
+{
+    return std::nullopt;
+}
 
 } // namespace app

@@ -20,6 +20,12 @@ struct FindRequest {
     bool Regex = false; // Text is a regular expression
 };
 
+struct FileSearchRequest {
+    QString Folder;
+    QString Mask = QStringLiteral("*.pas *.pp *.inc *.lpr *.dpr *.lpk"); // names separated by ";" or blanks
+    FindRequest Find;
+};
+
 class Prompts {
 public:
     enum class TSaveAnswer { Save, Discard, Cancel };
@@ -41,6 +47,8 @@ public:
     virtual std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) = 0;
     // What to search for, starting from the last search.
     virtual std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) = 0;
+    // What to search for in which files, starting from the last such search.
+    virtual std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) = 0;
 };
 
 class QtPrompts : public Prompts {
@@ -52,6 +60,7 @@ public:
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+    std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
 };
 
 // Asks no one: an unattended start must never wait for a click. Each question is
@@ -72,6 +81,7 @@ public:
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+    std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
 
 private:
     QString Ask(const QString& kind, const QString& text, const char* unattendedAnswer);

@@ -39,6 +39,8 @@ public:
         std::deque<QStringList> OpenPaths;
         std::deque<int> Lines;
         std::deque<app::FindRequest> Finds;
+        std::deque<app::FileSearchRequest> FileSearches;
+        std::vector<QString> FileSearchFolders; // the folder each Find in Files proposed
         std::vector<QString> Asked;
     };
     explicit ScriptedPrompts(std::shared_ptr<Script> script) : FScript(std::move(script)) {}
@@ -71,6 +73,13 @@ public:
         if (FScript->Finds.empty())
             return std::nullopt;
         return Take(FScript->Finds, app::FindRequest());
+    }
+    std::optional<app::FileSearchRequest> FindInFiles(QWidget*, const app::FileSearchRequest& last) override
+    {
+        FScript->FileSearchFolders.push_back(last.Folder);
+        if (FScript->FileSearches.empty())
+            return std::nullopt;
+        return Take(FScript->FileSearches, app::FileSearchRequest());
     }
 
 private:

@@ -37,7 +37,7 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
             "EditSep2", "EditSelectAllItem"}));
     EXPECT_EQ(Names(Menu("SearchMenu")->actions()),
         QStringList({"SearchFindItem", "SearchFindNextItem", "SearchFindPreviousItem", "SearchReplaceItem",
-            "SearchSep1", "SearchGoToLineItem"}));
+            "SearchFindInFilesItem", "SearchSep1", "SearchGoToLineItem"}));
     EXPECT_EQ(Names(Menu("HelpMenu")->actions()), QStringList({"HelpLoadedExpertsItem", "HelpAboutItem"}));
     EXPECT_EQ(Action("EditUndoItem")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(Action("SearchFindNextItem")->shortcut(), QKeySequence(QStringLiteral("F3")));
