@@ -126,6 +126,9 @@ private:
 
     // MainWindowEditing.cpp: the editing commands beyond the basic ones.
     void AddSearchItems(const std::shared_ptr<kit::MenuNode>& search);
+    // Lazarus' Source menu: the line comment, block indent, bookmarks. The Edit menu
+    // stays as add-ins know it.
+    void AddSourceMenu();
     void FindPreviousCommand();
     void ReplaceCommand();
     void FindInFilesCommand();

@@ -1,7 +1,10 @@
 // The main window's editing commands beyond the basic ones: Find Previous, Replace,
-// Find in Files; with the keys Lazarus users know, where the add-in leaves them free.
+// Find in Files, the Source menu; with the keys Lazarus users know, where the add-in
+// leaves them free.
 #include "host/app/MainWindow.h"
 
+#include "host/app/Bookmarks.h"
+#include "host/app/EditCommands.h"
 #include "host/app/EditorSearch.h"
 #include "host/app/FileSearch.h"
 #include "host/app/PascalEditor.h"
@@ -35,6 +38,33 @@ void MainWindow::AddSearchItems(const std::shared_ptr<kit::MenuNode>& search)
     AddItem(search, "Find in F&iles...", "SearchFindInFilesItem", ShortCut('F', scCtrl | scShift),
         [this] { FindInFilesCommand(); });
     AddItem(search, "-", "SearchSep1", 0, nullptr);
+}
+
+void MainWindow::AddSourceMenu()
+{
+    auto source = AddMenu("S&ource", "SourceMenu");
+    const auto onEditor = [this](std::function<void(PascalEditor&)> command) {
+        return [this, command = std::move(command)] {
+            if (auto doc = CurrentDocument())
+                command(*doc->Editor());
+        };
+    };
+    AddItem(source, "Toggle &Comment", "SourceToggleCommentItem", ShortCut(vk::Oem2, scCtrl),
+        onEditor([](PascalEditor& ed) { ToggleLineComment(ed); }), true);
+    AddItem(source, "&Indent Block", "SourceIndentItem", ShortCut('I', scCtrl | scShift),
+        onEditor([](PascalEditor& ed) { IndentLines(ed, true); }), true);
+    AddItem(source, "&Unindent Block", "SourceUnindentItem", ShortCut('U', scCtrl | scShift),
+        onEditor([](PascalEditor& ed) { IndentLines(ed, false); }), true);
+    AddItem(source, "-", "SourceSep1", 0, nullptr);
+    auto toggle = AddItem(source, "Toggle &Bookmark", "SourceToggleBookmarkMenu", 0, nullptr);
+    auto go = AddItem(source, "&Go to Bookmark", "SourceGoToBookmarkMenu", 0, nullptr);
+    for (int n = 0; n < Bookmarks::Count; ++n) {
+        const std::string caption = "Bookmark &" + std::to_string(n);
+        AddItem(toggle, caption.c_str(), ("SourceToggleBookmark" + std::to_string(n) + "Item").c_str(),
+            ShortCut('0' + n, scCtrl | scShift), onEditor([n](PascalEditor& ed) { ed.Marks().Toggle(n); }), true);
+        AddItem(go, caption.c_str(), ("SourceGoToBookmark" + std::to_string(n) + "Item").c_str(), ShortCut('0' + n, scCtrl),
+            onEditor([n](PascalEditor& ed) { ed.Marks().GoTo(n); }), true);
+    }
 }
 
 void MainWindow::ShowSearchStatus(const QString& status)

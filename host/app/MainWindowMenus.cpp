@@ -96,6 +96,8 @@ void MainWindow::BuildMenus()
     AddSearchItems(search);
     AddItem(search, "&Go to Line...", "SearchGoToLineItem", ShortCut('G', scCtrl), [this] { GoToLineCommand(); }, true);
 
+    AddSourceMenu();
+
     auto help = AddMenu("&Help", "HelpMenu");
     AddItem(help, "&Loaded Experts...", "HelpLoadedExpertsItem", 0, [this] { ExpertsCommand(); });
     AddItem(help, "&About tembra-ide...", "HelpAboutItem", 0, [this] { AboutCommand(); });

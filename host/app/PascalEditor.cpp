@@ -1,5 +1,6 @@
 #include "host/app/PascalEditor.h"
 
+#include "host/app/Bookmarks.h"
 #include "host/app/Folding.h"
 
 #include "platform/qt/AnsiText.h"
@@ -30,7 +31,7 @@ QFont EditorFont()
 
 } // namespace
 
-PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this)), FFolding(nullptr)
+PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this)), FFolding(nullptr), FBookmarks(nullptr)
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
@@ -79,6 +80,7 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     FFolding = new BlockFolding(this);
+    FBookmarks = new Bookmarks(this);
 
     // Undo and redo by key go through undo() and redo() too (keyPressEvent).
     for (const int key : {'Z' | SCMOD_CTRL << 16, 'Y' | SCMOD_CTRL << 16, 'Z' | (SCMOD_CTRL | SCMOD_SHIFT) << 16,

@@ -13,6 +13,7 @@ class QTimer;
 namespace app {
 
 class BlockFolding;
+class Bookmarks;
 
 class PascalEditor : public QsciScintilla {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
 
     // The unit's folds and the marked begin/end pair.
     BlockFolding& Folding() const { return *FFolding; }
+    // Bookmarks 0..9, shown in their margin.
+    Bookmarks& Marks() const { return *FBookmarks; }
 
     // Runs many edits at once (Replace All's, an undo of them) without a notice per
     // change: for each one QScintilla tells accessibility the change's character offset,
@@ -70,6 +73,7 @@ private:
     long FBulkFirst = 0, FBulkLast = -1; // the changed span so far, in the text as it is now
     QTimer* FColourTimer;
     BlockFolding* FFolding;
+    Bookmarks* FBookmarks;
     int FNumberDigits = 0;
 };
 

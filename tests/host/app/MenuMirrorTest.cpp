@@ -24,11 +24,11 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
 {
     StartIde(false);
     EXPECT_EQ(Names(Window().menuBar()->actions()),
-        QStringList({"FileMenu", "EditMenu", "SearchMenu", "HelpMenu"}));
+        QStringList({"FileMenu", "EditMenu", "SearchMenu", "SourceMenu", "HelpMenu"}));
     QStringList captions;
     for (QAction* a : Window().menuBar()->actions())
         captions << a->text();
-    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "&Help"}));
+    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "S&ource", "&Help"}));
     EXPECT_EQ(Names(Menu("FileMenu")->actions()),
         QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileCloseItem", "FileSep1",
             "FileReopenItem", "FileSep2", "FileExitItem"}));
