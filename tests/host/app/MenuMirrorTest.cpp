@@ -38,6 +38,11 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
     EXPECT_EQ(Names(Menu("SearchMenu")->actions()),
         QStringList({"SearchFindItem", "SearchFindNextItem", "SearchFindPreviousItem", "SearchReplaceItem",
             "SearchFindInFilesItem", "SearchSep1", "SearchGoToLineItem"}));
+    EXPECT_EQ(Names(Menu("SourceMenu")->actions()),
+        QStringList({"SourceToggleCommentItem", "SourceIndentItem", "SourceUnindentItem", "SourceSep1",
+            "SourceToggleBookmarkMenu", "SourceGoToBookmarkMenu"}));
+    EXPECT_EQ(Menu("SourceGoToBookmarkMenu")->actions().size(), 10);
+    EXPECT_EQ(Action("SourceToggleBookmark7Item")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+7")));
     EXPECT_EQ(Names(Menu("HelpMenu")->actions()), QStringList({"HelpLoadedExpertsItem", "HelpAboutItem"}));
     EXPECT_EQ(Action("EditUndoItem")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(Action("SearchFindNextItem")->shortcut(), QKeySequence(QStringLiteral("F3")));
