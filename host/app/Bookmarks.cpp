@@ -23,9 +23,14 @@ Bookmarks::Bookmarks(QsciScintilla* editor) : QObject(editor), FEditor(editor)
     }
     editor->SendScintilla(Sci::SCI_SETMARGINTYPEN, Margin, Sci::SC_MARGIN_SYMBOL);
     editor->SendScintilla(Sci::SCI_SETMARGINMASKN, Margin, static_cast<long>(((1 << Count) - 1) << FirstMarker));
+    FitMargin();
+}
+
+void Bookmarks::FitMargin()
+{
     // Room for a digit of the margin's font, whatever its size.
-    const long digit = editor->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_LINENUMBER, "0");
-    editor->SendScintilla(Sci::SCI_SETMARGINWIDTHN, Margin, std::max(12L, digit + 6));
+    const long digit = FEditor->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_LINENUMBER, "0");
+    FEditor->SendScintilla(Sci::SCI_SETMARGINWIDTHN, Margin, std::max(12L, digit + 6));
 }
 
 int Bookmarks::LineOf(int n) const

@@ -27,6 +27,8 @@ public:
     bool GoTo(int n);
     // Bookmark n's line (0-based), -1 when it is not set.
     int LineOf(int n) const;
+    // Widens the margin to the digits of the margin's font, as it is now zoomed.
+    void FitMargin();
 
 private:
     QsciScintilla* FEditor;

@@ -159,6 +159,7 @@ QString MainWindow::NormalPath(const QString& path)
 std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load, const std::string& text)
 {
     auto* editor = new PascalEditor;
+    editor->SetZoom(FZoom);
     auto doc = std::make_shared<Document>(editor, path);
     doc->SetSerial(FNextSerial++);
     try {

@@ -129,6 +129,12 @@ private:
     // Lazarus' Source menu: the line comment, block indent, bookmarks. The Edit menu
     // stays as add-ins know it.
     void AddSourceMenu();
+    void AddViewMenu();
+    void SaveAllCommand();
+    void CloseAllCommand();
+    void RevertCommand();
+    void PrintCommand();
+    void Zoom(int points); // to FZoom + points; 0 with points 0 (the font's own size)
     void FindPreviousCommand();
     void ReplaceCommand();
     void FindInFilesCommand();
@@ -161,6 +167,7 @@ private:
     FileSearchRequest FLastFileSearch;
     class FileSearch* FFileSearch = nullptr;
     class SearchResultsDock* FResults = nullptr;
+    int FZoom = 0; // every editor's
     bool FCheckingDisk = false;
 
     std::unique_ptr<RecoveryStore> FRecovery;

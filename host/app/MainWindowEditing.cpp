@@ -7,6 +7,7 @@
 #include "host/app/EditCommands.h"
 #include "host/app/EditorSearch.h"
 #include "host/app/FileSearch.h"
+#include "host/app/Folding.h"
 #include "host/app/PascalEditor.h"
 #include "host/app/ReplaceDialog.h"
 #include "host/app/SearchResultsDock.h"
@@ -15,9 +16,13 @@
 #include "platform/qt/AnsiText.h"
 #include "platform/ShortCut.h"
 
+#include <Qsci/qsciprinter.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace app {
 
@@ -65,6 +70,89 @@ void MainWindow::AddSourceMenu()
         AddItem(go, caption.c_str(), ("SourceGoToBookmark" + std::to_string(n) + "Item").c_str(), ShortCut('0' + n, scCtrl),
             onEditor([n](PascalEditor& ed) { ed.Marks().GoTo(n); }), true);
     }
+}
+
+void MainWindow::AddViewMenu()
+{
+    auto view = AddMenu("&View", "ViewMenu");
+    AddItem(view, "Zoom &In", "ViewZoomInItem", ShortCut(vk::OemPlus, scCtrl), [this] { Zoom(1); });
+    AddItem(view, "Zoom &Out", "ViewZoomOutItem", ShortCut(vk::OemMinus, scCtrl), [this] { Zoom(-1); });
+    // Ctrl+0 is bookmark 0's, as in Lazarus.
+    AddItem(view, "&Reset Zoom", "ViewZoomResetItem", ShortCut(vk::Numpad0, scCtrl), [this] { Zoom(0); });
+    AddItem(view, "-", "ViewSep1", 0, nullptr);
+    const auto foldAll = [this](bool fold) {
+        return [this, fold] {
+            if (auto doc = CurrentDocument())
+                doc->Editor()->Folding().FoldAll(fold);
+        };
+    };
+    AddItem(view, "&Fold All", "ViewFoldAllItem", 0, foldAll(true), true);
+    AddItem(view, "&Unfold All", "ViewUnfoldAllItem", 0, foldAll(false), true);
+}
+
+void MainWindow::Zoom(int points)
+{
+    // As far as Scintilla goes: ten points either way.
+    FZoom = points == 0 ? 0 : std::clamp(FZoom + points, -10, 20);
+    for (const auto& doc : FDocuments)
+        if (PascalEditor* ed = doc->Editor())
+            ed->SetZoom(FZoom);
+}
+
+void MainWindow::SaveAllCommand()
+{
+    // In tab order, taken first: a save may ask, and asking runs events.
+    std::vector<std::shared_ptr<Document>> docs;
+    for (int i = 0; i < DocumentCount(); ++i)
+        docs.push_back(DocumentAt(i));
+    for (const auto& doc : docs)
+        if (doc && doc->Editor() && doc->Modified())
+            SaveDocument(*doc);
+}
+
+void MainWindow::CloseAllCommand()
+{
+    // Each asks about its own changes; a Cancel keeps that unit and the ones after it.
+    while (DocumentCount() > 0) {
+        auto doc = DocumentAt(0);
+        if (!doc || !CloseDocument(*doc))
+            return;
+    }
+}
+
+void MainWindow::RevertCommand()
+{
+    auto doc = CurrentDocument();
+    if (!doc || !doc->OnDisk())
+        return;
+    if (doc->Modified()
+        && !FPrompts->Confirm(this, QStringLiteral("Revert"),
+            QStringLiteral("Lose the changes to %1 and read it again from disk?").arg(doc->Path())))
+        return;
+    try {
+        // One undo step: the changes can still be had back.
+        doc->Reload();
+        ForgetRecovery(*doc);
+    } catch (const platform::Exception& e) {
+        platform::ShowError(e.Message());
+    }
+    UpdateTab(*doc);
+    UpdateTitle();
+    UpdateStatus();
+}
+
+void MainWindow::PrintCommand()
+{
+    auto doc = CurrentDocument();
+    if (!doc)
+        return;
+    QsciPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(doc->Title());
+    printer.setWrapMode(QsciScintilla::WrapWord);
+    if (!FPrompts->SetUpPrinter(this, printer))
+        return;
+    if (!printer.printRange(doc->Editor()))
+        platform::ShowError(platform::ToAnsi(QStringLiteral("Cannot print %1").arg(doc->Path())));
 }
 
 void MainWindow::ShowSearchStatus(const QString& status)

@@ -70,8 +70,13 @@ void MainWindow::BuildMenus()
     AddItem(file, "&New Unit", "FileNewUnitItem", ShortCut('N', scCtrl), [this] { NewUnit(); });
     AddItem(file, "&Open...", "FileOpenItem", ShortCut('O', scCtrl), [this] { OpenCommand(); });
     AddItem(file, "&Save", "FileSaveItem", ShortCut('S', scCtrl), [this] { SaveCommand(); }, true);
-    AddItem(file, "Save &As...", "FileSaveAsItem", ShortCut('S', scCtrl | scShift), [this] { SaveAsCommand(); }, true);
+    AddItem(file, "Save &As...", "FileSaveAsItem", 0, [this] { SaveAsCommand(); }, true);
+    AddItem(file, "Save A&ll", "FileSaveAllItem", ShortCut('S', scCtrl | scShift), [this] { SaveAllCommand(); }, true);
+    AddItem(file, "Re&vert", "FileRevertItem", 0, [this] { RevertCommand(); }, true);
     AddItem(file, "&Close", "FileCloseItem", ShortCut('W', scCtrl), [this] { CloseCommand(); }, true);
+    AddItem(file, "Clos&e All", "FileCloseAllItem", ShortCut('W', scCtrl | scShift), [this] { CloseAllCommand(); }, true);
+    AddItem(file, "-", "FilePrintSep", 0, nullptr);
+    AddItem(file, "&Print...", "FilePrintItem", ShortCut('P', scCtrl), [this] { PrintCommand(); }, true);
     AddItem(file, "-", "FileSep1", 0, nullptr);
     FReopen = AddItem(file, "&Reopen", "FileReopenItem", 0, nullptr);
     AddItem(file, "-", "FileSep2", 0, nullptr);
@@ -96,6 +101,7 @@ void MainWindow::BuildMenus()
     AddSearchItems(search);
     AddItem(search, "&Go to Line...", "SearchGoToLineItem", ShortCut('G', scCtrl), [this] { GoToLineCommand(); }, true);
 
+    AddViewMenu();
     AddSourceMenu();
 
     auto help = AddMenu("&Help", "HelpMenu");
@@ -109,7 +115,18 @@ bool MainWindow::RunMenuChord(const QKeyEvent& event)
         return false;
     // Qt names a shifted key by its character (Ctrl+Shift+1 comes as Ctrl+!), which no
     // key sequence of the menu names; the key's own value does.
-    auto node = FMirror->ItemOf(platform::qt::ShortCutFromQt(event.key(), event.modifiers()));
+    const sdk::TShortCut shortCut = platform::qt::ShortCutFromQt(event.key(), event.modifiers());
+    auto node = FMirror->ItemOf(shortCut);
+    // The zoom's keys as people press them: Ctrl++ is Ctrl+Shift+= on most keyboards,
+    // and the keypad has a + and a - of its own.
+    static const std::pair<sdk::TShortCut, sdk::TShortCut> Also[] = {
+        {ShortCut(platform::vk::OemPlus, scCtrl | scShift), ShortCut(platform::vk::OemPlus, scCtrl)},
+        {ShortCut(platform::vk::Add, scCtrl), ShortCut(platform::vk::OemPlus, scCtrl)},
+        {ShortCut(platform::vk::Subtract, scCtrl), ShortCut(platform::vk::OemMinus, scCtrl)},
+    };
+    for (const auto& [key, meant] : Also)
+        if (!node && shortCut == key)
+            node = FMirror->ItemOf(meant);
     if (!node)
         return false;
     MenuBarMirror::Run(FMenu, node);

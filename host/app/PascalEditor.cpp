@@ -189,6 +189,14 @@ void PascalEditor::SetMenuShortcutTest(std::function<bool(const QKeySequence&)> 
 
 void PascalEditor::SetMenuChordRunner(std::function<bool(const QKeyEvent&)> run) { FRunMenuChord = std::move(run); }
 
+void PascalEditor::SetZoom(int points)
+{
+    zoomTo(points);
+    FNumberDigits = 0;
+    FitLineNumbers();
+    FBookmarks->FitMargin();
+}
+
 void PascalEditor::FitLineNumbers()
 {
     int digits = 1;

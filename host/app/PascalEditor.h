@@ -35,6 +35,8 @@ public:
 
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
+    // The text's size in points more (or less) than the font's own; the margins follow.
+    void SetZoom(int points);
 
     // The unit's folds and the marked begin/end pair.
     BlockFolding& Folding() const { return *FFolding; }

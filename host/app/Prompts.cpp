@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 #include <cstdio>
@@ -86,6 +87,13 @@ std::optional<FileSearchRequest> QtPrompts::FindInFiles(QWidget* parent, const F
     return dialog.Request();
 }
 
+bool QtPrompts::SetUpPrinter(QWidget* parent, QPrinter& printer)
+{
+    // Qt's own dialog: it offers a PDF file beside the printers.
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 QString UnattendedPrompts::Ask(const QString& kind, const QString& text, const char* unattendedAnswer)
 {
     if (FAsker)
@@ -139,5 +147,7 @@ std::optional<FileSearchRequest> UnattendedPrompts::FindInFiles(QWidget*, const 
 {
     return std::nullopt;
 }
+
+bool UnattendedPrompts::SetUpPrinter(QWidget*, QPrinter&) { return false; }
 
 } // namespace app

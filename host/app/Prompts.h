@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace app {
@@ -49,6 +50,8 @@ public:
     virtual std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) = 0;
     // What to search for in which files, starting from the last such search.
     virtual std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) = 0;
+    // Sets printer up for printing (a printer, or a PDF file); false when cancelled.
+    virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 
 class QtPrompts : public Prompts {
@@ -61,6 +64,7 @@ public:
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
     std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 // Asks no one: an unattended start must never wait for a click. Each question is
@@ -82,6 +86,7 @@ public:
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
     std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 
 private:
     QString Ask(const QString& kind, const QString& text, const char* unattendedAnswer);

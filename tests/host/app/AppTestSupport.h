@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -40,6 +41,7 @@ public:
         std::deque<int> Lines;
         std::deque<app::FindRequest> Finds;
         std::deque<app::FileSearchRequest> FileSearches;
+        std::deque<QString> PrintFiles; // each print goes to this PDF file
         std::vector<QString> FileSearchFolders; // the folder each Find in Files proposed
         std::vector<QString> Asked;
     };
@@ -73,6 +75,14 @@ public:
         if (FScript->Finds.empty())
             return std::nullopt;
         return Take(FScript->Finds, app::FindRequest());
+    }
+    bool SetUpPrinter(QWidget*, QPrinter& printer) override
+    {
+        if (FScript->PrintFiles.empty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Take(FScript->PrintFiles, QString()));
+        return true;
     }
     std::optional<app::FileSearchRequest> FindInFiles(QWidget*, const app::FileSearchRequest& last) override
     {

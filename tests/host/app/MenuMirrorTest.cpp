@@ -24,13 +24,14 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
 {
     StartIde(false);
     EXPECT_EQ(Names(Window().menuBar()->actions()),
-        QStringList({"FileMenu", "EditMenu", "SearchMenu", "SourceMenu", "HelpMenu"}));
+        QStringList({"FileMenu", "EditMenu", "SearchMenu", "ViewMenu", "SourceMenu", "HelpMenu"}));
     QStringList captions;
     for (QAction* a : Window().menuBar()->actions())
         captions << a->text();
-    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "S&ource", "&Help"}));
+    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "&View", "S&ource", "&Help"}));
     EXPECT_EQ(Names(Menu("FileMenu")->actions()),
-        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileCloseItem", "FileSep1",
+        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileSaveAllItem",
+            "FileRevertItem", "FileCloseItem", "FileCloseAllItem", "FilePrintSep", "FilePrintItem", "FileSep1",
             "FileReopenItem", "FileSep2", "FileExitItem"}));
     EXPECT_EQ(Names(Menu("EditMenu")->actions()),
         QStringList({"EditUndoItem", "EditRedoItem", "EditSep1", "EditCutItem", "EditCopyItem", "EditPasteItem",
@@ -38,6 +39,9 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
     EXPECT_EQ(Names(Menu("SearchMenu")->actions()),
         QStringList({"SearchFindItem", "SearchFindNextItem", "SearchFindPreviousItem", "SearchReplaceItem",
             "SearchFindInFilesItem", "SearchSep1", "SearchGoToLineItem"}));
+    EXPECT_EQ(Names(Menu("ViewMenu")->actions()),
+        QStringList({"ViewZoomInItem", "ViewZoomOutItem", "ViewZoomResetItem", "ViewSep1", "ViewFoldAllItem",
+            "ViewUnfoldAllItem"}));
     EXPECT_EQ(Names(Menu("SourceMenu")->actions()),
         QStringList({"SourceToggleCommentItem", "SourceIndentItem", "SourceUnindentItem", "SourceSep1",
             "SourceToggleBookmarkMenu", "SourceGoToBookmarkMenu"}));
