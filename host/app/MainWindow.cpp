@@ -1,5 +1,6 @@
 #include "host/app/MainWindow.h"
 
+#include "host/app/CodeExplorer.h"
 #include "host/app/EditorSearch.h"
 #include "host/app/IdeSettings.h"
 #include "host/app/MenuBarMirror.h"
@@ -56,7 +57,10 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
         UpdateTitle();
         UpdateStatus();
         UpdateCommands();
-        if (auto doc = CurrentDocument())
+        auto doc = CurrentDocument();
+        if (FExplorer)
+            FExplorer->SetEditor(doc ? doc->Editor() : nullptr);
+        if (doc)
             doc->Editor()->setFocus();
     });
 
@@ -86,6 +90,7 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
     FRecoveryTimer->setSingleShot(true);
     connect(FRecoveryTimer, &QTimer::timeout, this, [this] { KeepRecoveryCopies(); });
 
+    SetUpCodeExplorer();
     FMirror = std::make_unique<MenuBarMirror>(FMenu, menuBar());
     BuildMenus();
     FMirror->SetOwnItems([this](const kit::MenuNode& node) { return FOwnItems.count(&node) > 0; });

@@ -135,6 +135,7 @@ private:
     void RevertCommand();
     void PrintCommand();
     void Zoom(int points); // to FZoom + points; 0 with points 0 (the font's own size)
+    void SetUpCodeExplorer();
     void FindPreviousCommand();
     void ReplaceCommand();
     void FindInFilesCommand();
@@ -168,6 +169,7 @@ private:
     class FileSearch* FFileSearch = nullptr;
     class SearchResultsDock* FResults = nullptr;
     int FZoom = 0; // every editor's
+    class CodeExplorer* FExplorer = nullptr;
     bool FCheckingDisk = false;
 
     std::unique_ptr<RecoveryStore> FRecovery;

@@ -4,6 +4,7 @@
 #include "host/app/MainWindow.h"
 
 #include "host/app/Bookmarks.h"
+#include "host/app/CodeExplorer.h"
 #include "host/app/EditCommands.h"
 #include "host/app/EditorSearch.h"
 #include "host/app/FileSearch.h"
@@ -88,6 +89,18 @@ void MainWindow::AddViewMenu()
     };
     AddItem(view, "&Fold All", "ViewFoldAllItem", 0, foldAll(true), true);
     AddItem(view, "&Unfold All", "ViewUnfoldAllItem", 0, foldAll(false), true);
+    AddItem(view, "-", "ViewSep2", 0, nullptr);
+    AddItem(view, "Code &Explorer", "ViewCodeExplorerItem", 0, [this] {
+        FExplorer->setVisible(FExplorer->isHidden());
+        if (!FExplorer->isHidden())
+            FExplorer->raise();
+    });
+}
+
+void MainWindow::SetUpCodeExplorer()
+{
+    FExplorer = new CodeExplorer(this);
+    addDockWidget(Qt::LeftDockWidgetArea, FExplorer);
 }
 
 void MainWindow::Zoom(int points)

@@ -41,7 +41,7 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
             "SearchFindInFilesItem", "SearchSep1", "SearchGoToLineItem"}));
     EXPECT_EQ(Names(Menu("ViewMenu")->actions()),
         QStringList({"ViewZoomInItem", "ViewZoomOutItem", "ViewZoomResetItem", "ViewSep1", "ViewFoldAllItem",
-            "ViewUnfoldAllItem"}));
+            "ViewUnfoldAllItem", "ViewSep2", "ViewCodeExplorerItem"}));
     EXPECT_EQ(Names(Menu("SourceMenu")->actions()),
         QStringList({"SourceToggleCommentItem", "SourceIndentItem", "SourceUnindentItem", "SourceSep1",
             "SourceToggleBookmarkMenu", "SourceGoToBookmarkMenu"}));
