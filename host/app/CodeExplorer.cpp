@@ -38,7 +38,6 @@ CodeExplorer::CodeExplorer(QWidget* parent) : QDockWidget(tr("Code Explorer"), p
     tvwOutline->header()->setStretchLastSection(false);
     setWidget(tvwOutline);
     FReadTimer->setSingleShot(true);
-    FReadTimer->setInterval(ReadDelayMs);
     connect(FReadTimer, &QTimer::timeout, this, &CodeExplorer::Flush);
     connect(tvwOutline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Jump(item); });
     connect(tvwOutline, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { Jump(item); });
@@ -50,19 +49,27 @@ void CodeExplorer::SetEditor(PascalEditor* editor)
         return;
     disconnect(FTextChanged);
     disconnect(FCursorMoved);
+    disconnect(FPainted);
     FEditor = editor;
     FReadDue = true;
     if (editor) {
         FTextChanged = connect(editor, &QsciScintilla::textChanged, this, [this] {
             FReadDue = true;
-            FReadTimer->start();
+            FReadTimer->start(ReadDelayMs);
         });
         FCursorMoved = connect(editor, &QsciScintilla::cursorPositionChanged, this, [this] {
             if (!FReadDue && !isHidden())
                 FollowCursor();
         });
     }
-    Flush();
+    // Once the unit is shown: a large one's outline takes a moment.
+    if (editor)
+        FPainted = connect(editor, &QsciScintillaBase::SCN_PAINTED, this, [this] {
+            disconnect(FPainted);
+            FReadTimer->start(0);
+        }, Qt::QueuedConnection);
+    else
+        Flush();
 }
 
 void CodeExplorer::showEvent(QShowEvent* event)

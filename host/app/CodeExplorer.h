@@ -29,7 +29,7 @@ public:
 
     explicit CodeExplorer(QWidget* parent);
 
-    // The editor whose unit it shows; null for none.
+    // The editor whose unit it shows (null for none), read once the editor has painted.
     void SetEditor(PascalEditor* editor);
     // Reads the unit and follows the cursor now rather than shortly.
     void Flush();
@@ -49,6 +49,7 @@ private:
     QPointer<PascalEditor> FEditor;
     QMetaObject::Connection FTextChanged;
     QMetaObject::Connection FCursorMoved;
+    QMetaObject::Connection FPainted;
     QTimer* FReadTimer;
     bool FReadDue = false;
     std::vector<tagindex::TDeclaration> FDeclarations;

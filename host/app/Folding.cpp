@@ -66,10 +66,22 @@ BlockFolding::BlockFolding(QsciScintilla* editor) : QObject(editor), FEditor(edi
     connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (Sci::SC_UPDATE_CONTENT | Sci::SC_UPDATE_SELECTION)) {
             FPairDue = true;
-            FTimer->start();
+            Schedule();
         }
     });
-    FTimer->start();
+    // The text first, then its folds: a large unit's take a moment.
+    connect(editor, &QsciScintillaBase::SCN_PAINTED, this, [this] {
+        if (!FShown) {
+            FShown = true;
+            Schedule();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void BlockFolding::Schedule()
+{
+    if (FShown && !FTimer->isActive())
+        FTimer->start();
 }
 
 void BlockFolding::Modified(int position, int type, int linesAdded)
@@ -90,8 +102,7 @@ void BlockFolding::LinesReplaced(int line, int removed, int added)
     }
     FPairDue = true;
     // Not now: the editor may be in the middle of its change.
-    if (!FTimer->isActive())
-        FTimer->start();
+    Schedule();
 }
 
 void BlockFolding::Flush()

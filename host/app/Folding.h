@@ -26,7 +26,7 @@ public:
     explicit BlockFolding(QsciScintilla* editor);
 
     // Brings the levels and the marked pair up to date now; they follow on their own
-    // once the event loop runs.
+    // once the event loop runs, from the editor's first paint on.
     void Flush();
     // Lines [line, line + removed) became `added` lines without the editor's notice of
     // each change (a bulk edit).
@@ -42,6 +42,7 @@ public:
 
 private:
     void Modified(int position, int type, int linesAdded);
+    void Schedule();
     void UpdateLevels();
     void UpdatePair();
     void SetLevels(int first, int last);
@@ -52,6 +53,7 @@ private:
     QTimer* FTimer;
     bool FWhole = true; // the structure is read anew from the whole text
     bool FPairDue = true;
+    bool FShown = false; // the editor has painted
     std::optional<tagindex::TBlockPair> FMarked;
     long FLinesRead = 0;
 };

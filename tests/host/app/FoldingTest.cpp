@@ -36,7 +36,7 @@ const std::string Unit =
 class FoldingTest : public IdeTest {
 protected:
     // What the event loop does after a key: the editor paints (and tells what changed),
-    // then the levels and the marked pair follow.
+    // then the levels and the marked pair follow (the first ones after its first paint).
     static void Settle(QsciScintilla* ed)
     {
         QCoreApplication::processEvents();
@@ -75,6 +75,7 @@ TEST_F(FoldingTest, TheMarginHasAHeadOnEachLineThatOpensABlock)
 {
     StartIde(false);
     auto doc = OpenUnit(Unit);
+    Window().show();
     QsciScintilla* ed = doc->Editor();
     Settle(ed);
     EXPECT_GT(ed->SendScintilla(Sci::SCI_GETMARGINWIDTHN, app::BlockFolding::Margin), 0);
@@ -130,6 +131,7 @@ TEST_F(FoldingTest, TypingKeepsTheLevelsWithoutReadingTheWholeUnit)
     for (int i = 0; i < 300; ++i)
         unit.insert(unit.size() - 6, "procedure P" + std::to_string(i) + ";\r\nbegin\r\nend;\r\n");
     auto doc = OpenUnit(unit);
+    Window().show();
     QsciScintilla* ed = doc->Editor();
     Settle(ed);
     auto& folding = static_cast<app::PascalEditor*>(ed)->Folding();
