@@ -136,6 +136,9 @@ private:
     void PrintCommand();
     void Zoom(int points); // to FZoom + points; 0 with points 0 (the font's own size)
     void SetUpCodeExplorer();
+    // Where Save As starts: the unit's own path; for a unit never saved, its name in the
+    // folder of the units the user works on.
+    QString ProposedSavePath(const Document& doc) const;
     void FindPreviousCommand();
     void ReplaceCommand();
     void FindInFilesCommand();

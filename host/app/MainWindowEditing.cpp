@@ -97,6 +97,18 @@ void MainWindow::AddViewMenu()
     });
 }
 
+QString MainWindow::ProposedSavePath(const Document& doc) const
+{
+    if (doc.OnDisk())
+        return doc.Path();
+    for (int i = 0; i < DocumentCount(); ++i) {
+        auto other = DocumentAt(i);
+        if (other && other.get() != &doc && other->OnDisk())
+            return QFileInfo(other->Path()).absoluteDir().absoluteFilePath(doc.Title());
+    }
+    return doc.Path();
+}
+
 void MainWindow::SetUpCodeExplorer()
 {
     FExplorer = new CodeExplorer(this);

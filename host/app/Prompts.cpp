@@ -1,9 +1,9 @@
 #include "host/app/Prompts.h"
 
+#include "host/app/FileDialogs.h"
 #include "host/app/FindDialog.h"
 #include "host/app/FindInFilesDialog.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -12,10 +12,6 @@
 #include <cstdio>
 
 namespace app {
-
-namespace {
-const QString UnitFilter = QStringLiteral("Pascal units (*.pas *.pp *.dpr *.inc);;All files (*)");
-}
 
 Prompts::TSaveAnswer QtPrompts::AskSave(QWidget* parent, const QString& text)
 {
@@ -55,12 +51,12 @@ bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& te
 
 QStringList QtPrompts::OpenFileNames(QWidget* parent, const QString& dir)
 {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), dir, UnitFilter);
+    return ChooseUnitsToOpen(parent, dir);
 }
 
 QString QtPrompts::SaveFileName(QWidget* parent, const QString& path)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), path, UnitFilter);
+    return ChooseUnitToSave(parent, path);
 }
 
 std::optional<int> QtPrompts::LineNumber(QWidget* parent, int current, int lineCount)

@@ -37,6 +37,8 @@ public:
         std::deque<TRestoreAnswer> RestoreAnswers;
         std::deque<bool> ConfirmAnswers;
         std::deque<QString> SavePaths;
+        std::vector<QString> SaveProposals; // the path each Save As started from
+        std::vector<QString> OpenFolders;   // the folder each Open started in
         std::deque<QStringList> OpenPaths;
         std::deque<int> Lines;
         std::deque<app::FindRequest> Finds;
@@ -62,8 +64,16 @@ public:
         FScript->Asked.push_back(text);
         return Take(FScript->ConfirmAnswers, false);
     }
-    QStringList OpenFileNames(QWidget*, const QString&) override { return Take(FScript->OpenPaths, QStringList()); }
-    QString SaveFileName(QWidget*, const QString&) override { return Take(FScript->SavePaths, QString()); }
+    QStringList OpenFileNames(QWidget*, const QString& dir) override
+    {
+        FScript->OpenFolders.push_back(dir);
+        return Take(FScript->OpenPaths, QStringList());
+    }
+    QString SaveFileName(QWidget*, const QString& path) override
+    {
+        FScript->SaveProposals.push_back(path);
+        return Take(FScript->SavePaths, QString());
+    }
     std::optional<int> LineNumber(QWidget*, int, int) override
     {
         if (FScript->Lines.empty())
