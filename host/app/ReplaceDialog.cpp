@@ -86,6 +86,15 @@ FindRequest ReplaceDialog::Request() const
 
 QString ReplaceDialog::Status() const { return lblStatus->text(); }
 
+void ReplaceDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (QWidget* owner = parentWidget())
+        owner->activateWindow();
+    if (QsciScintilla* ed = FEditor())
+        ed->setFocus();
+}
+
 void ReplaceDialog::Report(const FindRequest& request, const QString& status)
 {
     lblStatus->setText(status);

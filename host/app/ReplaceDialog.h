@@ -39,6 +39,10 @@ public:
     QPushButton* btnReplace;
     QPushButton* btnReplaceAll;
 
+protected:
+    // Closed, it hands the keyboard back to the editor it worked in.
+    void hideEvent(QHideEvent* event) override;
+
 signals:
     // A command ran with request; status is what it says ("" when a match was found).
     void Searched(const FindRequest& request, const QString& status);
