@@ -30,7 +30,7 @@ void Bookmarks::FitMargin()
 {
     // Room for a digit of the margin's font, whatever its size.
     const long digit = FEditor->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_LINENUMBER, "0");
-    FEditor->SendScintilla(Sci::SCI_SETMARGINWIDTHN, Margin, std::max(12L, digit + 6));
+    FEditor->SendScintilla(Sci::SCI_SETMARGINWIDTHN, Margin, std::max(16L, 2 * digit + 4));
 }
 
 int Bookmarks::LineOf(int n) const
