@@ -2,7 +2,7 @@
 // it): Replace All of its 100,000 assignments, to the repaint, as one undo step; the
 // folds of the whole unit ready after it is loaded; a keystroke in it with folding on,
 // to the repaint, and the folds' own part of it.
-#include "bench/BenchMain.h"
+#include "bench/ide/IdeMain.h"
 #include "host/app/EditorSearch.h"
 #include "host/app/Folding.h"
 #include "host/app/MainWindow.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -193,12 +192,5 @@ BENCHMARK(FoldsFollowAKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    bench::QuietQtMessages();
-    QApplication qapp(argc, argv);
-    const int status = bench::RunBenchmarks(argc, argv);
-    gFixture.reset();
-    return status;
+    return bench::RunIdeBenchmarks(argc, argv, [] { gFixture.reset(); });
 }

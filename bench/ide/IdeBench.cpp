@@ -2,7 +2,7 @@
 // painted (its colours follow in the background), then until it is coloured to the
 // end; what a reader costs when the user then types; and the pause when the recovery
 // copy of the edited unit is written.
-#include "bench/BenchMain.h"
+#include "bench/ide/IdeMain.h"
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
 #include "host/app/WindowDocuments.h"
@@ -150,13 +150,5 @@ BENCHMARK(KeepTheRecoveryCopyOfTenMegabytes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // The copies of the edited unit go here, never among the user's own.
-    QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    bench::QuietQtMessages();
-    QApplication qapp(argc, argv);
-    const int status = bench::RunBenchmarks(argc, argv);
-    gFixture.reset();
-    return status;
+    return bench::RunIdeBenchmarks(argc, argv, [] { gFixture.reset(); });
 }

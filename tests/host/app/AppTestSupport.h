@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -27,6 +28,43 @@
 #include <vector>
 
 namespace apptest {
+
+// A search as the Find dialog's boxes make it.
+inline app::FindRequest FindOf(const char* text, bool matchCase = false, bool wholeWords = false, bool regex = false)
+{
+    app::FindRequest r;
+    r.Text = QString::fromUtf8(text);
+    r.MatchCase = matchCase;
+    r.WholeWords = wholeWords;
+    r.Regex = regex;
+    return r;
+}
+
+// Runs the tests of this program that filter names again, in a process of their own at
+// twice the scale (QT_SCALE_FACTOR=2, TEMBRA_TEST_SCALE=2), on an offscreen screen of
+// width by height pixels; a failure carries what the run printed.
+inline testing::AssertionResult RunAtTwiceTheScale(const char* filter, int width, int height)
+{
+    testing_support::TempDir config;
+    const std::string screens = config.Write("screens.json",
+        "{\"screens\": [{\"name\": \"Big\", \"x\": 0, \"y\": 0, \"width\": " + std::to_string(width)
+            + ", \"height\": " + std::to_string(height) + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96}]}");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + QString::fromStdString(screens));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    env.insert(QStringLiteral("TEMBRA_TEST_SCALE"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+    if (!child.waitForFinished(120000))
+        return testing::AssertionFailure() << "the run at twice the scale did not end";
+    const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
+        || out.find("[  PASSED  ]") == std::string::npos || out.find("[  FAILED  ]") != std::string::npos)
+        return testing::AssertionFailure() << out;
+    return testing::AssertionSuccess();
+}
 
 // Answers the IDE's questions from queues and records what was asked. An empty queue
 // answers Cancel, no, Later, or nothing.

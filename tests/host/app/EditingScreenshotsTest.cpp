@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -111,22 +110,8 @@ TEST_F(EditingScreenshots, ScreenshotsOfReplaceFoldingBookmarksAndTheCodeExplore
 
     if (AtTwice())
         return;
-    testing_support::TempDir config;
-    const std::string screens = config.Write("screens.json",
-        R"({"screens": [{"name": "Big", "x": 0, "y": 0, "width": 2560, "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96}]})");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + QString::fromStdString(screens));
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    env.insert(QStringLiteral("TEMBRA_TEST_SCALE"), QStringLiteral("2"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=EditingScreenshots.ScreenshotsOfReplaceFoldingBookmarksAndTheCodeExplorer")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    EXPECT_TRUE(apptest::RunAtTwiceTheScale(
+        "EditingScreenshots.ScreenshotsOfReplaceFoldingBookmarksAndTheCodeExplorer", 2560, 1600));
 }
 
 } // namespace

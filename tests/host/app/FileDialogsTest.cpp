@@ -9,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTreeView>
@@ -85,22 +84,7 @@ TEST(FileDialogs, AtTwiceTheScaleToo)
 {
     if (qEnvironmentVariableIsSet("TEMBRA_TEST_SCALE"))
         GTEST_SKIP() << "run by the test itself";
-    testing_support::TempDir dir;
-    const std::string screens = dir.Write("screens.json",
-        R"({"screens": [{"name": "Big", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96}]})");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + QString::fromStdString(screens));
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    env.insert(QStringLiteral("TEMBRA_TEST_SCALE"), QStringLiteral("2"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=FileDialogs.ColumnsShowWholeNamesSizesTypesAndDates")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    EXPECT_TRUE(apptest::RunAtTwiceTheScale("FileDialogs.ColumnsShowWholeNamesSizesTypesAndDates", 1920, 1080));
 }
 
 class DialogFolders : public IdeTest {};

@@ -23,12 +23,7 @@ using apptest::IdeTest;
 
 app::FindRequest Request(const char* text, bool matchCase = false, bool wholeWords = false, bool regex = false)
 {
-    app::FindRequest r;
-    r.Text = QString::fromUtf8(text);
-    r.MatchCase = matchCase;
-    r.WholeWords = wholeWords;
-    r.Regex = regex;
-    return r;
+    return apptest::FindOf(text, matchCase, wholeWords, regex);
 }
 
 // "line:column text" of each match.

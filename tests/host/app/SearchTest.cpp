@@ -38,14 +38,9 @@ protected:
             + doc.Editor()->selectedText().toStdString();
     }
     std::string Status() { return Window().statusBar()->currentMessage().toStdString(); }
-    app::FindRequest Request(const char* text, bool matchCase = false, bool wholeWords = false, bool regex = false)
+    static app::FindRequest Request(const char* text, bool matchCase = false, bool wholeWords = false, bool regex = false)
     {
-        app::FindRequest r;
-        r.Text = QString::fromLatin1(text);
-        r.MatchCase = matchCase;
-        r.WholeWords = wholeWords;
-        r.Regex = regex;
-        return r;
+        return apptest::FindOf(text, matchCase, wholeWords, regex);
     }
     // A click on a check box's box, which a box stretched wide has at its start.
     static void Toggle(QCheckBox* box)
