@@ -132,6 +132,11 @@ tagindex::TLineReader BlockFolding::Reader() const
 
 void BlockFolding::UpdateLevels()
 {
+    // Setting a lexer turns its folding on again; its levels would then be mixed in.
+    if (FEditor->SendScintilla(Sci::SCI_GETPROPERTYINT, "fold", 0L) != 0) {
+        FEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
+        FWhole = true;
+    }
     const int lines = static_cast<int>(FEditor->SendScintilla(Sci::SCI_GETLINECOUNT));
     if (FWhole || FBlocks.LineCount() != lines) {
         const auto* text = reinterpret_cast<const char*>(FEditor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));

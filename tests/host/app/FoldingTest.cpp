@@ -92,6 +92,15 @@ TEST_F(FoldingTest, TheMarginHasAHeadOnEachLineThatOpensABlock)
     EXPECT_EQ(Level(ed, 13), 4);
     EXPECT_EQ(Level(ed, 15), 3) << "the end line folds with its block";
     EXPECT_EQ(Level(ed, 17), 0);
+
+    // A lexer set again (it turns its own folding on) changes none of it.
+    ed->setLexer(ed->lexer());
+    doc->SetPos(0, sdk::TEditPos{1, 13});
+    QTest::keyClick(ed, Qt::Key_Space);
+    Settle(ed);
+    EXPECT_TRUE(Head(ed, 11));
+    EXPECT_EQ(Level(ed, 13), 4);
+    EXPECT_TRUE(Head(ed, 7)) << "the region is still a head";
 }
 
 TEST_F(FoldingTest, AClickOnAHeadFoldsTheRoutineAndASecondUnfoldsIt)
