@@ -1,7 +1,6 @@
 #include "host/app/CodeExplorer.h"
 
 #include "host/app/PascalEditor.h"
-#include "index/scan/Outline.h"
 #include "platform/qt/AnsiText.h"
 
 #include <QHeaderView>
@@ -50,6 +49,10 @@ void CodeExplorer::SetEditor(PascalEditor* editor)
     disconnect(FTextChanged);
     disconnect(FCursorMoved);
     disconnect(FPainted);
+    if (editor != FEditor) {
+        ++FGeneration;
+        FReading = false;
+    }
     FEditor = editor;
     FReadDue = true;
     if (editor) {
@@ -88,40 +91,88 @@ void CodeExplorer::Flush()
     FollowCursor();
 }
 
-void CodeExplorer::Read()
+CodeExplorer::TRead CodeExplorer::ReadOutline(std::string_view text)
 {
-    FReadDue = false;
-    if (!FEditor) {
-        tvwOutline->clear();
-        FItems.clear();
-        FDeclarations.clear();
-        FShape.clear();
-        return;
-    }
-    const auto* text = reinterpret_cast<const char*>(FEditor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
-    const long length = FEditor->SendScintilla(Sci::SCI_GETLENGTH);
-    std::vector<tagindex::TDeclaration> declarations =
-        tagindex::DeclarationsOfText(std::string_view(text ? text : "", static_cast<size_t>(text ? length : 0)));
-    const tagindex::TOutline outline = tagindex::OutlineOf(declarations);
-
-    std::string shape;
+    TRead read;
+    read.Declarations = tagindex::DeclarationsOfText(text);
+    read.Outline = tagindex::OutlineOf(read.Declarations);
     std::function<void(const std::vector<int>&, int)> describe = [&](const std::vector<int>& nodes, int depth) {
         for (const int n : nodes) {
-            const tagindex::TDeclaration& d = declarations[static_cast<size_t>(n)];
-            shape += std::to_string(depth) + ' ' + std::to_string(static_cast<int>(d.Kind)) + ' '
+            const tagindex::TDeclaration& d = read.Declarations[static_cast<size_t>(n)];
+            read.Shape += std::to_string(depth) + ' ' + std::to_string(static_cast<int>(d.Kind)) + ' '
                 + tagindex::OutlineName(d) + '\n';
-            describe(outline.Children[static_cast<size_t>(n)], depth + 1);
+            describe(read.Outline.Children[static_cast<size_t>(n)], depth + 1);
         }
     };
-    describe(outline.Roots, 0);
-    FDeclarations = std::move(declarations);
-    if (shape == FShape && FItems.size() == FDeclarations.size())
+    describe(read.Outline.Roots, 0);
+    return read;
+}
+
+CodeExplorer::~CodeExplorer()
+{
+    for (TReader& reader : FReaders)
+        reader.Thread.join();
+}
+
+void CodeExplorer::Read()
+{
+    if (!FEditor) {
+        FReadDue = false;
+        Apply(TRead());
+        return;
+    }
+    if (FReading)
+        return; // read again when this one is done: FReadDue stays
+    FReadDue = false;
+    const auto* text = reinterpret_cast<const char*>(FEditor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    const long length = FEditor->SendScintilla(Sci::SCI_GETLENGTH);
+    const std::string_view view(text ? text : "", static_cast<size_t>(text ? length : 0));
+    if (length < BackgroundBytes) {
+        Apply(ReadOutline(view));
+        return;
+    }
+    std::erase_if(FReaders, [](TReader& reader) {
+        if (!reader.Done->load())
+            return false;
+        reader.Thread.join();
+        return true;
+    });
+    FReading = true;
+    QPointer<CodeExplorer> self(this);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    // The thread reads a copy: the editor's text changes as the user types on.
+    std::thread thread([copy = std::string(view), self, generation = FGeneration, done] {
+        auto read = std::make_shared<TRead>(ReadOutline(copy));
+        QMetaObject::invokeMethod(self.data(), [self, generation, read] {
+            if (self)
+                self->ReadDone(generation, read);
+        }, Qt::QueuedConnection);
+        done->store(true);
+    });
+    FReaders.push_back(TReader{std::move(thread), std::move(done)});
+}
+
+void CodeExplorer::ReadDone(unsigned generation, std::shared_ptr<TRead> read)
+{
+    if (generation != FGeneration)
+        return;
+    FReading = false;
+    Apply(std::move(*read));
+    FollowCursor();
+    if (FReadDue)
+        FReadTimer->start(0);
+}
+
+void CodeExplorer::Apply(TRead read)
+{
+    FDeclarations = std::move(read.Declarations);
+    if (read.Shape == FShape && FItems.size() == FDeclarations.size())
         return; // the same items; only their lines moved
-    FShape = std::move(shape);
+    FShape = std::move(read.Shape);
     tvwOutline->setUpdatesEnabled(false);
     tvwOutline->clear();
     FItems.assign(FDeclarations.size(), nullptr);
-    AddItems(outline.Children, outline.Roots, nullptr);
+    AddItems(read.Outline.Children, read.Outline.Roots, nullptr);
     tvwOutline->expandAll();
     tvwOutline->setUpdatesEnabled(true);
 }

@@ -149,4 +149,27 @@ TEST_F(CodeExplorerTest, TheTreeFollowsEditsAndTheCurrentTab)
     EXPECT_TRUE(Explorer()->isVisible());
 }
 
+// A unit of a megabyte is read on a thread of its own: the editor goes on at once, and
+// the tree comes when the read is done.
+TEST_F(CodeExplorerTest, ALongUnitIsReadOffTheEditorsThread)
+{
+    std::string unit = "unit Long;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 0; unit.size() < static_cast<size_t>(app::CodeExplorer::BackgroundBytes) + 1000; ++i)
+        unit += "procedure Step" + std::to_string(i) + ";\r\n{ " + std::string(100, '-') + " }\r\nbegin\r\n  Work;\r\nend;\r\n";
+    unit += "end.\r\n";
+    StartIde(false);
+    auto doc = OpenUnit(unit, "Long.pas");
+    ShowActive();
+    Explorer()->Flush();
+    EXPECT_EQ(Tree()->topLevelItemCount(), 0) << "nothing yet: the read is on its way";
+    for (int i = 0; i < 3000 && Tree()->topLevelItemCount() == 0; ++i)
+        QTest::qWait(20);
+    ASSERT_GT(Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), QStringLiteral("Long"));
+    EXPECT_TRUE(Item(QStringLiteral("Step0")));
+    const int steps = Tree()->topLevelItemCount() - 1;
+    EXPECT_GT(steps, 7000);
+    EXPECT_TRUE(Item(QStringLiteral("Step%1").arg(steps - 1)));
+}
+
 } // namespace
