@@ -121,9 +121,13 @@ long EditorSearch::Replace(const std::string& with)
 
 TSearchOutcome EditorSearch::ReplaceAndFindNext(const QString& with)
 {
+    const std::string bytes = BufferBytes(FEditor, with);
+    // Never another byte in its place.
+    if (FromBuffer(FEditor, bytes) != with)
+        return TSearchOutcome::Unwritable;
     if (SelectionIsMatch()) {
         const long start = FEditor.SendScintilla(Sci::SCI_GETTARGETSTART);
-        const long replaced = Replace(BufferBytes(FEditor, with));
+        const long replaced = Replace(bytes);
         const long after = start + replaced;
         FEditor.SendScintilla(Sci::SCI_SETSEL, after, after);
     }
@@ -132,9 +136,17 @@ TSearchOutcome EditorSearch::ReplaceAndFindNext(const QString& with)
     return FindNext();
 }
 
-int EditorSearch::ReplaceAll(const QString& with, bool inSelection)
+int EditorSearch::ReplaceAll(const QString& with, bool inSelection, TSearchOutcome* outcome)
 {
+    const auto say = [outcome](TSearchOutcome what) {
+        if (outcome)
+            *outcome = what;
+    };
     const std::string bytes = BufferBytes(FEditor, with);
+    if (FromBuffer(FEditor, bytes) != with) {
+        say(TSearchOutcome::Unwritable);
+        return 0;
+    }
     long from = inSelection ? FEditor.SendScintilla(Sci::SCI_GETSELECTIONSTART) : 0;
     long to = inSelection ? FEditor.SendScintilla(Sci::SCI_GETSELECTIONEND) : FEditor.SendScintilla(Sci::SCI_GETLENGTH);
     const long first = from;
@@ -160,14 +172,15 @@ int EditorSearch::ReplaceAll(const QString& with, bool inSelection)
         pascal->EditInBulk(replaceAll);
     else
         replaceAll();
+    say(FBadPattern ? TSearchOutcome::BadPattern : count > 0 ? TSearchOutcome::Found : TSearchOutcome::NotFound);
     if (FBadPattern)
-        return -1;
+        return 0;
     if (inSelection)
         FEditor.SendScintilla(Sci::SCI_SETSEL, first, to);
     return count;
 }
 
-QString EditorSearch::Describe(TSearchOutcome outcome, const FindRequest& request)
+QString EditorSearch::Describe(TSearchOutcome outcome, const FindRequest& request, const QString& with)
 {
     switch (outcome) {
     case TSearchOutcome::Found:
@@ -179,6 +192,8 @@ QString EditorSearch::Describe(TSearchOutcome outcome, const FindRequest& reques
         return QStringLiteral("Cannot find \"%1\"").arg(request.Text);
     case TSearchOutcome::BadPattern:
         return QStringLiteral("Not a valid regular expression: %1").arg(request.Text);
+    case TSearchOutcome::Unwritable:
+        return QStringLiteral("The unit's encoding cannot hold \"%1\"; nothing was replaced").arg(with);
     }
     return QString();
 }

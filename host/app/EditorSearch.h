@@ -19,6 +19,7 @@ enum class TSearchOutcome {
     Wrapped,    // found after going on from the other end of the text
     NotFound,
     BadPattern, // the regular expression does not compile
+    Unwritable, // the replacement holds a character the unit's encoding cannot hold
 };
 
 class EditorSearch {
@@ -29,15 +30,17 @@ public:
     // from the other end when there is none, and shows its line (unfolding it).
     TSearchOutcome FindNext();
     // When the selection is a match it is replaced (a regex's \1.. by its groups); then
-    // the next match is found. NotFound when there is no match left at all.
+    // the next match is found. NotFound when there is no match left at all; Unwritable,
+    // and nothing replaced, when the unit cannot hold the replacement.
     TSearchOutcome ReplaceAndFindNext(const QString& with);
     // Replaces every match of the text, or of the selection, as one undo step; the
-    // replaced text stays selected when it was the selection. Returns how many; -1 when
-    // the pattern does not compile.
-    int ReplaceAll(const QString& with, bool inSelection);
+    // replaced text stays selected when it was the selection. Returns how many; with
+    // nothing replaced, the outcome says why (NotFound, BadPattern, Unwritable).
+    int ReplaceAll(const QString& with, bool inSelection, TSearchOutcome* outcome = nullptr);
 
-    // The status bar's words for an outcome ("Cannot find "x"" ...).
-    static QString Describe(TSearchOutcome outcome, const FindRequest& request);
+    // The status bar's words for an outcome ("Cannot find "x"" ...); with is the
+    // replacement an Unwritable outcome speaks of.
+    static QString Describe(TSearchOutcome outcome, const FindRequest& request, const QString& with = QString());
 
 private:
     // The first match in [from, to) (backwards when from > to); false when none.

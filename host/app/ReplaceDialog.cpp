@@ -117,7 +117,7 @@ void ReplaceDialog::ReplaceOne()
         return;
     const FindRequest request = Request();
     EditorSearch search(*ed, request);
-    Report(request, EditorSearch::Describe(search.ReplaceAndFindNext(edtReplace->text()), request));
+    Report(request, EditorSearch::Describe(search.ReplaceAndFindNext(edtReplace->text()), request, edtReplace->text()));
 }
 
 void ReplaceDialog::ReplaceAll()
@@ -126,12 +126,11 @@ void ReplaceDialog::ReplaceAll()
     if (!ed || ed->isReadOnly())
         return;
     const FindRequest request = Request();
-    const int count = EditorSearch(*ed, request).ReplaceAll(edtReplace->text(), chkInSelection->isChecked());
+    TSearchOutcome outcome = TSearchOutcome::NotFound;
+    const int count = EditorSearch(*ed, request).ReplaceAll(edtReplace->text(), chkInSelection->isChecked(), &outcome);
     QString status;
-    if (count < 0)
-        status = EditorSearch::Describe(TSearchOutcome::BadPattern, request);
-    else if (count == 0)
-        status = EditorSearch::Describe(TSearchOutcome::NotFound, request);
+    if (count == 0)
+        status = EditorSearch::Describe(outcome, request, edtReplace->text());
     else
         status = count == 1 ? tr("1 replaced") : tr("%1 replaced").arg(count);
     Report(request, status);

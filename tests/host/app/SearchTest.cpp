@@ -239,4 +239,37 @@ TEST_F(SearchTest, ReplaceAllTellsWhatListensToTheText)
         << "a one-line routine again";
 }
 
+// A Windows-1252 unit cannot hold every character: a replacement with one it lacks is
+// refused and says so, never written as other bytes.
+TEST_F(SearchTest, AReplacementTheUnitsEncodingCannotHoldIsRefused)
+{
+    StartIde(false);
+    const std::string unit = "const Name = 'Caf\xE9'; Other = 'Caf\xE9';\r\n";
+    auto doc = OpenUnit(unit);
+    ShowActive();
+    doc->SetPos(0, sdk::TEditPos{1, 1});
+    app::ReplaceDialog* dialog = OpenReplace(*doc);
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->edtText, QStringLiteral("Caf"));
+    // Typed as a keyboard of that script sends it: each key's text.
+    for (const QChar c : QStringLiteral("Кафе")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(dialog->edtReplace, &press);
+    }
+    ASSERT_EQ(dialog->edtReplace->text(), QStringLiteral("Кафе"));
+    QTest::mouseClick(dialog->btnReplaceAll, Qt::LeftButton);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("The unit's encoding cannot hold \"Кафе\"; nothing was replaced"));
+    QTest::keyClick(dialog->edtText, Qt::Key_Return); // finds the first
+    QTest::mouseClick(dialog->btnReplace, Qt::LeftButton);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("The unit's encoding cannot hold \"Кафе\"; nothing was replaced"));
+    EXPECT_EQ(doc->Text(), unit);
+    EXPECT_FALSE(doc->Modified());
+
+    // What it can hold goes in as its own bytes.
+    dialog->edtReplace->setText(QStringLiteral("Thé"));
+    QTest::mouseClick(dialog->btnReplaceAll, Qt::LeftButton);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("2 replaced"));
+    EXPECT_EQ(doc->Text(), "const Name = 'Th\xE9\xE9'; Other = 'Th\xE9\xE9';\r\n");
+}
+
 } // namespace
