@@ -84,14 +84,14 @@ TEST_F(CodeExplorerTest, AClickOrEnterGoesToTheDeclaration)
     ASSERT_TRUE(body);
     const QRect at = Tree()->visualItemRect(body);
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-    EXPECT_EQ(doc->GetPos(0).Line, 12);
+    EXPECT_EQ(int(doc->GetPos(0).Line), 12);
     EXPECT_EQ(doc->Editor()->selectedText(), QStringLiteral("Paint"));
     EXPECT_TRUE(doc->Editor()->hasFocus()) << "the user goes on typing there";
 
     Tree()->setFocus();
     Tree()->setCurrentItem(Item(QStringLiteral("FKind")));
     QTest::keyClick(Tree(), Qt::Key_Return);
-    EXPECT_EQ(doc->GetPos(0).Line, 6);
+    EXPECT_EQ(int(doc->GetPos(0).Line), 6);
     EXPECT_EQ(doc->Editor()->selectedText(), QStringLiteral("FKind"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(CodeExplorerTest, TheTreeFollowsEditsAndTheCurrentTab)
     EXPECT_EQ(Item(QStringLiteral("TShape.Paint")), paint) << "the items stay";
     Tree()->setCurrentItem(paint);
     QTest::keyClick(Tree(), Qt::Key_Return);
-    EXPECT_EQ(doc->GetPos(0).Line, 14);
+    EXPECT_EQ(int(doc->GetPos(0).Line), 14);
 
     // A new routine typed in.
     doc->SetPos(0, sdk::TEditPos{1, 12});

@@ -124,10 +124,10 @@ TEST_F(EditCommandsTest, BookmarksAreSetShownMovedAndGoneTo)
 
     doc->SetPos(0, sdk::TEditPos{1, 1});
     Key(ed, Qt::Key_1, Qt::ControlModifier, "1");
-    EXPECT_EQ(doc->GetPos(0).Line, 5);
-    EXPECT_EQ(doc->GetPos(0).Col, 6) << "at the column it was set at";
+    EXPECT_EQ(int(doc->GetPos(0).Line), 5);
+    EXPECT_EQ(int(doc->GetPos(0).Col), 6) << "at the column it was set at";
     Key(ed, Qt::Key_2, Qt::ControlModifier, "2");
-    EXPECT_EQ(doc->GetPos(0).Line, 5) << "bookmark 2 is not set: nothing moves";
+    EXPECT_EQ(int(doc->GetPos(0).Line), 5) << "bookmark 2 is not set: nothing moves";
 
     // On its own line the key takes it away; on another it moves there.
     Key(ed, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!");

@@ -77,7 +77,7 @@ TEST_F(EditorKeysTest, TheEditorsOwnChordsStillAct)
     auto doc = OpenUnit(Unit);
     doc->SetPos(0, sdk::TEditPos{1, 1});
     Press(doc->Editor(), Qt::Key_End, Qt::ControlModifier, QString());
-    EXPECT_EQ(doc->GetPos(0).Line, 8) << "Ctrl+End goes to the end of the text";
+    EXPECT_EQ(int(doc->GetPos(0).Line), 8) << "Ctrl+End goes to the end of the text";
     doc->SetPos(0, sdk::TEditPos{6, 1}); // after "unit "
     Press(doc->Editor(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, QString());
     EXPECT_EQ(doc->Editor()->selectedText(), QStringLiteral("Keys"));

@@ -137,7 +137,7 @@ TEST_F(FindInFilesCommand, ResultsFillTheDockAndEnterOpensTheUnitAtTheLine)
     auto opened = Window().CurrentDocument();
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->Title(), QStringLiteral("Tools.pas"));
-    EXPECT_EQ(opened->GetPos(0).Line, 5);
+    EXPECT_EQ(int(opened->GetPos(0).Line), 5);
     EXPECT_EQ(opened->Editor()->selectedText(), QStringLiteral("Run"));
 }
 

@@ -98,7 +98,7 @@ TEST_F(EditingFocus, TheExplorerAndTheResultsHandTheFocusToTheEditor)
     QTest::mouseClick(explorer->tvwOutline->viewport(), Qt::LeftButton, Qt::NoModifier,
         explorer->tvwOutline->visualItemRect(found[1]).center());
     EXPECT_EQ(QApplication::focusWidget(), FDoc->Editor());
-    EXPECT_EQ(FDoc->GetPos(0).Line, 5);
+    EXPECT_EQ(int(FDoc->GetPos(0).Line), 5);
 
     // A result picked by keys in the dock: the unit's editor takes the keys that follow.
     app::FileSearchRequest request;
@@ -121,7 +121,7 @@ TEST_F(EditingFocus, TheExplorerAndTheResultsHandTheFocusToTheEditor)
     dock->lstResults->setCurrentItem(dock->lstResults->topLevelItem(0)->child(2));
     QTest::keyClick(dock->lstResults, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), FDoc->Editor());
-    EXPECT_EQ(FDoc->GetPos(0).Line, 7);
+    EXPECT_EQ(int(FDoc->GetPos(0).Line), 7);
 }
 
 } // namespace
