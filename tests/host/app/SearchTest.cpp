@@ -4,6 +4,7 @@
 #include "tests/host/app/AppTestSupport.h"
 
 #include "host/app/EditorSearch.h"
+#include "host/app/FindDialog.h"
 #include "host/app/Folding.h"
 #include "host/app/ReplaceDialog.h"
 #include "index/scan/Blocks.h"
@@ -270,6 +271,33 @@ TEST_F(SearchTest, AReplacementTheUnitsEncodingCannotHoldIsRefused)
     QTest::mouseClick(dialog->btnReplaceAll, Qt::LeftButton);
     EXPECT_EQ(dialog->Status(), QStringLiteral("2 replaced"));
     EXPECT_EQ(doc->Text(), "const Name = 'Th\xE9\xE9'; Other = 'Th\xE9\xE9';\r\n");
+}
+
+// The Find dialog as the user fills it: the text, the regular expression box, the way.
+TEST(FindDialogKeys, WhatTheUserPicksIsTheRequest)
+{
+    app::FindRequest last;
+    last.Text = QStringLiteral("old");
+    last.MatchCase = true;
+    app::FindDialog dialog(nullptr, last);
+    dialog.show();
+    auto* text = dialog.findChild<QLineEdit*>(QStringLiteral("edtText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->selectedText(), QStringLiteral("old")) << "typing replaces the last text";
+    QTest::keyClicks(text, QStringLiteral("Count\\d+"));
+    for (const char* name : {"chkRegex", "chkBackwards", "chkMatchCase"}) {
+        auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box) << name;
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const app::FindRequest r = dialog.Request();
+    EXPECT_EQ(r.Text, QStringLiteral("Count\\d+"));
+    EXPECT_TRUE(r.Regex);
+    EXPECT_TRUE(r.Backwards);
+    EXPECT_FALSE(r.MatchCase);
+    EXPECT_FALSE(r.WholeWords);
 }
 
 } // namespace
