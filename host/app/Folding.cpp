@@ -59,9 +59,18 @@ BlockFolding::BlockFolding(QsciScintilla* editor) : QObject(editor), FEditor(edi
     editor->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, PairIndicator, 200L);
     editor->SendScintilla(Sci::SCI_INDICSETUNDER, PairIndicator, 1L);
 
+    const long mask = editor->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    editor->SendScintilla(Sci::SCI_SETMODEVENTMASK, mask | Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
     connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
-        [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-            Modified(position, type, linesAdded);
+        [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
+                return;
+            if (!FChanged.Any())
+                FLinesBefore = FEditor->SendScintilla(Sci::SCI_GETLINECOUNT);
+            FChanged.Note(type, position, length);
+            FPairDue = true;
+            // Not now: the editor is about to change.
+            Schedule();
         });
     connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (Sci::SC_UPDATE_CONTENT | Sci::SC_UPDATE_SELECTION)) {
@@ -84,25 +93,26 @@ void BlockFolding::Schedule()
         FTimer->start();
 }
 
-void BlockFolding::Modified(int position, int type, int linesAdded)
+void BlockFolding::TakeChanges()
 {
-    if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
+    if (!FChanged.Any())
         return;
-    const int line = static_cast<int>(FEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
-    LinesReplaced(line, 1 + std::max(0, -linesAdded), 1 + std::max(0, linesAdded));
+    const long lines = FEditor->SendScintilla(Sci::SCI_GETLINECOUNT);
+    const int first = static_cast<int>(FEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, FChanged.First()));
+    const int last = static_cast<int>(FEditor->SendScintilla(Sci::SCI_LINEFROMPOSITION, FChanged.Last()));
+    const int added = last - first + 1;
+    LinesReplaced(first, added - static_cast<int>(lines - FLinesBefore), added);
+    FChanged.Clear();
 }
 
 void BlockFolding::LinesReplaced(int line, int removed, int added)
 {
-    if (!FWhole) {
-        if (std::max(removed, added) > WholeReadLines)
-            FWhole = true;
-        else
-            FBlocks.Replaced(line, removed, added);
-    }
-    FPairDue = true;
-    // Not now: the editor may be in the middle of its change.
-    Schedule();
+    if (FWhole)
+        return;
+    if (removed < 1 || std::max(removed, added) > WholeReadLines)
+        FWhole = true;
+    else
+        FBlocks.Replaced(line, removed, added);
 }
 
 void BlockFolding::Flush()
@@ -137,6 +147,7 @@ void BlockFolding::UpdateLevels()
         FEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
         FWhole = true;
     }
+    TakeChanges();
     const int lines = static_cast<int>(FEditor->SendScintilla(Sci::SCI_GETLINECOUNT));
     if (FWhole || FBlocks.LineCount() != lines) {
         const auto* text = reinterpret_cast<const char*>(FEditor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));

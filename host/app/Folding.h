@@ -1,12 +1,14 @@
 // Code folding and block matching for one editor, from the unit's block structure
-// (index/scan/Blocks): a fold margin with boxes to fold and unfold, the fold levels
+// (index/scan/LineBlocks): a fold margin with boxes to fold and unfold, the fold levels
 // kept up to date as the text changes (only the lines from an edit on until the
 // structure converges are read again, once the edit's event is over), and the two words
 // of a block (begin/end, try/end, repeat/until, class/end ...) marked while the cursor
-// is on one of them.
+// is on one of them. What changed it learns from the editor's notices before each
+// change, which every editor gives, also one of a large unit or a bulk edit.
 #pragma once
 
-#include "index/scan/Blocks.h"
+#include "host/app/ChangedSpan.h"
+#include "index/scan/LineBlocks.h"
 
 #include <QObject>
 
@@ -28,9 +30,6 @@ public:
     // Brings the levels and the marked pair up to date now; they follow on their own
     // once the event loop runs, from the editor's first paint on.
     void Flush();
-    // Lines [line, line + removed) became `added` lines without the editor's notice of
-    // each change (a bulk edit).
-    void LinesReplaced(int line, int removed, int added);
     // Folds or unfolds every block.
     void FoldAll(bool fold);
 
@@ -41,8 +40,10 @@ public:
     long LinesRead() const { return FLinesRead; }
 
 private:
-    void Modified(int position, int type, int linesAdded);
     void Schedule();
+    // The lines the changes since the last update went over are read again from there.
+    void TakeChanges();
+    void LinesReplaced(int line, int removed, int added);
     void UpdateLevels();
     void UpdatePair();
     void SetLevels(int first, int last);
@@ -54,6 +55,8 @@ private:
     bool FWhole = true; // the structure is read anew from the whole text
     bool FPairDue = true;
     bool FShown = false; // the editor has painted
+    ChangedSpan FChanged;
+    long FLinesBefore = 0; // the line count before the first of those changes
     std::optional<tagindex::TBlockPair> FMarked;
     long FLinesRead = 0;
 };

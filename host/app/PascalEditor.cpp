@@ -88,20 +88,8 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
         SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(key));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
         [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-            if (!FInBulk)
-                return;
-            const long pos = position;
-            if (type & SC_MOD_BEFOREINSERT) {
-                if (FBulkLast >= pos)
-                    FBulkLast += length;
-                FBulkFirst = FBulkLast < 0 ? pos : std::min(FBulkFirst, pos);
-                FBulkLast = std::max(FBulkLast, pos + length);
-            } else if (type & SC_MOD_BEFOREDELETE) {
-                if (FBulkLast > pos)
-                    FBulkLast = std::max(pos, FBulkLast - length);
-                FBulkFirst = FBulkLast < 0 ? pos : std::min(FBulkFirst, pos);
-                FBulkLast = std::max(FBulkLast, pos);
-            }
+            if (FInBulk)
+                FBulkSpan.Note(type, position, length);
         });
 }
 
@@ -113,8 +101,7 @@ void PascalEditor::EditInBulk(const std::function<void()>& edits)
     }
     const long mask = SendScintilla(SCI_GETMODEVENTMASK);
     const long linesBefore = SendScintilla(SCI_GETLINECOUNT);
-    FBulkFirst = 0;
-    FBulkLast = -1;
+    FBulkSpan.Clear();
     struct Scope {
         PascalEditor& ed;
         long mask;
@@ -129,13 +116,9 @@ void PascalEditor::EditInBulk(const std::function<void()>& edits)
     // own carry more bits than the kind of change.
     SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     edits();
-    if (FBulkLast < 0)
+    if (!FBulkSpan.Any())
         return;
     const long linesAfter = SendScintilla(SCI_GETLINECOUNT);
-    const int firstLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, FBulkFirst));
-    const int lastLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, FBulkLast));
-    const int added = lastLine - firstLine + 1;
-    FFolding->LinesReplaced(firstLine, added - static_cast<int>(linesAfter - linesBefore), added);
     emit textChanged();
     if (linesAfter != linesBefore)
         emit linesChanged();

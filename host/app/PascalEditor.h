@@ -3,6 +3,8 @@
 // font, the current line highlighted and the cursor free to stand past a line's end.
 #pragma once
 
+#include "host/app/ChangedSpan.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -47,8 +49,8 @@ public:
     // change: for each one QScintilla tells accessibility the change's character offset,
     // counted from the start of the text, so 100,000 changes in a 10 MB unit took
     // minutes. The notices before each change still go out (readers keep the text they
-    // saw); afterwards the folds hear which lines changed, and the text's listeners of
-    // one change.
+    // saw, the folds learn what changed); afterwards the text's listeners hear of one
+    // change.
     void EditInBulk(const std::function<void()>& edits);
     // As one bulk edit: an undo step may hold any number of changes.
     void undo() override;
@@ -72,7 +74,7 @@ private:
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
     std::function<bool(const QKeyEvent&)> FRunMenuChord;
     bool FInBulk = false;
-    long FBulkFirst = 0, FBulkLast = -1; // the changed span so far, in the text as it is now
+    ChangedSpan FBulkSpan;
     QTimer* FColourTimer;
     BlockFolding* FFolding;
     Bookmarks* FBookmarks;

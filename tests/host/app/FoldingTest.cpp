@@ -4,7 +4,7 @@
 #include "tests/host/app/AppTestSupport.h"
 
 #include "host/app/Folding.h"
-#include "index/scan/Blocks.h"
+#include "index/scan/LineBlocks.h"
 
 #include <QTest>
 
@@ -171,6 +171,31 @@ TEST_F(FoldingTest, TypingKeepsTheLevelsWithoutReadingTheWholeUnit)
     Settle(ed);
     EXPECT_EQ(doc->Text(), unit);
     ExpectLevelsOfAFullRead(ed);
+}
+
+// An editor may tell of no insertion or deletion after the fact (of a large unit, its
+// text notices are cut for speed): the notices before each change are enough.
+TEST_F(FoldingTest, TheLevelsFollowFromTheNoticesBeforeEachChange)
+{
+    StartIde(false);
+    auto doc = OpenUnit(Unit);
+    Window().show();
+    QsciScintilla* ed = doc->Editor();
+    Settle(ed);
+    const long all = ed->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    ed->SendScintilla(Sci::SCI_SETMODEVENTMASK, all & ~(Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT));
+    doc->SetPos(0, sdk::TEditPos{12, 13}); // after "Inc(I);"
+    QTest::keyClick(ed, Qt::Key_Return);
+    QTest::keyClicks(ed, QStringLiteral("try"));
+    Settle(ed);
+    EXPECT_TRUE(Head(ed, 14));
+    ExpectLevelsOfAFullRead(ed);
+    // Lines taken away: a selection over three lines deleted.
+    ed->setSelection(12, 0, 15, 0);
+    QTest::keyClick(ed, Qt::Key_Delete);
+    Settle(ed);
+    ExpectLevelsOfAFullRead(ed);
+    ed->SendScintilla(Sci::SCI_SETMODEVENTMASK, all);
 }
 
 TEST_F(FoldingTest, TheCursorOnABlockWordMarksItsPartner)

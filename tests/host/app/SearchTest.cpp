@@ -7,7 +7,7 @@
 #include "host/app/FindDialog.h"
 #include "host/app/Folding.h"
 #include "host/app/ReplaceDialog.h"
-#include "index/scan/Blocks.h"
+#include "index/scan/LineBlocks.h"
 
 #include <QCheckBox>
 #include <QLabel>

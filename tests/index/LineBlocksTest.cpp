@@ -1,7 +1,7 @@
 // The block structure an editor folds: which lines each construct folds, the partner of a
 // block word, and the incremental reading after edits, which must end where a full read
 // of the edited text would, reading only as far as the edit's effect goes.
-#include "index/scan/Blocks.h"
+#include "index/scan/LineBlocks.h"
 
 #include "tests/support/Support.h"
 

@@ -1,4 +1,4 @@
-#include "index/scan/Blocks.h"
+#include "index/scan/LineBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,17 +19,17 @@ enum TSub : uint8_t { sBody = 0, sHead = 1, sHeadParens = 2, sAfterParens = 3 };
 constexpr uint8_t NoFrame = 0xFF;
 constexpr uint16_t MaxDepth = 4000; // deeper blocks count as the deepest
 
-constexpr uint8_t FrameOf(TBlockKind kind, uint8_t sub = sBody)
+constexpr uint8_t FrameOf(TFoldKind kind, uint8_t sub = sBody)
 {
     return static_cast<uint8_t>(static_cast<uint8_t>(kind) | sub << 4);
 }
-TBlockKind KindOf(uint8_t frame) { return static_cast<TBlockKind>(frame & 15); }
+TFoldKind KindOf(uint8_t frame) { return static_cast<TFoldKind>(frame & 15); }
 uint8_t SubOf(uint8_t frame) { return frame >> 4; }
 
-bool IsType(TBlockKind kind)
+bool IsType(TFoldKind kind)
 {
-    return kind == TBlockKind::Class || kind == TBlockKind::Record || kind == TBlockKind::Object
-        || kind == TBlockKind::Interface;
+    return kind == TFoldKind::Class || kind == TFoldKind::Record || kind == TFoldKind::Object
+        || kind == TFoldKind::Interface;
 }
 
 enum TKeyword : uint8_t {
@@ -129,15 +129,15 @@ private:
     int DirDepth() const { return B.FNodes[S.Directives].Depth; }
     uint8_t Top() const { return B.FNodes[S.Code].Frame; }
     uint8_t TopDirective() const { return B.FNodes[S.Directives].Frame; }
-    bool TopIs(TBlockKind kind) const { return Top() != NoFrame && KindOf(Top()) == kind; }
-    bool PendingRoutine() const { return Top() == FrameOf(TBlockKind::Routine, 0); }
+    bool TopIs(TFoldKind kind) const { return Top() != NoFrame && KindOf(Top()) == kind; }
+    bool PendingRoutine() const { return Top() == FrameOf(TFoldKind::Routine, 0); }
 
     void Note()
     {
         FMinCode = std::min(FMinCode, CodeDepth());
         FMinAll = std::min(FMinAll, CodeDepth() + DirDepth());
     }
-    void Word(int column, int length, TBlockKind kind, TBlockWord::TRole role, int depth)
+    void Word(int column, int length, TFoldKind kind, TBlockWord::TRole role, int depth)
     {
         if (FWords)
             FWords->push_back(TBlockWord{column, length, kind, role, depth});
@@ -160,7 +160,7 @@ private:
     void CloseBlock(const TToken& t)
     {
         Close(t);
-        if (Top() == FrameOf(TBlockKind::Routine, 1))
+        if (Top() == FrameOf(TFoldKind::Routine, 1))
             Close(t);
     }
     void Token(const TToken& t);
@@ -263,10 +263,10 @@ void TBlockLineReader::Read(std::string_view text)
 bool TBlockLineReader::TypeHead(const TToken& t)
 {
     const uint8_t top = Top();
-    const TBlockKind kind = KindOf(top);
+    const TFoldKind kind = KindOf(top);
     switch (SubOf(top)) {
     case sHead:
-        if (kind == TBlockKind::Record) {
+        if (kind == TFoldKind::Record) {
             // "<T: record>" is a constraint, no type.
             if (t.Symbol == '>' || t.Symbol == ',' || t.Symbol == ';') {
                 Close(t, TBlockWord::Withdrawn);
@@ -309,7 +309,7 @@ void TBlockLineReader::Token(const TToken& t)
         S.Previous = t.Symbol == ';' ? pSemicolon : t.Symbol == '(' ? pOpen : pOther;
         return;
     }
-    if (top == FrameOf(TBlockKind::Asm)) {
+    if (top == FrameOf(TFoldKind::Asm)) {
         // Assembler has no blocks; only its end counts.
         if (t.Keyword == kEnd && S.Previous != pDot)
             CloseBlock(t);
@@ -344,51 +344,51 @@ void TBlockLineReader::Keyword(const TToken& t)
     case kBegin:
     case kAsm:
         if (PendingRoutine())
-            Become(FrameOf(TBlockKind::Routine, 1));
-        Open(FrameOf(t.Keyword == kBegin ? TBlockKind::Begin : TBlockKind::Asm), t);
+            Become(FrameOf(TFoldKind::Routine, 1));
+        Open(FrameOf(t.Keyword == kBegin ? TFoldKind::Begin : TFoldKind::Asm), t);
         break;
     case kEnd: {
         // A routine head still waiting for its body has none.
         while (PendingRoutine())
             Close(t, TBlockWord::Withdrawn);
         const uint8_t top = Top();
-        if (top == NoFrame || KindOf(top) == TBlockKind::Repeat || KindOf(top) == TBlockKind::Routine)
+        if (top == NoFrame || KindOf(top) == TFoldKind::Repeat || KindOf(top) == TFoldKind::Routine)
             break;
         CloseBlock(t);
         break;
     }
     case kTry:
-        Open(FrameOf(TBlockKind::Try), t);
+        Open(FrameOf(TFoldKind::Try), t);
         break;
     case kRepeat:
-        Open(FrameOf(TBlockKind::Repeat), t);
+        Open(FrameOf(TFoldKind::Repeat), t);
         break;
     case kUntil:
-        if (TopIs(TBlockKind::Repeat))
+        if (TopIs(TFoldKind::Repeat))
             Close(t);
         break;
     case kCase:
         // A record's variant part ends with the record.
-        if (!TopIs(TBlockKind::Record))
-            Open(FrameOf(TBlockKind::Case), t);
+        if (!TopIs(TFoldKind::Record))
+            Open(FrameOf(TFoldKind::Case), t);
         break;
     case kRecord:
-        Open(FrameOf(TBlockKind::Record, sHead), t);
+        Open(FrameOf(TFoldKind::Record, sHead), t);
         break;
     case kClass:
         if (previous == pEquals)
-            Open(FrameOf(TBlockKind::Class, sHead), t);
+            Open(FrameOf(TFoldKind::Class, sHead), t);
         else
             S.Previous = previous; // "class procedure": the routine's modifier
         break;
     case kObject:
         if (previous == pEquals)
-            Open(FrameOf(TBlockKind::Object, sHead), t);
+            Open(FrameOf(TFoldKind::Object, sHead), t);
         break;
     case kInterface:
     case kDispInterface:
         if (previous == pEquals) {
-            Open(FrameOf(TBlockKind::Interface, sHead), t);
+            Open(FrameOf(TFoldKind::Interface, sHead), t);
         } else if (t.Keyword == kInterface && Top() == NoFrame) {
             S.Flags |= fInterfacePart;
             S.Previous = pStart;
@@ -407,7 +407,7 @@ void TBlockLineReader::Keyword(const TToken& t)
         // ": function", "reference to procedure", "procedure of object").
         if (!(S.Flags & fInterfacePart) && (Top() == NoFrame || PendingRoutine()) && previous != pEquals
             && previous != pColon && previous != pOf && previous != pTo && previous != pOpen)
-            Open(FrameOf(TBlockKind::Routine, 0), t);
+            Open(FrameOf(TFoldKind::Routine, 0), t);
         break;
     case kForward:
     case kExternal:
@@ -436,11 +436,11 @@ void TBlockLineReader::Directive(std::string_view body, int column, int length)
 {
     char buf[16];
     const std::string_view name = DirectiveName(body, buf);
-    const auto pushDirective = [&](TBlockKind kind) {
+    const auto pushDirective = [&](TFoldKind kind) {
         S.Directives = B.Push(S.Directives, FrameOf(kind));
         Word(column, length, kind, TBlockWord::Opens, DirDepth());
     };
-    const auto popDirective = [&](TBlockKind kind) {
+    const auto popDirective = [&](TFoldKind kind) {
         if (TopDirective() == NoFrame || KindOf(TopDirective()) != kind)
             return false;
         Word(column, length, kind, TBlockWord::Closes, DirDepth());
@@ -449,19 +449,19 @@ void TBlockLineReader::Directive(std::string_view body, int column, int length)
         return true;
     };
     if (name == "region") {
-        pushDirective(TBlockKind::Region);
+        pushDirective(TFoldKind::Region);
     } else if (name == "endregion") {
-        popDirective(TBlockKind::Region);
+        popDirective(TFoldKind::Region);
     } else if (name == "if" || name == "ifdef" || name == "ifndef" || name == "ifopt") {
-        pushDirective(TBlockKind::Conditional);
+        pushDirective(TFoldKind::Conditional);
     } else if (name == "else" || name == "elseif") {
-        if (popDirective(TBlockKind::Conditional)) {
-            pushDirective(TBlockKind::Conditional);
+        if (popDirective(TFoldKind::Conditional)) {
+            pushDirective(TFoldKind::Conditional);
             if (S.Skipping == 0)
                 S.Skipping = static_cast<uint8_t>(std::min(DirDepth(), 255));
         }
     } else if (name == "endif" || name == "ifend") {
-        if (popDirective(TBlockKind::Conditional) && S.Skipping > DirDepth())
+        if (popDirective(TFoldKind::Conditional) && S.Skipping > DirDepth())
             S.Skipping = 0;
     }
 }
@@ -654,12 +654,12 @@ std::optional<TBlockPair> TBlockStructure::PairAt(int line, int column, const TL
     auto word = std::find_if(words.begin(), words.end(), [column](const TBlockWord& w) {
         return column >= w.Column && column <= w.Column + w.Length;
     });
-    if (word == words.end() || word->Kind == TBlockKind::Region || word->Kind == TBlockKind::Conditional
+    if (word == words.end() || word->Kind == TFoldKind::Region || word->Kind == TFoldKind::Conditional
         || word->Role == TBlockWord::Withdrawn)
         return std::nullopt;
     const int depth = word->Depth;
     const auto codeWord = [depth](const TBlockWord& w) {
-        return w.Depth == depth && w.Kind != TBlockKind::Region && w.Kind != TBlockKind::Conditional;
+        return w.Depth == depth && w.Kind != TFoldKind::Region && w.Kind != TFoldKind::Conditional;
     };
     TBlockPair pair;
     if (word->Role == TBlockWord::Opens) {

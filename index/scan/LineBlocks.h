@@ -21,7 +21,7 @@
 
 namespace tagindex {
 
-enum class TBlockKind : uint8_t {
+enum class TFoldKind : uint8_t {
     Routine,     // a procedure, function, constructor, destructor or operator with a body
     Begin,       // begin ... end
     Asm,         // asm ... end
@@ -40,7 +40,7 @@ enum class TBlockKind : uint8_t {
 struct TBlockWord {
     int Column = 0; // 1-based byte column
     int Length = 0;
-    TBlockKind Kind = TBlockKind::Begin;
+    TFoldKind Kind = TFoldKind::Begin;
     enum TRole : uint8_t { Opens, Closes, Withdrawn } Role = Opens; // Withdrawn: a head that opened nothing ("TFoo = class;")
     int Depth = 0; // the code block's nesting, 1 for the outermost; directive blocks count apart
 };
