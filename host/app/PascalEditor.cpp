@@ -7,6 +7,7 @@
 
 #include <Qsci/qscilexerpascal.h>
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -95,7 +96,8 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
 
 void PascalEditor::EditInBulk(const std::function<void()>& edits)
 {
-    if (FInBulk) {
+    // A screen reader listening is told of every change, however long it takes.
+    if (FInBulk || QAccessible::isActive()) {
         edits();
         return;
     }

@@ -50,7 +50,7 @@ public:
     // counted from the start of the text, so 100,000 changes in a 10 MB unit took
     // minutes. The notices before each change still go out (readers keep the text they
     // saw, the folds learn what changed); afterwards the text's listeners hear of one
-    // change.
+    // change. While a screen reader listens, the edits are told one by one as ever.
     void EditInBulk(const std::function<void()>& edits);
     // As one bulk edit: an undo step may hold any number of changes.
     void undo() override;
