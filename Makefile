@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # Where `make install` puts Tembra: a user's own by default (no root needed).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test bench bench-plot golden clean install package
+.PHONY: all deps configure build run test bench bench-plot golden clean install install-debug package
 
 all: build
 
@@ -50,7 +50,12 @@ bench-plot: configure
 golden: build
 	tools/regen-golden $(BUILD)
 
+# Stripped programs, as a package has them; install-debug keeps their symbols, for a
+# debugger or a profiler.
 install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+install-debug: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, $(BUILD)/tembra_<version>_amd64.deb.

@@ -27,12 +27,27 @@ struct TContext {
     int Status = 0;
 };
 
+inline constexpr const char* TembraDescription =
+    "Tembra's command line: the add-in's source analysis and templates, for scripts and other editors.";
+
+// Every verb of tembra on app (made with TembraDescription, named "tembra"), with its
+// options and the callbacks that run it: what RunTembra parses, and what the shell
+// completions are written from.
+void AddTembraVerbs(CLI::App& app, TContext& ctx);
+
 void AddTagsVerb(CLI::App& app, TContext& ctx);
 void AddRefsVerb(CLI::App& app, TContext& ctx);
 void AddCtagsVerb(CLI::App& app, TContext& ctx);
 void AddSettingsVerb(CLI::App& app, TContext& ctx);
 void AddTemplatesVerb(CLI::App& app, TContext& ctx);
 void AddLspVerb(CLI::App& app, TContext& ctx);
+
+// word as a shell takes it back: as it is when it holds only the characters of plain
+// paths, else single-quoted.
+std::string ShellWord(const std::string& word);
+
+// The names `settings set` and `unset` take, in the order `settings` prints them.
+std::vector<std::string> SettingNames();
 
 } // namespace cli
 

@@ -288,7 +288,7 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
         ->type_name("KINDS");
     a->ExtrasOption = verb->add_option("--extras,--extra", a->Extras, "+q: also TShape.Paint for each member; +p/-p: pseudo tags")
         ->type_name("EXTRAS");
-    verb->add_option("--sort", a->Sort, "yes (default), no or foldcase (case-insensitive order)")->type_name("HOW");
+    verb->add_option("--sort", a->Sort, "foldcase (default: case-insensitive order, as Pascal names are), yes (by bytes) or no")->type_name("HOW");
     verb->add_option("--languages", a->Languages, "Pascal (the only one known)")->type_name("LIST");
     verb->add_option("--language-force", a->LanguageForce, "Pascal (the only one known)")->type_name("LANG");
     verb->add_option("--langmap", a->LangMap, "Which names -R takes: Pascal:+.ext adds, Pascal:.ext... replaces")

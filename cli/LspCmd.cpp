@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 
 #include "cli/TemplateDir.h"
+#include "lsp/Log.h"
 #include "lsp/Server.h"
 
 #include <CLI/CLI.hpp>
@@ -23,7 +24,7 @@ void AddLspVerb(CLI::App& app, TContext& ctx)
     verb->add_flag("--stdio", *stdio, "Talk over standard input and output (the default)");
     auto level = std::make_shared<std::string>("info");
     verb->add_option("--log-level", *level, "The least grave log entries sent to the client (window/logMessage)")
-        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->check(CLI::IsMember(lsp::LogLevelNames()))
         ->capture_default_str()
         ->type_name("LEVEL");
     verb->callback([templates, stdio, level, &ctx] {

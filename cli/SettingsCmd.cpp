@@ -5,6 +5,7 @@
 #include "addin/settings/ExpReg.h"
 #include "platform/Ansi.h"
 #include "platform/Exceptions.h"
+#include "platform/RegFormat.h"
 #include "platform/ShortCut.h"
 
 #include <CLI/CLI.hpp>
@@ -86,9 +87,22 @@ private:
     std::vector<platform::TStoreProblem> FList;
 };
 
+// A text value as the listing shows it: as UTF-8, or, when it holds a control byte (a
+// line break would start a line of its own, a tab look like the next column), as the
+// store writes such text: hex(1): and its Windows-1252 bytes, 00 last.
+std::string ShownText(const std::string& ansi)
+{
+    const bool plain = std::none_of(ansi.begin(), ansi.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (plain)
+        return platform::AnsiToUtf8(ansi);
+    return platform::FormatValueData({std::string(), platform::REG_SZ, ansi}, true);
+}
+
 // One line per value, name TAB value(s):
 //   ShortCut1<TAB>0x6054<TAB>Shift+Ctrl+T
-//   Author<TAB>text (shown as UTF-8)
+//   Author<TAB>text (shown as UTF-8; hex(1):4a,0a,44,00 when it holds a control byte)
 //   Color1<TAB>00FFFFFF   (00BBGGRR)
 // A value that cannot be read gets no line; its error goes to err (after the path and the
 // values before it) and the exit status is 1. A store that cannot be read shows no values.
@@ -113,7 +127,7 @@ int Show(std::ostream& out, std::ostream& err)
                 break;
             }
             case TSetting::Text:
-                text = platform::AnsiToUtf8(s.Name == "Author" ? settings.ReadAuthor() : settings.ReadAuthorTag());
+                text = ShownText(s.Name == "Author" ? settings.ReadAuthor() : settings.ReadAuthorTag());
                 break;
             case TSetting::Color:
                 text = Hex("%08X", static_cast<unsigned>(settings.ReadColor(s.N)));
@@ -180,6 +194,13 @@ TColor ColorValue(const TSetting& s, const std::string& value)
 
 std::string TextValue(const TSetting& s, const std::string& value)
 {
+    // The form the listing shows a text with control bytes in.
+    if (value.size() >= 7 && platform::LowerCase(value.substr(0, 7)) == "hex(1):") {
+        const auto data = platform::ParseValueData(value);
+        if (!data || data->Type != platform::REG_SZ)
+            BadValue(s, "'" + value + "' is not text in the hex(1) form (hex(1):41,0a,42,00)");
+        return data->Data;
+    }
     if (!platform::CanEncodeAnsi(value))
         BadValue(s, "the text must be UTF-8 of characters that Windows-1252 has");
     return platform::Utf8ToAnsi(value);
@@ -238,21 +259,33 @@ int Unset(const std::string& name, std::ostream& err)
 
 namespace cli {
 
+std::vector<std::string> SettingNames()
+{
+    std::vector<std::string> names;
+    for (const TSetting& s : AllSettings())
+        names.push_back(s.Name);
+    return names;
+}
+
 void AddSettingsVerb(CLI::App& app, TContext& ctx)
 {
     CLI::App* verb = app.add_subcommand("settings", "Print where the add-in's settings live and the values it reads");
-    verb->footer("One line per value: name TAB value; a shortcut as its number and its text, a colour as 00BBGGRR.");
+    verb->footer("One line per value: name TAB value; a shortcut as its number and its text, a colour as 00BBGGRR; "
+                 "a text holding a line break, a tab or another control character as the store writes such text, "
+                 "hex(1): and its Windows-1252 bytes ending in 00.");
 
     auto args = std::make_shared<std::pair<std::string, std::string>>(); // NAME, VALUE
     CLI::App* set = verb->add_subcommand("set", "Store one value, as the settings dialog does");
     set->add_option("NAME", args->first, "ShortCut1-4, Author, AuthorTAG or Color1-5 (any case)")
         ->required()
         ->type_name("");
-    set->add_option("VALUE", args->second, "As 'tembra settings' prints it: Shift+Ctrl+T or 0x6054, UTF-8 text, 00BBGGRR")
+    set->add_option("VALUE", args->second,
+           "As 'tembra settings' prints it: Shift+Ctrl+T or 0x6054, UTF-8 text or hex(1):..., 00BBGGRR")
         ->required()
         ->type_name("");
     set->footer("A shortcut as its text (Shift+Ctrl+T, any case; '' for none) or as 0xHHHH; Author and AuthorTAG "
-                "as UTF-8 text of Windows-1252 characters; a colour as 8 hex digits, 00BBGGRR.");
+                "as UTF-8 text of Windows-1252 characters, or as the listing shows a text with control characters "
+                "(hex(1):4a,0a,44,00); a colour as 8 hex digits, 00BBGGRR.");
     set->callback([args, &ctx] { ctx.Status = Set(args->first, args->second, ctx.Err); });
 
     CLI::App* unset = verb->add_subcommand("unset", "Remove one value, so the add-in reads its default");

@@ -7,7 +7,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,38 +53,63 @@ CLI::App* FindVerb(CLI::App& app, const std::string& name)
 
 } // namespace
 
+namespace cli {
+
+std::string ShellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._+,:@%=-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void AddTembraVerbs(CLI::App& app, TContext& ctx)
+{
+    app.set_version_flag("--version", std::string("tembra ") + tembra::Version, "Print the version and exit");
+    app.require_subcommand(1);
+    AddTagsVerb(app, ctx);
+    AddRefsVerb(app, ctx);
+    AddCtagsVerb(app, ctx);
+    AddSettingsVerb(app, ctx);
+    AddTemplatesVerb(app, ctx);
+    AddLspVerb(app, ctx);
+
+    auto helpWords = std::make_shared<std::vector<std::string>>();
+    CLI::App* help = app.add_subcommand("help", "Print the options of a verb (or of tembra) and exit");
+    help->add_option("VERB", *helpWords, "The verb, and its subverb (templates import)")->type_name("");
+    help->callback([helpWords, &app, &ctx] {
+        CLI::App* about = &app;
+        std::string asked;
+        for (const std::string& word : *helpWords) {
+            asked += (asked.empty() ? "" : " ") + word;
+            about = FindVerb(*about, word);
+            if (!about) {
+                ctx.Err << "tembra: help: unknown command '" << asked << "'\n";
+                ctx.Status = 2;
+                return;
+            }
+        }
+        // The program's own help, not that of the "help" verb that is running.
+        ctx.Out << (about == &app ? app.get_formatter()->make_help(&app, "tembra", CLI::AppFormatMode::Normal)
+                                  : about->help(CommandPath(*about->get_parent())));
+    });
+
+    app.footer("Run 'tembra help VERB' or 'tembra VERB --help' for a verb's options.");
+}
+
+} // namespace cli
+
 namespace {
 
 int Run(const CommandArgs& words, std::ostream& out, std::ostream& err)
 {
     cli::TContext ctx {out, err};
-    CLI::App app("Tembra's command line: the add-in's source analysis and templates, for scripts and other editors.",
-                 "tembra");
-    app.set_version_flag("--version", std::string("tembra ") + tembra::Version, "Print the version and exit");
-    app.require_subcommand(1);
-    cli::AddTagsVerb(app, ctx);
-    cli::AddRefsVerb(app, ctx);
-    cli::AddCtagsVerb(app, ctx);
-    cli::AddSettingsVerb(app, ctx);
-    cli::AddTemplatesVerb(app, ctx);
-    cli::AddLspVerb(app, ctx);
-
-    std::string helpVerb;
-    CLI::App* help = app.add_subcommand("help", "Print the options of a verb (or of tembra) and exit");
-    help->add_option("VERB", helpVerb, "The verb")->type_name("");
-    help->callback([&] {
-        CLI::App* about = helpVerb.empty() ? &app : FindVerb(app, helpVerb);
-        if (!about) {
-            err << "tembra: help: unknown command '" << helpVerb << "'\n";
-            ctx.Status = 2;
-            return;
-        }
-        // The program's own help, not that of the "help" verb that is running.
-        out << (about == &app ? app.get_formatter()->make_help(&app, "tembra", CLI::AppFormatMode::Normal)
-                              : about->help("tembra"));
-    });
-
-    app.footer("Run 'tembra help VERB' or 'tembra VERB --help' for a verb's options.");
+    CLI::App app(cli::TembraDescription, "tembra");
+    cli::AddTembraVerbs(app, ctx);
 
     // An unknown first word is named as such, not as an "unexpected argument".
     if (!words.empty() && words[0].size() > 0 && words[0][0] != '-' && !FindVerb(app, words[0])) {

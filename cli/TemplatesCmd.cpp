@@ -2,6 +2,7 @@
 // templates in and out of it in other editors' formats.
 #include "cli/Commands.h"
 
+#include "addin/templates/SqlScript.h"
 #include "addin/templates/TemplateExchange.h"
 #include "addin/templates/TemplateImport.h"
 #include "addin/templates/TemplateTable.h"
@@ -13,17 +14,21 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/OutputFile.h"
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace addin;
 
@@ -37,35 +42,28 @@ public:
     using Exception::Exception;
 };
 
-constexpr const char* FormatNames = "dci|vscode|tembra";
+// "dci|vscode|tembra", for messages.
+std::string FormatNames()
+{
+    std::string names;
+    for (const TFormatName& format : TemplateFormats())
+        names += (names.empty() ? "" : "|") + std::string(format.Name);
+    return names;
+}
 
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
-// A whole file's bytes; "-" is standard input.
+// A whole file's bytes; "-" is standard input. Only a regular file is read (a FIFO
+// would wait, a device never end), and no more of it than a template file can hold.
 std::string ReadBytes(const std::string& path)
 {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(errno).Message());
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-            throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(err).Message());
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    try {
+        return path == "-" ? platform::ReadDescriptorBytes(STDIN_FILENO, TemplateFileLimit)
+                           : platform::ReadFileBytes(path, TemplateFileLimit);
+    } catch (const platform::EInOutError& e) {
+        throw platform::Exception("Cannot read " + (path == "-" ? std::string("standard input") : path) + ": "
+            + e.Message());
     }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
-    return bytes;
 }
 
 // The format named by --format, else by the file's extension.
@@ -74,18 +72,18 @@ TTemplateFormat ChosenFormat(const std::string& option, const std::string& file)
     if (!option.empty()) {
         if (const auto format = FormatNamed(option))
             return *format;
-        throw EUsage("unknown format '" + option + "' (" + FormatNames + ")");
+        throw EUsage("unknown format '" + option + "' (" + FormatNames() + ")");
     }
     if (const auto format = FormatOfPath(file))
         return *format;
-    throw EUsage("cannot tell the format of " + file + " from its name; give --format=" + FormatNames);
+    throw EUsage("cannot tell the format of " + file + " from its name; give --format=" + FormatNames());
 }
 
 void PrintNotes(std::ostream& err, const char* verb, const TTemplateNotes& notes)
 {
     for (const TTemplateNote& note : notes)
-        err << "tembra templates " << verb << ": " << Utf8(note.Key) << ": " << Utf8(note.What) << ": "
-            << Utf8(note.Done) << '\n';
+        err << "tembra templates " << verb << ": " << (note.Key.empty() ? std::string() : Utf8(note.Key) + ": ")
+            << Utf8(note.What) << ": " << Utf8(note.Done) << '\n';
 }
 
 // The rows of file in its format, its notes reported on err.
@@ -103,13 +101,15 @@ std::vector<TTemplateItemRec> ReadRows(const std::string& file, TTemplateFormat 
     return std::move(set.Items);
 }
 
-// The table must be there: import adds to a table, it never makes one.
-void RequireTable(const std::string& dir)
+// dir's table into list; the engine's error (a file that is no table, a damaged page)
+// names the file it is about.
+void ReadTable(const std::string& dir, TTemplateList& list)
 {
-    const std::string path = TemplateFilePath(dir);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        throw platform::Exception("there is no " + path + " (tembra templates init makes one)");
+    try {
+        ReadTemplateTable(dir, list);
+    } catch (const platform::EDatabaseError& e) {
+        throw platform::Exception(TemplateFilePath(dir) + ": " + e.Message());
+    }
 }
 
 // Runs one verb's work: a failure is reported as "tembra templates VERB: message".
@@ -127,18 +127,70 @@ int Reporting(const char* verb, std::ostream& err, const std::function<void()>& 
     }
 }
 
-void Init(const std::string& dir, const std::string& from, const std::string& formatName, std::ostream& out,
-    std::ostream& err)
+// Makes dir when it is missing (its missing parents too with parents), and removes
+// what it made unless Keep is called: a failed init leaves no empty folder behind.
+class TMadeDirs {
+public:
+    TMadeDirs(const std::string& dir, bool parents)
+    {
+        namespace fs = std::filesystem;
+        fs::path path = fs::path(dir).lexically_normal();
+        if (path.has_filename() == false && path.has_parent_path())
+            path = path.parent_path(); // "a/b/" is the folder a/b
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path at = path; !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        if (missing.size() > 1 && !parents)
+            throw platform::Exception("Cannot make " + path.string() + ": " + missing.back().string()
+                + " does not exist (-p makes the missing parents too)");
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (::mkdir(it->c_str(), 0777) == 0)
+                FMade.insert(FMade.begin(), *it);
+            else if (errno != EEXIST) // made meanwhile by another: it stays
+                throw platform::Exception("Cannot make " + it->string() + ": " + std::strerror(errno));
+        }
+    }
+    ~TMadeDirs()
+    {
+        for (const std::filesystem::path& made : FMade) // innermost first
+            ::rmdir(made.c_str());
+    }
+    TMadeDirs(const TMadeDirs&) = delete;
+    TMadeDirs& operator=(const TMadeDirs&) = delete;
+    void Keep() { FMade.clear(); }
+
+private:
+    std::vector<std::filesystem::path> FMade;
+};
+
+void Init(const std::string& dir, const std::string& from, const std::string& formatName, bool parents,
+    std::ostream& out, std::ostream& err)
 {
+    // The templates are read first: a file that cannot be read makes no folder.
+    const bool script = !from.empty()
+        && (formatName == SqlScriptFormat
+            || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == SqlScriptExtension));
+    std::string sql;
+    std::vector<TTemplateItemRec> rows;
     if (from.empty()) {
         if (!formatName.empty())
             throw EUsage("--format needs --from FILE");
-        CreateTemplateTable(dir, StarterTemplates());
-    } else if (formatName == "sql" || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == ".sql")) {
-        CreateTemplateTable(dir, ReadBytes(from));
+        rows = StarterTemplates();
+    } else if (script) {
+        sql = ReadBytes(from);
     } else {
-        CreateTemplateTable(dir, ReadRows(from, ChosenFormat(formatName, from), "init", err));
+        rows = ReadRows(from, ChosenFormat(formatName, from), "init", err);
     }
+    TMadeDirs made(dir, parents);
+    if (script)
+        CreateTemplateTable(dir, sql);
+    else
+        CreateTemplateTable(dir, rows);
+    made.Keep();
     TTemplateList list;
     ReadTemplateTable(dir, list);
     out << "created " << TemplateFilePath(dir) << " with " << list.Count() << " templates\n";
@@ -151,7 +203,8 @@ int List(const std::string& dir, std::ostream& out, std::ostream& err)
     TTemplateList list;
     int status = 0;
     try {
-        ReadTemplateTable(dir, list);
+        cli::RequireTemplateFile(dir);
+        ReadTable(dir, list);
     } catch (const platform::Exception& e) {
         err << "tembra templates list: " << e.Message() << '\n';
         status = 1;
@@ -186,7 +239,7 @@ void Import(const TImportArgs& args, std::ostream& out, std::ostream& err)
 {
     const TTemplateFormat format = ChosenFormat(args.Format, args.File);
     const std::string dir = cli::TemplateDirArg(args.Dir);
-    RequireTable(dir);
+    cli::RequireTemplateFile(dir); // import adds to a table, it never makes one
     const std::vector<TTemplateItemRec> rows = ReadRows(args.File, format, "import", err);
     const TKeyConflict conflict = args.Replace ? TKeyConflict::Replace
         : args.Keep                            ? TKeyConflict::Keep
@@ -227,9 +280,9 @@ void Export(const TExportArgs& args, std::ostream& out, std::ostream& err)
         ? TTemplateFormat::Text
         : ChosenFormat(args.Format, args.Output);
     const std::string dir = cli::TemplateDirArg(args.Dir);
-    RequireTable(dir);
+    cli::RequireTemplateFile(dir);
     TTemplateList list;
-    ReadTemplateTable(dir, list);
+    ReadTable(dir, list);
     const TTemplateFile file = WriteTemplates(format, TemplateRows(list));
     PrintNotes(err, "export", file.Notes);
     if (args.Output.empty() || args.Output == "-") {
@@ -260,18 +313,20 @@ void AddTemplatesVerb(CLI::App& app, TContext& ctx)
 
     struct TInitArgs {
         std::string Dir, From, Format;
+        bool Parents = false;
     };
     auto initArgs = std::make_shared<TInitArgs>();
     CLI::App* init = verb->add_subcommand("init",
         "Make DIR/Tembra.db holding the starter templates, or those of FILE; never overwrites");
-    init->add_option("DIR", initArgs->Dir, "The directory")->required()->type_name("");
+    init->add_option("DIR", initArgs->Dir, "The directory (made when missing)")->required()->type_name("");
+    init->add_flag("-p,--parents", initArgs->Parents, "Make DIR's missing parent directories too");
     init->add_option("--from", initArgs->From, "Take the templates from FILE (.tembra, .dci, .json, or an .sql script)")
         ->type_name("FILE");
     init->add_option("--format", initArgs->Format, "FILE's format when its name does not tell: sql|dci|vscode|tembra")
         ->type_name("FORMAT");
     init->callback([initArgs, &ctx] {
         ctx.Status = Reporting("init", ctx.Err, [&] {
-            Init(TemplateDirArg(initArgs->Dir), initArgs->From, initArgs->Format, ctx.Out, ctx.Err);
+            Init(TemplateDirArg(initArgs->Dir), initArgs->From, initArgs->Format, initArgs->Parents, ctx.Out, ctx.Err);
         });
     });
 

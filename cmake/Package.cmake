@@ -21,7 +21,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tembra;Unspecified;/;${CMAKE_BINARY_DIR};Tembra;deb;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+# An editor for programmers with their tags and language-server tools, as Debian files
+# the other IDEs (lazarus-ide, geany): development. Nothing else needs it: optional.
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tembra.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its SQLite driver as a plugin, which dpkg-shlibdeps cannot see.

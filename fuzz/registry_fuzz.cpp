@@ -5,7 +5,8 @@
 // - what was read formats to a text that reads back cleanly and to the same keys, so
 //   a write never turns a readable store into a broken one;
 // - a trailing Ctrl-Z changes nothing;
-// - the integer codec gives back its number.
+// - the integer codec gives back its number;
+// - one value's data written alone reads back as that value.
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/RegFormat.h"
@@ -45,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (slash != std::string::npos)
             FUZZ_CHECK(text.Keys.count(platform::FoldPath(key.Path.substr(0, slash))) == 1);
     }
+
+    // Each value's data, as the file writes it (text also in the hex form the settings
+    // listing shows), reads back as the same value.
+    for (const auto& [folded, key] : text.Keys)
+        for (const platform::TRegValue& v : key.Values)
+            for (const bool asHex : {false, true}) {
+                const auto back = platform::ParseValueData(platform::FormatValueData(v, asHex));
+                FUZZ_CHECK(back && back->Type == v.Type && back->Data == v.Data);
+            }
 
     const std::string written = FormatRegText(text.Keys);
     const TRegText again = ParseRegText(written);

@@ -50,14 +50,27 @@ void SetLogLevel(TLogLevel level) { Threshold = static_cast<int>(level); }
 
 bool WouldLog(TLogLevel level) { return static_cast<int>(level) <= Threshold; }
 
+namespace {
+
+constexpr struct {
+    std::string_view Name;
+    TLogLevel Level;
+} Levels[] = {{"error", TLogLevel::Error}, {"warning", TLogLevel::Warning}, {"info", TLogLevel::Info},
+              {"debug", TLogLevel::Debug}};
+
+} // namespace
+
+std::vector<std::string> LogLevelNames()
+{
+    std::vector<std::string> names;
+    for (const auto& l : Levels)
+        names.emplace_back(l.Name);
+    return names;
+}
+
 bool LogLevelByName(std::string_view name, TLogLevel& level)
 {
-    static constexpr struct {
-        std::string_view Name;
-        TLogLevel Level;
-    } levels[] = {{"error", TLogLevel::Error}, {"warning", TLogLevel::Warning}, {"info", TLogLevel::Info},
-                  {"debug", TLogLevel::Debug}};
-    for (const auto& l : levels)
+    for (const auto& l : Levels)
         if (l.Name == name) {
             level = l.Level;
             return true;

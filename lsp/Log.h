@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lsp {
 
@@ -25,5 +26,7 @@ bool WouldLog(TLogLevel level);
 
 // "error", "warning", "info" or "debug"; false for any other name.
 bool LogLevelByName(std::string_view name, TLogLevel& level);
+// Those names, gravest first.
+std::vector<std::string> LogLevelNames();
 
 } // namespace lsp

@@ -4,6 +4,8 @@
 #include "lsp/JsonText.h"
 #include "lsp/Snapshot.h"
 
+#include "index/scan/Outline.h"
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -22,29 +24,6 @@ enum : int {
     skObject = 19, skEnumMember = 22, skStruct = 23, skOperator = 25, skTypeParameter = 26,
 };
 
-bool IsType(TDeclKind kind)
-{
-    switch (kind) {
-    case TDeclKind::Class:
-    case TDeclKind::Record:
-    case TDeclKind::Object:
-    case TDeclKind::Interface:
-    case TDeclKind::Helper:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Declarations that hold others: their members, or an enumeration's values.
-bool IsContainer(TDeclKind kind) { return IsType(kind) || kind == TDeclKind::Enum; }
-
-std::string ShownName(const TDeclaration& d)
-{
-    // A body stands apart from its class, so it carries the class in its name.
-    return d.IsBody && !d.Parent.empty() ? d.Parent + "." + d.Name : d.Name;
-}
-
 size_t FirstNonBlank(std::string_view line)
 {
     size_t n = 0;
@@ -53,9 +32,12 @@ size_t FirstNonBlank(std::string_view line)
     return n;
 }
 
-struct TNode {
-    const TDeclaration* Declaration;
-    std::vector<int> Children;
+// The outline's declarations and what lies under each.
+struct TNodes {
+    const std::vector<TDeclaration>& Declarations;
+    const tagindex::TOutline& Outline;
+    const TDeclaration& operator[](int n) const { return Declarations[static_cast<size_t>(n)]; }
+    const std::vector<int>& Children(int n) const { return Outline.Children[static_cast<size_t>(n)]; }
 };
 
 class TBuilder {
@@ -79,16 +61,16 @@ public:
                 FDocument.PositionAt(last, FDocument.Line(last).size(), FEncoding)};
     }
 
-    void Tree(const std::vector<TNode>& nodes, int n, TJsonText& out) const
+    void Tree(const TNodes& nodes, int n, TJsonText& out) const
     {
-        const TDeclaration& d = *nodes[static_cast<size_t>(n)].Declaration;
-        out.Raw("{").Key("name").String(ShownName(d));
+        const TDeclaration& d = nodes[n];
+        out.Raw("{").Key("name").String(tagindex::OutlineName(d));
         out.Raw(",").Key("kind").Number(SymbolKindOf(d));
         out.Raw(",").Key("range").Range(Whole(d));
         out.Raw(",").Key("selectionRange").Range(Selection(d));
         if (const char* section = tagindex::SectionName(d.Section); section && *section)
             out.Raw(",").Key("detail").String(section);
-        const auto& children = nodes[static_cast<size_t>(n)].Children;
+        const auto& children = nodes.Children(n);
         if (!children.empty()) {
             out.Raw(",").Key("children").Raw("[");
             for (size_t i = 0; i < children.size(); ++i) {
@@ -125,9 +107,9 @@ private:
 };
 
 // A subtree in preorder, each declaration's index followed by its children's count.
-void AddShape(const std::vector<TNode>& nodes, int n, std::vector<int>& shape)
+void AddShape(const TNodes& nodes, int n, std::vector<int>& shape)
 {
-    const auto& children = nodes[static_cast<size_t>(n)].Children;
+    const auto& children = nodes.Children(n);
     shape.push_back(n);
     shape.push_back(static_cast<int>(children.size()));
     for (const int child : children)
@@ -154,7 +136,7 @@ int SymbolKindOf(const TDeclaration& d)
     case TDeclKind::SetType: return skTypeParameter;
     case TDeclKind::Procedure:
     case TDeclKind::Function:
-        return !d.Parent.empty() && (IsType(d.ParentKind) || d.IsBody) ? skMethod : skFunction;
+        return !d.Parent.empty() && (tagindex::IsTypeWithMembers(d.ParentKind) || d.IsBody) ? skMethod : skFunction;
     case TDeclKind::Constructor: return skConstructor;
     case TDeclKind::Destructor: return skMethod;
     case TDeclKind::Operator: return skOperator;
@@ -180,7 +162,7 @@ std::string DocumentSymbols(const TSnapshot& snapshot, TEncoding encoding, bool 
     if (!hierarchical) {
         for (size_t i = 0; i < declarations.size(); ++i) {
             const TDeclaration& d = declarations[i];
-            out.Raw(i ? ",{" : "{").Key("name").String(ShownName(d));
+            out.Raw(i ? ",{" : "{").Key("name").String(tagindex::OutlineName(d));
             out.Raw(",").Key("kind").Number(SymbolKindOf(d));
             out.Raw(",").Key("location").Raw("{").Key("uri").String(document.Uri());
             out.Raw(",").Key("range").Range(builder.Selection(d)).Raw("}");
@@ -190,35 +172,9 @@ std::string DocumentSymbols(const TSnapshot& snapshot, TEncoding encoding, bool 
         }
         return std::move(out.Raw("]").Text());
     }
-    // A declaration goes under the innermost open container it names as its parent;
-    // containers close after their last line.
-    struct TOpen {
-        int Node;
-        std::string Name; // dotted from the outermost type
-        int EndLine;
-    };
-    std::vector<TNode> nodes;
-    nodes.reserve(declarations.size());
-    std::vector<int> roots;
-    std::vector<TOpen> open;
-    for (const TDeclaration& d : declarations) {
-        if ((nodes.size() & 1023) == 0)
-            cancel.Check();
-        while (!open.empty() && open.back().EndLine < d.Line)
-            open.pop_back();
-        const int n = static_cast<int>(nodes.size());
-        nodes.push_back({&d, {}});
-        int parent = -1;
-        if (!d.Parent.empty() && !d.IsBody)
-            for (auto it = open.rbegin(); it != open.rend(); ++it)
-                if (it->Name == d.Parent) {
-                    parent = it->Node;
-                    break;
-                }
-        (parent < 0 ? roots : nodes[static_cast<size_t>(parent)].Children).push_back(n);
-        if (IsContainer(d.Kind) && d.EndLine >= d.Line)
-            open.push_back({n, d.Parent.empty() ? d.Name : d.Parent + "." + d.Name, d.EndLine});
-    }
+    const tagindex::TOutline outline = tagindex::OutlineOf(declarations, [&cancel] { cancel.Check(); });
+    const TNodes nodes{declarations, outline};
+    const std::vector<int>& roots = outline.Roots;
     // Each top-level symbol's text is kept for the next version; one made of the same
     // subtree of unchanged lines is taken from the last version.
     const auto previous = declared->Outline();

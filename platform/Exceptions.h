@@ -2,6 +2,7 @@
 // its message is the system's own text ("File not found", "List index out of bounds (3)").
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -18,11 +19,16 @@ private:
 };
 
 // An input/output error; ErrorCode is the original platform's code for the cause
-// (2 "File not found", 3 "Path not found", 5 "Access denied", ...).
+// (2 "File not found", 3 "Path not found", 5 "Access denied", ...), Errno the C errno
+// value it came from (0 when it came from none), for callers that word it their own way.
 class EInOutError : public Exception {
 public:
-    EInOutError(int errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EInOutError(int errorCode, std::string message, int sysErrno = 0)
+        : Exception(std::move(message)), ErrorCode(errorCode), Errno(sysErrno)
+    {
+    }
     int ErrorCode;
+    int Errno;
 };
 
 // Raised by lists for an index outside 0..Count-1: "List index out of bounds (%d)".
@@ -55,6 +61,13 @@ EInOutError InOutErrorFromErrno(int err);
 // "Not a regular file": a path to be read as a file that names a FIFO, a device or a
 // socket, whose reading could wait or never end.
 EInOutError NotRegularFileError();
+
+// "File too large (over 64 MiB)": a file read whole that holds more than limit bytes,
+// the most its reader takes from a format without a size of its own.
+EInOutError FileTooLargeError(size_t limit);
+
+// limit as a person reads it: "64 MiB", "512 KiB", "100 bytes".
+std::string SizeText(size_t bytes);
 
 // "List index out of bounds (%d)" for index.
 [[noreturn]] void ListIndexError(int index);

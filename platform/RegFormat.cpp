@@ -321,9 +321,15 @@ std::string HexList(std::string_view bytes)
 
 std::string FormatValue(const TRegValue& v)
 {
-    std::string line = v.Name.empty() ? std::string("@") : Quote(v.Name);
-    line += '=';
-    if (v.Type == REG_SZ && v.Data.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
+    return (v.Name.empty() ? std::string("@") : Quote(v.Name)) + '=' + FormatValueData(v);
+}
+
+} // namespace
+
+std::string FormatValueData(const TRegValue& v, bool textAsHex)
+{
+    std::string line;
+    if (v.Type == REG_SZ && !textAsHex && v.Data.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
         line += Quote(v.Data);
     } else if (const auto n = DwordOf(v)) {
         char buf[16];
@@ -342,7 +348,16 @@ std::string FormatValue(const TRegValue& v)
     return line;
 }
 
-} // namespace
+std::optional<TRegValue> ParseValueData(std::string_view data)
+{
+    if (data.find_first_of("\r\n") != std::string_view::npos)
+        return std::nullopt;
+    // Read as the file reads a value line, so both take the same forms.
+    const TRegText text = ParseRegText("REGEDIT4\n\n[HKEY_USERS]\n@=" + std::string(data) + "\n");
+    if (!text.Clean() || text.Keys.size() != 1 || text.Keys.begin()->second.Values.size() != 1)
+        return std::nullopt;
+    return text.Keys.begin()->second.Values.front();
+}
 
 std::string RootKeyName(HKEY rootKey)
 {

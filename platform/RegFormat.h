@@ -80,6 +80,14 @@ struct TRegText {
     bool Clean() const { return FirstBadLine == 0; }
 };
 
+// A value's data as the file writes it after the "=": text quoted, dword:0000ffff, or
+// hex(N):41,42,00 (text holding a CR, LF or NUL, other types). With textAsHex, text is
+// written in the hex(1) form whatever it holds.
+std::string FormatValueData(const TRegValue& value, bool textAsHex = false);
+// Data on one line as FormatValueData writes it (any case, blanks allowed), as a value
+// without a name; nullopt for anything else.
+std::optional<TRegValue> ParseValueData(std::string_view data);
+
 // Reads lines ending in LF or CR LF, after an optional UTF-8 byte order mark; blank
 // lines and lines starting with ";" are skipped, and a Ctrl-Z that only line ends
 // follow ends the text (DOS tools append one).

@@ -1,6 +1,7 @@
 #include "platform/RegStoreFile.h"
 
 #include "platform/SafeFile.h"
+#include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,32 +36,20 @@ std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/')
     throw EStoreError(kind, what + " " + path + ": " + std::strerror(err));
 }
 
-// The whole file; "" when there is none.
+// The whole file; "" when there is none. Only a regular file is read: a FIFO would
+// keep every reader (the IDE at its start too) waiting, a device such as /dev/zero
+// never ends.
 std::string ReadBytes(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    try {
+        return ReadFileBytes(path, RegStoreFileLimit);
+    } catch (const EInOutError& e) {
+        if (e.Errno == ENOENT)
             return std::string();
-        Raise(TStoreProblem::Unreadable, "Cannot read", path, errno);
+        if (e.Errno == 0) // no regular file, or too large: the platform's words
+            throw EStoreError(TStoreProblem::Unreadable, "Cannot read " + path + ": " + e.Message());
+        Raise(TStoreProblem::Unreadable, "Cannot read", path, e.Errno);
     }
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            Raise(TStoreProblem::Unreadable, "Cannot read", path, err);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 // The exclusive lock of the store, held while the object lives.
@@ -88,6 +77,30 @@ public:
 
 private:
     int FFd = -1;
+};
+
+// A reader's share of the store's lock, held while the object lives, so that a read
+// never sees a file that a writer is rewriting in place (a hard-linked store is). Where
+// there is no lock file yet no writer has held it; where it cannot be opened (another
+// user's store) the read goes on without it: a reader never fails for the lock.
+class TSharedStoreLock {
+public:
+    explicit TSharedStoreLock(const std::string& storePath)
+        : FFd(::open((storePath + ".lock").c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        while (FFd >= 0 && ::flock(FFd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~TSharedStoreLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TSharedStoreLock(const TSharedStoreLock&) = delete;
+    TSharedStoreLock& operator=(const TSharedStoreLock&) = delete;
+
+private:
+    int FFd;
 };
 
 // Whether name is a temporary file that a writer of the file base makes: TSafeFileWriter's
@@ -159,7 +172,10 @@ TRegStoreFile::TRegStoreFile(std::string path, TStoreProblemEvent onProblem)
 
 TRegKeys TRegStoreFile::Read()
 {
-    TRegText text = ParseRegText(ReadBytes(FPath));
+    TRegText text = [this] {
+        TSharedStoreLock shared(FPath);
+        return ParseRegText(ReadBytes(FPath));
+    }();
     if (text.Clean())
         return std::move(text.Keys);
     // Another process may have just replaced it; judge it under the lock.

@@ -1,13 +1,17 @@
 // The registry store's file on disk: reading it, replacing it under its lock, and
 // setting a broken one aside.
 //
-// Reads take no lock: a file is replaced in one rename, so a reader sees the old store
-// or the new one. Every change is a read-modify-write under an exclusive lock (flock on
+// Reads take the lock shared, so that a store a writer rewrites in place (one with more
+// than one hard link, see TSafeFileWriter) is never read half written; a replaced one
+// a reader would see whole anyway, old or new. Every change is a read-modify-write under an exclusive lock (flock on
 // "registry.reg.lock" beside the file), written through TSafeFileWriter: concurrent
 // writers never lose each other's values, a crash leaves the old file or the new one,
 // and a store that is a symbolic link is written through and stays a link. Temporary
 // files are made only under the lock, so the lock's holder removes those that writers
 // killed mid-write left behind.
+//
+// A store that is no regular file (a FIFO, a device, a link to one) or is larger than
+// RegStoreFileLimit cannot be read, and so cannot be written either.
 //
 // A file with lines that cannot be read is judged under the lock: its bytes are kept
 // as "registry.reg.bad-<time>" beside it (nothing is lost), and the store is written
@@ -17,10 +21,15 @@
 #include "platform/Exceptions.h"
 #include "platform/RegFormat.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace platform {
+
+// The most of the store's file that is read. Its few settings take a few hundred
+// bytes; a file beyond this is no store of ours, and is not read on.
+inline constexpr size_t RegStoreFileLimit = size_t(16) << 20;
 
 // Trouble with the store's file, for its user to be told of.
 struct TStoreProblem {

@@ -945,4 +945,41 @@ void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* s
     ::close(fd);
 }
 
+std::string ReadDescriptorBytes(int fd, size_t limit)
+{
+    std::string bytes;
+    size_t held = 0;
+    for (;;) {
+        // One byte past the limit tells a file that holds too much from one that fills it.
+        if (held == bytes.size())
+            bytes.resize(std::min(std::max<size_t>(held * 2, 1 << 16), limit + 1));
+        const ssize_t n = ReadSome(fd, bytes.data() + held, bytes.size() - held);
+        if (n < 0)
+            throw InOutErrorFromErrno(errno);
+        if (n == 0)
+            break;
+        held += static_cast<size_t>(n);
+        if (held > limit)
+            throw FileTooLargeError(limit);
+    }
+    bytes.resize(held);
+    return bytes;
+}
+
+std::string ReadFileBytes(const std::string& fileName, size_t limit)
+{
+    struct stat st;
+    const int fd = OpenRegular(fileName, st);
+    try {
+        if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
+            throw FileTooLargeError(limit);
+        std::string bytes = ReadDescriptorBytes(fd, limit);
+        ::close(fd);
+        return bytes;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
 } // namespace platform

@@ -164,4 +164,15 @@ struct TWholeRead {
 };
 void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp, const TWholeRead& how);
 
+// Every byte of a file read whole, as stored (a Ctrl-Z too), for a format that has no
+// natural size: at most limit bytes. The same files are refused, with the same errors,
+// as by TTextFileReader; a file that holds more than limit raises FileTooLargeError,
+// having read no more than limit + 1 bytes, whatever size it claims (a file of /proc,
+// a file that grows while it is read). A read error raises, never a text cut short.
+std::string ReadFileBytes(const std::string& fileName, size_t limit);
+// The same for a descriptor open already (standard input, which may be a pipe): read
+// to its end, waiting as a pipe makes it wait, or refused past limit bytes. fd stays
+// open.
+std::string ReadDescriptorBytes(int fd, size_t limit);
+
 } // namespace platform

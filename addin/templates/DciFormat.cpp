@@ -52,6 +52,24 @@ TEntry Header(const QString& line, qsizetype lineNo)
 
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// For each "(" of text, where its ")" stands (-1 for none), found in one pass: the
+// macros' closing parentheses, without a search to the end of the text for each "$"
+// of a text that closes none.
+std::vector<qsizetype> ClosingParentheses(const QString& text)
+{
+    std::vector<qsizetype> closing(static_cast<size_t>(text.size()), -1);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'(') {
+            open.push_back(i);
+        } else if (text[i] == u')' && !open.empty()) {
+            closing[static_cast<size_t>(open.back())] = i;
+            open.pop_back();
+        }
+    }
+    return closing;
+}
+
 // The macros of text as Lazarus fills them in, each replaced by what Tembra can keep,
 // with the first "|" as the cursor.
 QString Converted(const QString& text, bool macros, const std::string& key, TTemplateNotes& notes)
@@ -59,6 +77,7 @@ QString Converted(const QString& text, bool macros, const std::string& key, TTem
     QString out;
     bool caret = false;
     bool tildeNoted = false;
+    std::vector<qsizetype> closing;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (macros && c == u'$' && i + 1 < text.size() && text[i + 1].isLetter()) {
@@ -66,15 +85,10 @@ QString Converted(const QString& text, bool macros, const std::string& key, TTem
             while (at < text.size() && IsIdentChar(text[at]))
                 ++at;
             if (at < text.size() && text[at] == u'(') {
-                int depth = 0;
-                qsizetype close = at;
-                for (; close < text.size(); ++close) {
-                    if (text[close] == u'(')
-                        ++depth;
-                    else if (text[close] == u')' && --depth == 0)
-                        break;
-                }
-                if (close < text.size()) {
+                if (closing.empty())
+                    closing = ClosingParentheses(text);
+                const qsizetype close = closing[static_cast<size_t>(at)];
+                if (close >= 0) {
                     const QString name = text.mid(i + 1, at - i - 1);
                     const QString whole = text.mid(i, close - i + 1);
                     if (name.compare(QLatin1String("Param"), Qt::CaseInsensitive) == 0) {
@@ -124,8 +138,10 @@ TTemplateItemRec Row(const TEntry& entry, TTemplateNotes& notes)
                 macros = true;
         value = value.mid(end + AttributesEnd.size());
     }
-    while (value.startsWith(u'\r') || value.startsWith(u'\n'))
-        value.remove(0, 1);
+    qsizetype textStart = 0;
+    while (textStart < value.size() && (value[textStart] == u'\r' || value[textStart] == u'\n'))
+        ++textStart;
+    value.remove(0, textStart);
     if (value.startsWith(OldMacroMark)) { // the form before attribute blocks
         macros = true;
         value.remove(0, OldMacroMark.size());
@@ -139,6 +155,9 @@ TTemplateItemRec Row(const TEntry& entry, TTemplateNotes& notes)
 // Why a template has no .dci form, or nothing when it has one.
 const char* Unwritable(const TTemplateItemRec& item)
 {
+    // Lazarus would insert the word itself: the stamp is Tembra's alone.
+    if (item.Template == "VERSION")
+        return "VERSION, a version stamp, has no .dci form";
     if (item.Key.empty())
         return "a .dci entry needs a key";
     for (const char c : item.Key)
@@ -149,6 +168,10 @@ const char* Unwritable(const TTemplateItemRec& item)
     const std::vector<std::string_view> lines = exchange::TemplateLines(item.Template);
     if (lines.size() > 1 && lines.front().empty())
         return "a .dci text cannot start with a line break";
+    if (item.Template.starts_with(AttributesStart.toStdString()))
+        return "a .dci text starting with $(AttributesStart) would be read as its attributes";
+    if (item.Template.starts_with(OldMacroMark.toStdString()))
+        return "a .dci text starting with $(EnableMakros) would turn Lazarus's macros on";
     for (std::string_view line : lines)
         if (!line.empty() && line.front() == '[')
             return "a line starting with [ would start a new .dci entry";
@@ -175,6 +198,12 @@ TTemplateSet ReadDci(std::string_view bytes)
             Fail(n + 1, "a .dci entry starts with a line \"[key | comment]\"");
     }
     for (const TEntry& entry : entries) {
+        if (entry.Key.isEmpty()) {
+            // "[" or "[ | comment]": no word typed in the editor could ever expand it.
+            set.Notes.push_back({ std::string(), "line " + std::to_string(entry.Line) + ": an entry without a key",
+                "left out" });
+            continue;
+        }
         TTemplateNotes notes;
         set.Items.push_back(Row(entry, notes));
         set.Notes.insert(set.Notes.end(), notes.begin(), notes.end());

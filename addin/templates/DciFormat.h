@@ -19,16 +19,19 @@
 
 namespace addin {
 
-// Lazarus writes UTF-8; a file that is not is read as Windows-1252. Raises
+// Lazarus writes UTF-8; a file that is not is read as Windows-1252. An entry without
+// a key ("[" or "[ | comment]") is left out with a note naming its line. Raises
 // ETemplateFormatError for text before the first entry or an attribute block that
 // does not end.
 TTemplateSet ReadDci(std::string_view bytes);
 
 // UTF-8, one entry "[key | first line]" per template, "|" for the first "~", no
 // attributes (so nothing in the text is taken for a macro). A template the format
-// cannot hold is left out with a note: a key that is empty or holds a blank, a line
+// cannot hold is left out with a note: the VERSION template (a version stamp, which
+// Lazarus would insert as the word), a key that is empty or holds a blank, a line
 // starting with "[", a "|" before the cursor marker, a lone CR or LF, a line break at
-// the start.
+// the start, "$(AttributesStart)" or "$(EnableMakros)" at the start (read back as
+// attributes or the macro switch).
 TTemplateFile WriteDci(const std::vector<TTemplateItemRec>& items);
 
 } // namespace addin

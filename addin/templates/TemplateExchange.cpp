@@ -12,26 +12,31 @@
 
 namespace addin {
 
+const std::vector<TFormatName>& TemplateFormats()
+{
+    static const std::vector<TFormatName> formats = {
+        { TTemplateFormat::Dci, "dci", { ".dci" } },
+        { TTemplateFormat::VsCode, "vscode", { ".json", ".code-snippets" } },
+        { TTemplateFormat::Text, "tembra", { ".tembra" } },
+    };
+    return formats;
+}
+
 std::optional<TTemplateFormat> FormatNamed(std::string_view name)
 {
-    if (name == "dci")
-        return TTemplateFormat::Dci;
-    if (name == "vscode")
-        return TTemplateFormat::VsCode;
-    if (name == "tembra")
-        return TTemplateFormat::Text;
+    for (const TFormatName& format : TemplateFormats())
+        if (name == format.Name)
+            return format.Format;
     return std::nullopt;
 }
 
 std::optional<TTemplateFormat> FormatOfPath(const std::string& path)
 {
     const std::string ext = platform::LowerCase(platform::ExtractFileExt(path));
-    if (ext == ".dci")
-        return TTemplateFormat::Dci;
-    if (ext == ".json" || ext == ".code-snippets")
-        return TTemplateFormat::VsCode;
-    if (ext == ".tembra")
-        return TTemplateFormat::Text;
+    for (const TFormatName& format : TemplateFormats())
+        for (const char* known : format.Extensions)
+            if (ext == known)
+                return format.Format;
     return std::nullopt;
 }
 

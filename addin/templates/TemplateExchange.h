@@ -8,6 +8,7 @@
 #include "addin/templates/TmplList.h"
 #include "platform/Exceptions.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@
 namespace addin {
 
 enum class TTemplateFormat { Dci, VsCode, Text };
+
+// The most of a template file (or a table's SQL script) that is read: the largest
+// files real editors keep are well under a megabyte, and a file or pipe that goes on
+// for ever must not be read until memory runs out.
+inline constexpr size_t TemplateFileLimit = size_t(64) << 20;
 
 // One thing a conversion changed or left out: whose template, what and what was done
 // ("fors", "$Param(Index)", "kept its name as text"). Windows-1252, as the rows.
@@ -47,9 +53,18 @@ public:
     using Exception::Exception;
 };
 
-// "dci", "vscode" or "tembra"; nothing for another name.
+// A format with the name --format takes and the extensions that tell it.
+struct TFormatName {
+    TTemplateFormat Format;
+    const char* Name;
+    std::vector<const char*> Extensions; // lower case, with the dot
+};
+// dci (.dci), vscode (.json, .code-snippets), tembra (.tembra).
+const std::vector<TFormatName>& TemplateFormats();
+
+// A name of TemplateFormats; nothing for another name.
 std::optional<TTemplateFormat> FormatNamed(std::string_view name);
-// By the file name's extension: .dci, .json or .code-snippets, .tembra (any case).
+// By the file name's extension, one of TemplateFormats' (any case).
 std::optional<TTemplateFormat> FormatOfPath(const std::string& path);
 
 // Raises ETemplateFormatError for a file that does not parse.

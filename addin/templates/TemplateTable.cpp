@@ -7,6 +7,7 @@
 #include "platform/qt/AnsiText.h"
 
 #include <QByteArray>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +16,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -97,16 +102,46 @@ void RaiseEngineError(const QSqlError& error) { throw platform::EDatabaseError(E
 
 std::string TemplateFilePath(const std::string& dir) { return dir + TemplateFileName; }
 
+sqlite3* SqliteHandle(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw platform::EDatabaseError("The template table's connection is not an SQLite one");
+    sqlite3* result = *static_cast<sqlite3* const*>(handle.constData());
+    if (!result)
+        throw platform::EDatabaseError("The template table is not open");
+    return result;
+}
+
 TTemplateDatabase::TTemplateDatabase(const std::string& where, TAt at) : FName(NewConnectionName())
 {
+    const std::string path = at == TAt::Dir ? TemplateFilePath(where) : where;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw platform::EDatabaseError(platform::NotRegularFileError().Message());
     FDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
     FDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    FDb.setDatabaseName(OpenUri(at == TAt::Dir ? TemplateFilePath(where) : where));
+    FDb.setDatabaseName(OpenUri(path));
+    std::string failure;
     if (!FDb.open()) {
-        const std::string text = EngineText(FDb.lastError());
+        failure = EngineText(FDb.lastError());
+        if (failure.empty())
+            failure = "unable to open database file";
+    } else {
+        sqlite3* handle = SqliteHandle(FDb);
+        int trusted = -1, defensive = -1;
+        const bool guarded = sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted) == SQLITE_OK
+            && sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) == SQLITE_OK && trusted == 0
+            && defensive == 1;
+        sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+        if (!guarded)
+            failure = "The template table's engine cannot be made to distrust its schema";
+    }
+    if (!failure.empty()) {
+        FDb.close();
         FDb = QSqlDatabase();
         QSqlDatabase::removeDatabase(FName);
-        throw platform::EDatabaseError(text.empty() ? std::string("unable to open database file") : text);
+        throw platform::EDatabaseError(failure);
     }
 }
 

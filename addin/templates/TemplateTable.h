@@ -17,6 +17,7 @@
 #include <vector>
 
 class QSqlError;
+struct sqlite3;
 
 namespace addin {
 
@@ -43,14 +44,22 @@ std::string EngineText(const QSqlError& error);
 // dir + "Tembra.db"; dir ends with "/", or is empty for the working directory.
 std::string TemplateFilePath(const std::string& dir);
 
+// The engine's own handle of an open QSQLITE connection; EDatabaseError for another.
+sqlite3* SqliteHandle(QSqlDatabase& db);
+
 // One open connection to the template table of a directory, for the holder's lifetime.
+// The table is data, never code: the connection runs nothing its schema names but
+// functions that are harmless anywhere (trusted_schema off), refuses the writes that
+// can corrupt a file (defensive mode) and attaches no other database.
 class TTemplateDatabase {
 public:
     // Where a table is: a directory holding Tembra.db, or (for one being made under
     // another name) the SQLite file itself.
     enum class TAt { Dir, File };
-    // Raises EDatabaseError when dir holds no Tembra.db (where is no file) or the engine
-    // cannot open it.
+    // Raises EDatabaseError when where holds no Tembra.db (where is no file) or the
+    // engine cannot open it, and "Not a regular file" when the table's file is a
+    // directory, a FIFO, a device or a link to one (which the engine would open too: a
+    // FIFO can keep it waiting, a device swallow the table's writes).
     explicit TTemplateDatabase(const std::string& where, TAt at = TAt::Dir);
     // Closes and removes the connection. Every model and query made on Database() must
     // be gone by then.

@@ -1,9 +1,11 @@
 #include "addin/templates/VsCodeSnippets.h"
 
 #include "addin/templates/ExchangeText.h"
+#include "platform/Exceptions.h"
 #include "platform/qt/AnsiText.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,11 +36,27 @@ bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool IsVarStart(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
 bool IsVarChar(QChar c) { return IsVarStart(c) || IsDigit(c); }
 
+// How deep placeholders may nest in a body, and how long the text of one body may
+// grow (each mirror repeats its placeholder's text): beyond either the snippet is
+// refused. Real snippets nest two or three deep and stay under a few kilobytes.
+constexpr int SnippetDepthLimit = 100;
+constexpr qsizetype SnippetTextLimit = qsizetype(16) << 20;
+// The most text the rows of one file may come to: a snippet has a row for each of its
+// prefixes, each holding the whole body.
+constexpr size_t SnippetRowsLimit = size_t(256) << 20;
+
 // The snippet grammar, read the way VS Code reads it: a construct that does not close
 // is plain text, "\" escapes "$", "}" and "\" (in a choice also "," and "|").
+//
+// Whether a construct starting at a "$" closes does not depend on what stands before
+// it, so each one found not to close is remembered: the text around it is read once,
+// not again for each construct that encloses it.
 class TSnippetReader {
 public:
-    TSnippetReader(const QString& body, std::map<int, QString> defaults) : S(body), FDefaults(std::move(defaults)) {}
+    TSnippetReader(const QString& body, std::map<int, QString> defaults)
+        : S(body), FDefaults(std::move(defaults)), FOpenFails(static_cast<size_t>(body.size()), false)
+    {
+    }
 
     void Run()
     {
@@ -52,37 +70,57 @@ public:
     std::vector<std::pair<std::string, std::string>> Notes; // what, done
 
 private:
+    // What a construct that turns out not to close takes back.
     struct TMark {
         qsizetype Out;
-        std::map<int, qsizetype> Stops;
+        size_t Stops; // of FStopsAdded
         size_t Notes;
     };
-    TMark Mark() const { return { Out.size(), FirstStop, Notes.size() }; }
+    TMark Mark() const { return { Out.size(), FStopsAdded.size(), Notes.size() }; }
     void Restore(const TMark& mark)
     {
         Out.truncate(mark.Out);
-        FirstStop = mark.Stops;
+        for (size_t k = mark.Stops; k < FStopsAdded.size(); ++k)
+            FirstStop.erase(FStopsAdded[k]);
+        FStopsAdded.resize(mark.Stops);
         Notes.resize(mark.Notes);
     }
 
     QString Slice(qsizetype from, qsizetype to) const { return S.mid(from, to - from); }
     void Note(const QString& what, const std::string& done) { Notes.emplace_back(platform::ToAnsi(what), done); }
-    void Stop(int n) { FirstStop.emplace(n, Out.size()); }
+    void Stop(int n)
+    {
+        if (FirstStop.emplace(n, Out.size()).second)
+            FStopsAdded.push_back(n);
+    }
+    template <class T> void Emit(const T& text)
+    {
+        Out += text;
+        if (Out.size() > SnippetTextLimit)
+            throw ETemplateFormatError("its text comes to more than " + platform::SizeText(SnippetTextLimit));
+    }
 
     // Text and constructs up to the end, or (nested) up to an unescaped "}" left at i.
     void Any(qsizetype& i, bool nested)
     {
+        struct TLevel {
+            int& Depth;
+            ~TLevel() { --Depth; }
+        } level { ++FDepth };
+        if (FDepth > SnippetDepthLimit + 1)
+            throw ETemplateFormatError("placeholders nested more than " + std::to_string(SnippetDepthLimit)
+                + " levels deep");
         while (i < S.size()) {
             const QChar c = S[i];
             if (c == u'\\' && i + 1 < S.size() && (S[i + 1] == u'$' || S[i + 1] == u'}' || S[i + 1] == u'\\')) {
-                Out += S[i + 1];
+                Emit(S[i + 1]);
                 i += 2;
             } else if (c == u'}' && nested) {
                 return;
             } else if (c == u'$' && Dollar(i)) {
                 continue;
             } else {
-                Out += c;
+                Emit(c);
                 ++i;
             }
         }
@@ -104,9 +142,24 @@ private:
         return Slice(from, i);
     }
 
+    // The first "}" at or after at, or S.size(); found for all places at once.
+    qsizetype NextBrace(qsizetype at)
+    {
+        if (FNextBrace.empty()) {
+            FNextBrace.resize(static_cast<size_t>(S.size()) + 1);
+            qsizetype next = S.size();
+            for (qsizetype k = S.size(); k >= 0; --k) {
+                if (k < S.size() && S[k] == u'}')
+                    next = k;
+                FNextBrace[static_cast<size_t>(k)] = next;
+            }
+        }
+        return FNextBrace[static_cast<size_t>(std::min(at, S.size()))];
+    }
+
     // A transform "/regex/format/options}" from i (at the first "/"); true and i past
     // the "}" when it closes.
-    bool Transform(qsizetype& i) const
+    bool Transform(qsizetype& i)
     {
         qsizetype at = i + 1;
         for (int part = 0; part < 2; ++part) {
@@ -116,8 +169,7 @@ private:
                 return false;
             ++at;
         }
-        while (at < S.size() && S[at] != u'}')
-            ++at;
+        at = NextBrace(at);
         if (at >= S.size())
             return false;
         i = at + 1;
@@ -154,7 +206,7 @@ private:
         } else if (KnownVariables.contains(name)) {
             Note(whole, "dropped: Tembra cannot fill it in");
         } else {
-            Out += name;
+            Emit(name);
             Note(whole, "kept its name as text, as VS Code does for an unknown variable");
         }
     }
@@ -162,13 +214,23 @@ private:
     // A construct starting with the "$" at i; false (i unchanged) when it is plain text.
     bool Dollar(qsizetype& i)
     {
+        if (FOpenFails[static_cast<size_t>(i)])
+            return false;
+        if (Construct(i))
+            return true;
+        FOpenFails[static_cast<size_t>(i)] = true;
+        return false;
+    }
+
+    bool Construct(qsizetype& i)
+    {
         const qsizetype start = i;
         qsizetype at = i + 1;
         if (at < S.size() && IsDigit(S[at])) {
             const int n = Number(at);
             Stop(n);
             if (const auto found = FDefaults.find(n); found != FDefaults.end())
-                Out += found->second; // a mirror shows its placeholder's text
+                Emit(found->second); // a mirror shows its placeholder's text
             i = at;
             return true;
         }
@@ -189,7 +251,7 @@ private:
             if (S[at] == u'}') {
                 Stop(n);
                 if (const auto found = FDefaults.find(n); found != FDefaults.end())
-                    Out += found->second;
+                    Emit(found->second);
                 i = at + 1;
                 return true;
             }
@@ -209,7 +271,7 @@ private:
             if (S[at] == u'|') {
                 if (const std::optional<QString> first = Choice(at)) {
                     Stop(n);
-                    Out += *first;
+                    Emit(*first);
                     Placeholders.emplace(n, *first);
                     Note(Slice(start, at), "kept its first choice");
                     i = at;
@@ -256,6 +318,10 @@ private:
 
     const QString& S;
     const std::map<int, QString> FDefaults;
+    std::vector<bool> FOpenFails;        // by place: a "$" whose construct does not close
+    std::vector<int> FStopsAdded;        // the tab stops of FirstStop, in the order added
+    std::vector<qsizetype> FNextBrace;   // by place: the next "}" at or after it
+    int FDepth = 0;                      // the levels of Any being read
 };
 
 [[noreturn]] void Fail(const QByteArray& json, qsizetype offset, const std::string& what)
@@ -311,10 +377,11 @@ QByteArray PlainJson(QByteArray json)
 }
 
 // The names of the top object's members in the file's order (QJsonObject keeps its
-// keys sorted, and the rows must come in the file's order). json is valid JSON.
-QStringList MemberNames(const QByteArray& json)
+// keys sorted, and the rows must come in the file's order), each with its offset in
+// json. json is valid JSON.
+std::vector<std::pair<QString, qsizetype>> MemberNames(const QByteArray& json)
 {
-    QStringList names;
+    std::vector<std::pair<QString, qsizetype>> names;
     qsizetype i = json.indexOf('{') + 1;
     int depth = 0;
     bool expectName = true;
@@ -324,7 +391,7 @@ QStringList MemberNames(const QByteArray& json)
             const qsizetype end = StringEnd(json, i) + 1;
             if (depth == 0 && expectName) {
                 const QJsonDocument one = QJsonDocument::fromJson("[" + json.mid(i, end - i) + "]");
-                names << one.array().at(0).toString();
+                names.emplace_back(one.array().at(0).toString(), i);
                 expectName = false;
             }
             i = end;
@@ -431,10 +498,17 @@ TTemplateSet ReadVsCodeSnippets(std::string_view bytes)
         Fail(json, error.offset, error.errorString().toStdString());
     if (!document.isObject())
         Fail(json, 0, "a snippets file is one JSON object of named snippets");
-    const QJsonObject snippets = document.object();
+    // Found by name in a hash of their own: QJsonObject::value misses a name holding a
+    // long run of Latin-1 letters beyond ASCII (Qt 6.4 compares such a key wrongly),
+    // which would leave a snippet out as one without a prefix and a body.
+    QHash<QString, QJsonValue> snippets;
+    const QJsonObject members = document.object();
+    for (auto it = members.begin(); it != members.end(); ++it)
+        snippets.insert(it.key(), it.value());
     TTemplateSet set;
     QSet<QString> seen;
-    for (const QString& name : MemberNames(json)) {
+    size_t rowsText = 0;
+    for (const auto& [name, offset] : MemberNames(json)) {
         if (seen.contains(name))
             continue;
         seen.insert(name);
@@ -451,10 +525,25 @@ TTemplateSet ReadVsCodeSnippets(std::string_view bytes)
                 "left out: not for Pascal" });
             continue;
         }
+        // The body is read once; each prefix's row gets its text and its notes.
+        TTemplateNotes bodyNotes;
+        std::string text;
+        try {
+            text = TemplateFromSnippet(body->join(u'\n'), std::string(), bodyNotes);
+        } catch (const ETemplateFormatError& e) {
+            Fail(json, offset, "snippet \"" + label + "\": " + e.Message());
+        }
+        // Weighed before any row is made: many prefixes of a long body are many copies.
+        rowsText += static_cast<size_t>(prefixes->size()) * text.size();
+        if (rowsText > SnippetRowsLimit)
+            Fail(json, offset, "snippet \"" + label + "\": the templates of the file come to more than "
+                + platform::SizeText(SnippetRowsLimit));
         for (const QString& prefix : *prefixes) {
             TTemplateItemRec row;
             row.Key = exchange::ToRowText(prefix, label, set.Notes);
-            row.Template = TemplateFromSnippet(body->join(u'\n'), row.Key, set.Notes);
+            row.Template = text;
+            for (const TTemplateNote& note : bodyNotes)
+                set.Notes.push_back({ row.Key, note.What, note.Done });
             set.Items.push_back(std::move(row));
         }
     }
@@ -491,7 +580,7 @@ TTemplateFile WriteVsCodeSnippets(const std::vector<TTemplateItemRec>& items)
         snippet.insert(QLatin1String("prefix"), platform::FromAnsi(item.Key));
         snippet.insert(QLatin1String("body"), lines);
         snippet.insert(QLatin1String("description"), platform::FromAnsi(exchange::Description(item.Template)));
-        snippet.insert(QLatin1String("scope"), QLatin1String("pascal"));
+        snippet.insert(QLatin1String("scope"), QLatin1String(SnippetScope));
         QByteArray value = QJsonDocument(snippet).toJson(QJsonDocument::Indented).trimmed();
         value.replace("\n", "\n    ");
         out += (firstSnippet ? "\n    " : ",\n    ") + JsonString(name) + ": " + value;

@@ -11,7 +11,7 @@
 // scope names no Pascal language are left out with a note.
 //
 // Writing, each template becomes a snippet named and prefixed by its key, scope
-// "pascal", its body an array of the template's lines (Tembra indents every further
+// SnippetScope (both language ids VS Code's Pascal extensions use), its body an array of the template's lines (Tembra indents every further
 // line itself, so the lines hold no indentation of the key's column), "$", "}" and
 // "\" escaped so that Pascal's $FF, {$IFDEF} and #$0D come back as they were, and the
 // first "~" as $0. The VERSION template (a version stamp) has no snippet form.
@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace addin {
+
+// The scope of an exported snippet: VS Code offers it in a file of either language.
+inline constexpr const char* SnippetScope = "pascal,objectpascal";
 
 // Raises ETemplateFormatError "line N: ..." for a file that is no JSON object.
 TTemplateSet ReadVsCodeSnippets(std::string_view bytes);

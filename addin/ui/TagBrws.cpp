@@ -109,12 +109,23 @@ TFrmTagBrowser::TFrmTagBrowser(QWidget* owner)
     pnlSearch->setFocusPolicy(Qt::NoFocus);
     pnlSearch->hide();
 
+    lblKeys = new QLabel(this);
+    lblKeys->setObjectName(QStringLiteral("lblKeys"));
+    lblKeys->setTextFormat(Qt::PlainText);
+    lblKeys->setWordWrap(true);
+    lblKeys->setForegroundRole(QPalette::PlaceholderText);
+    lblKeys->setContentsMargins(4, 2, 4, 2);
+    lblKeys->setText(QStringLiteral("Without a keypad: Ctrl+* last search, Ctrl++ references, Ctrl+- hide them, "
+                                    "Ctrl+/ tracking"));
+    lblKeys->setFocusPolicy(Qt::NoFocus);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(lbxTags, 1);
     layout->addWidget(lbxReferences);
     layout->addWidget(pnlSearch);
+    layout->addWidget(lblKeys);
 
     lbxTags->installEventFilter(this);
     lbxReferences->installEventFilter(this);
@@ -411,13 +422,35 @@ void TFrmTagBrowser::lbxReferencesKeyDown(int key)
     }
 }
 
+namespace {
+
+// The keypad key a chord stands for on a keyboard without one: Ctrl with the same key
+// of the main keyboard (Ctrl++ also as Ctrl+=, its key unshifted); 0 for any other key.
+int KeypadChord(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers m = event.modifiers();
+    if (!(m & Qt::ControlModifier) || (m & (Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier)))
+        return 0;
+    switch (event.key()) {
+    case Qt::Key_Asterisk: return vk::Multiply;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return vk::Add;
+    case Qt::Key_Minus: return vk::Subtract;
+    case Qt::Key_Slash: return vk::Divide;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 bool TFrmTagBrowser::TagsKeyEvent(QKeyEvent& event)
 {
-    const int key = platform::qt::VirtualKey(event);
+    const int chord = KeypadChord(event);
+    const int key = chord ? chord : platform::qt::VirtualKey(event);
     Reporting([&] { lbxTagsKeyDown(key); });
-    // Enter, Space and Esc act for the window; the list or the dialog must not act on
-    // them a second time.
-    if (key == vk::Return || key == vk::Space || key == vk::Escape)
+    // Enter, Space and Esc act for the window, and so does a keypad key's chord; the list
+    // or the dialog must not act on them a second time.
+    if (chord || key == vk::Return || key == vk::Space || key == vk::Escape)
         return true;
     const QString text = event.text();
     if (text.size() != 1 || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
@@ -433,9 +466,10 @@ bool TFrmTagBrowser::TagsKeyEvent(QKeyEvent& event)
 
 bool TFrmTagBrowser::ReferencesKeyEvent(QKeyEvent& event)
 {
-    const int key = platform::qt::VirtualKey(event);
+    const int chord = KeypadChord(event);
+    const int key = chord ? chord : platform::qt::VirtualKey(event);
     Reporting([&] { lbxReferencesKeyDown(key); });
-    return key == vk::Return || key == vk::Space || key == vk::Escape;
+    return chord || key == vk::Return || key == vk::Space || key == vk::Escape;
 }
 
 bool TFrmTagBrowser::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,10 @@
 // keypad '+'/'-' show and hide the references, keypad '/' toggles tracking, Enter
 // takes a routine's implementation line, Space the tag's own line, Esc cancels. In
 // the references list Enter takes the reference's line and Esc hides the list.
+//
+// Without a keypad the keypad's four keys have chords of their own, Ctrl with the same
+// key on the main keyboard (Ctrl+*, Ctrl++ or Ctrl+=, Ctrl+-, Ctrl+/), which the window
+// names at its foot; the keypad keys work as ever.
 #pragma once
 
 #include "addin/analysis/TagLst.h"
@@ -79,6 +83,7 @@ public:
     TBrowserListView* lbxTags = nullptr;
     TBrowserListView* lbxReferences = nullptr;
     QLabel* pnlSearch = nullptr;
+    QLabel* lblKeys = nullptr; // the chords that stand for the keypad's keys
 
     // Fields.
     std::string FileName;

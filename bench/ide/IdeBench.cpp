@@ -4,7 +4,7 @@
 // copy of the edited unit is written; and a save of it. The same for a 10 MB UTF-8
 // unit full of characters Windows-1252 lacks (long Cyrillic comments, Cyrillic and CJK
 // string literals, long lines), and a keystroke in it to the repaint.
-#include "bench/BenchMain.h"
+#include "bench/ide/IdeMain.h"
 #include "bench/GenText.h"
 #include "host/app/MainWindow.h"
 #include "host/kit/HostObjects.h"
@@ -289,13 +289,5 @@ BENCHMARK(SaveTenMegabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // The copies of the edited unit go here, never among the user's own.
-    QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    bench::QuietQtMessages();
-    QApplication qapp(argc, argv);
-    const int status = bench::RunBenchmarks(argc, argv);
-    gFixture.reset();
-    return status;
+    return bench::RunIdeBenchmarks(argc, argv, [] { gFixture.reset(); });
 }

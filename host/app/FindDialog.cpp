@@ -13,12 +13,10 @@ FindDialog::FindDialog(QWidget* parent, const FindRequest& last) : QDialog(paren
 {
     setWindowTitle(tr("Find"));
     edtText = new QLineEdit(last.Text, this);
+    edtText->setObjectName(QStringLiteral("edtText"));
     edtText->selectAll();
-    chkMatchCase = new QCheckBox(tr("&Match case"), this);
-    chkMatchCase->setChecked(last.MatchCase);
-    chkWholeWords = new QCheckBox(tr("&Whole words only"), this);
-    chkWholeWords->setChecked(last.WholeWords);
     chkBackwards = new QCheckBox(tr("Search &backwards"), this);
+    chkBackwards->setObjectName(QStringLiteral("chkBackwards"));
     chkBackwards->setChecked(last.Backwards);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -33,8 +31,7 @@ FindDialog::FindDialog(QWidget* parent, const FindRequest& last) : QDialog(paren
     form->addRow(tr("&Text to find:"), edtText);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(chkMatchCase);
-    layout->addWidget(chkWholeWords);
+    FOptions.Add(this, layout, last);
     layout->addWidget(chkBackwards);
     layout->addWidget(buttons);
     resize(380, sizeHint().height());
@@ -42,8 +39,11 @@ FindDialog::FindDialog(QWidget* parent, const FindRequest& last) : QDialog(paren
 
 FindRequest FindDialog::Request() const
 {
-    return FindRequest { edtText->text(), chkMatchCase->isChecked(), chkWholeWords->isChecked(),
-        chkBackwards->isChecked() };
+    FindRequest request;
+    request.Text = edtText->text();
+    request.Backwards = chkBackwards->isChecked();
+    FOptions.Apply(request);
+    return request;
 }
 
 } // namespace app

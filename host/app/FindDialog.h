@@ -1,7 +1,8 @@
-// The Find dialog: the text to look for and how to match it.
+// The Find dialog: the text to look for, how to match it and which way to go.
 #pragma once
 
 #include "host/app/Prompts.h"
+#include "host/app/SearchOptions.h"
 
 #include <QDialog>
 
@@ -18,8 +19,7 @@ public:
 
 private:
     QLineEdit* edtText;
-    QCheckBox* chkMatchCase;
-    QCheckBox* chkWholeWords;
+    SearchOptions FOptions;
     QCheckBox* chkBackwards;
 };
 

@@ -1,5 +1,7 @@
 #include "host/app/MainWindow.h"
 
+#include "host/app/CodeExplorer.h"
+#include "host/app/EditorSearch.h"
 #include "host/app/IdeSettings.h"
 #include "host/app/MenuBarMirror.h"
 #include "host/app/PascalEditor.h"
@@ -54,7 +56,10 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
         UpdateTitle();
         UpdateStatus();
         UpdateCommands();
-        if (auto doc = CurrentDocument())
+        auto doc = CurrentDocument();
+        if (FExplorer)
+            FExplorer->SetEditor(doc ? doc->Editor() : nullptr);
+        if (doc)
             doc->Editor()->setFocus();
     });
 
@@ -85,8 +90,10 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
     FRecoveryTimer->setSingleShot(true);
     connect(FRecoveryTimer, &QTimer::timeout, this, [this] { KeepRecoveryCopies(); });
 
+    SetUpCodeExplorer();
     FMirror = std::make_unique<MenuBarMirror>(FMenu, menuBar());
     BuildMenus();
+    FMirror->SetOwnItems([this](const kit::MenuNode& node) { return FOwnItems.count(&node) > 0; });
     UpdateRecentMenu();
     UpdateCommands();
     UpdateStatus();
@@ -157,6 +164,7 @@ QString MainWindow::NormalPath(const QString& path)
 std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load, const std::string& text)
 {
     auto* editor = new PascalEditor;
+    editor->SetZoom(FZoom);
     auto doc = std::make_shared<Document>(editor, path);
     doc->SetSerial(FNextSerial++);
     try {
@@ -170,6 +178,7 @@ std::shared_ptr<Document> MainWindow::AddDocument(const QString& path, bool load
     }
     editor->SetMenuShortcutTest([this](const QKeySequence& seq) { return FMirror && FMirror->IsMenuShortcut(seq); });
     WatchRefusals(editor);
+    editor->SetMenuChordRunner([this](const QKeyEvent& event) { return RunMenuChord(event); });
     Document* raw = doc.get();
     connect(editor, &QsciScintilla::modificationChanged, this, [this, raw] {
         UpdateTab(*raw);
@@ -323,23 +332,9 @@ bool MainWindow::FindNext(const FindRequest& request)
     auto doc = CurrentDocument();
     if (!doc || request.Text.isEmpty())
         return false;
-    QsciScintilla* ed = doc->Editor();
-    int lineFrom, indexFrom, lineTo, indexTo;
-    ed->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
-    int line, index;
-    if (lineFrom < 0)
-        ed->getCursorPosition(&line, &index);
-    else if (request.Backwards)
-        line = lineFrom, index = indexFrom;
-    else
-        line = lineTo, index = indexTo;
-    const bool found = ed->findFirst(request.Text, false, request.MatchCase, request.WholeWords, true,
-        !request.Backwards, line, index, true);
-    if (!found)
-        statusBar()->showMessage(QStringLiteral("Cannot find \"%1\"").arg(request.Text), 5000);
-    else
-        statusBar()->clearMessage();
-    return found;
+    const TSearchOutcome outcome = EditorSearch(*doc->Editor(), request).FindNext();
+    ShowSearchStatus(EditorSearch::Describe(outcome, request));
+    return outcome == TSearchOutcome::Found || outcome == TSearchOutcome::Wrapped;
 }
 
 // Presentation

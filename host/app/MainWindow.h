@@ -18,6 +18,7 @@
 #include <vector>
 
 class QFileSystemWatcher;
+class QKeyEvent;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -120,6 +121,8 @@ private:
     std::shared_ptr<kit::MenuNode> AddItem(const std::shared_ptr<kit::MenuNode>& parent, const char* caption,
         const char* name, sdk::TShortCut shortCut, std::function<void()> action, bool needsDocument = false);
     void BuildMenus();
+    // A chord the editor got and no shortcut took: the menu item it stands for runs.
+    bool RunMenuChord(const QKeyEvent& event);
     void UpdateCommands();
     void UpdateTab(const Document& doc);
     void UpdateTitle();
@@ -153,6 +156,27 @@ private:
     void ReloadDocument(Document& doc);
     void UpdateReadOnlyStatus();
     static QString ReadOnlyNote(const Document& doc);
+    // MainWindowEditing.cpp: the editing commands beyond the basic ones.
+    void AddSearchItems(const std::shared_ptr<kit::MenuNode>& search);
+    // Lazarus' Source menu: the line comment, block indent, bookmarks. The Edit menu
+    // stays as add-ins know it.
+    void AddSourceMenu();
+    void AddViewMenu();
+    void SaveAllCommand();
+    void CloseAllCommand();
+    void RevertCommand();
+    void PrintCommand();
+    void Zoom(int points); // to FZoom + points; 0 with points 0 (the font's own size)
+    void SetUpCodeExplorer();
+    // Where Save As starts: the unit's own path; for a unit never saved, its name in the
+    // folder of the units the user works on.
+    QString ProposedSavePath(const Document& doc) const;
+    void FindPreviousCommand();
+    void ReplaceCommand();
+    void FindInFilesCommand();
+    void OpenMatch(const struct FileMatch& match);
+    // Shows what a search found or not in the status bar.
+    void ShowSearchStatus(const QString& status);
 
     // MainWindowRecovery.cpp
     void NoteEdit(const Document& doc);
@@ -172,9 +196,16 @@ private:
     QLabel* FFormatLabel;
     std::vector<std::shared_ptr<Document>> FDocuments; // any order; tabs give the order
     std::vector<std::shared_ptr<kit::MenuNode>> FDocumentCommands;
+    std::set<const kit::MenuNode*> FOwnItems; // the window's own items, which yield their keys to add-ins
     std::shared_ptr<kit::MenuNode> FReopen;
     std::shared_ptr<kit::MenuNode> FUndo, FRedo; // enabled while there is something to undo, redo
     FindRequest FLastFind;
+    class ReplaceDialog* FReplaceDialog = nullptr;
+    FileSearchRequest FLastFileSearch;
+    class FileSearch* FFileSearch = nullptr;
+    class SearchResultsDock* FResults = nullptr;
+    int FZoom = 0; // every editor's
+    class CodeExplorer* FExplorer = nullptr;
     bool FCheckingDisk = false;
     QFileSystemWatcher* FDiskWatch = nullptr;
     QTimer* FDiskTimer = nullptr;

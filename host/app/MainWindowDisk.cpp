@@ -131,7 +131,7 @@ bool MainWindow::SaveDocument(Document& doc)
 
 bool MainWindow::SaveDocumentAs(Document& doc)
 {
-    const QString chosen = FPrompts->SaveFileName(this, doc.Path());
+    const QString chosen = FPrompts->SaveFileName(this, ProposedSavePath(doc));
     if (chosen.isEmpty())
         return false;
     const QString path = NormalPath(chosen);

@@ -4,15 +4,18 @@
 
 #include "host/app/ExpertsDialog.h"
 #include "host/app/IdeSettings.h"
+#include "host/app/MenuBarMirror.h"
 #include "host/app/PascalEditor.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ShortCut.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/KeyConv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -33,7 +36,9 @@ std::shared_ptr<kit::MenuNode> MainWindow::AddMenu(const char* caption, const ch
     kit::MenuNode fields;
     fields.Caption = caption;
     fields.Name = name;
-    return FMenu.Insert(FMenu.Root(), static_cast<int>(FMenu.Root().Children().size()), fields);
+    auto node = FMenu.Insert(FMenu.Root(), static_cast<int>(FMenu.Root().Children().size()), fields);
+    FOwnItems.insert(node.get());
+    return node;
 }
 
 std::shared_ptr<kit::MenuNode> MainWindow::AddItem(const std::shared_ptr<kit::MenuNode>& parent, const char* caption,
@@ -46,6 +51,7 @@ std::shared_ptr<kit::MenuNode> MainWindow::AddItem(const std::shared_ptr<kit::Me
     if (action)
         fields.OnClick = [action = std::move(action)](sdk::TIMenuItemIntf*) { action(); };
     auto node = FMenu.Insert(*parent, static_cast<int>(parent->Children().size()), fields);
+    FOwnItems.insert(node.get());
     if (needsDocument)
         FDocumentCommands.push_back(node);
     return node;
@@ -64,9 +70,14 @@ void MainWindow::BuildMenus()
     AddItem(file, "&New Unit", "FileNewUnitItem", ShortCut('N', scCtrl), [this] { NewUnit(); });
     AddItem(file, "&Open...", "FileOpenItem", ShortCut('O', scCtrl), [this] { OpenCommand(); });
     AddItem(file, "&Save", "FileSaveItem", ShortCut('S', scCtrl), [this] { SaveCommand(); }, true);
-    AddItem(file, "Save &As...", "FileSaveAsItem", ShortCut('S', scCtrl | scShift), [this] { SaveAsCommand(); }, true);
+    AddItem(file, "Save &As...", "FileSaveAsItem", 0, [this] { SaveAsCommand(); }, true);
+    AddItem(file, "Save A&ll", "FileSaveAllItem", ShortCut('S', scCtrl | scShift), [this] { SaveAllCommand(); }, true);
+    AddItem(file, "Re&vert", "FileRevertItem", 0, [this] { RevertCommand(); }, true);
     AddEncodingMenus(file);
     AddItem(file, "&Close", "FileCloseItem", ShortCut('W', scCtrl), [this] { CloseCommand(); }, true);
+    AddItem(file, "Clos&e All", "FileCloseAllItem", ShortCut('W', scCtrl | scShift), [this] { CloseAllCommand(); }, true);
+    AddItem(file, "-", "FilePrintSep", 0, nullptr);
+    AddItem(file, "&Print...", "FilePrintItem", ShortCut('P', scCtrl), [this] { PrintCommand(); }, true);
     AddItem(file, "-", "FileSep1", 0, nullptr);
     FReopen = AddItem(file, "&Reopen", "FileReopenItem", 0, nullptr);
     AddItem(file, "-", "FileSep2", 0, nullptr);
@@ -88,11 +99,39 @@ void MainWindow::BuildMenus()
     auto search = AddMenu("&Search", "SearchMenu");
     AddItem(search, "&Find...", "SearchFindItem", ShortCut('F', scCtrl), [this] { FindCommand(); }, true);
     AddItem(search, "Find &Next", "SearchFindNextItem", ShortCut(platform::vk::F3, 0), [this] { FindNextCommand(); }, true);
+    AddSearchItems(search);
     AddItem(search, "&Go to Line...", "SearchGoToLineItem", ShortCut('G', scCtrl), [this] { GoToLineCommand(); }, true);
+
+    AddViewMenu();
+    AddSourceMenu();
 
     auto help = AddMenu("&Help", "HelpMenu");
     AddItem(help, "&Loaded Experts...", "HelpLoadedExpertsItem", 0, [this] { ExpertsCommand(); });
     AddItem(help, "&About tembra-ide...", "HelpAboutItem", 0, [this] { AboutCommand(); });
+}
+
+bool MainWindow::RunMenuChord(const QKeyEvent& event)
+{
+    if (!FMirror)
+        return false;
+    // Qt names a shifted key by its character (Ctrl+Shift+1 comes as Ctrl+!), which no
+    // key sequence of the menu names; the key's own value does.
+    const sdk::TShortCut shortCut = platform::qt::ShortCutFromQt(event.key(), event.modifiers());
+    auto node = FMirror->ItemOf(shortCut);
+    // The zoom's keys as people press them: Ctrl++ is Ctrl+Shift+= on most keyboards,
+    // and the keypad has a + and a - of its own.
+    static const std::pair<sdk::TShortCut, sdk::TShortCut> Also[] = {
+        {ShortCut(platform::vk::OemPlus, scCtrl | scShift), ShortCut(platform::vk::OemPlus, scCtrl)},
+        {ShortCut(platform::vk::Add, scCtrl), ShortCut(platform::vk::OemPlus, scCtrl)},
+        {ShortCut(platform::vk::Subtract, scCtrl), ShortCut(platform::vk::OemMinus, scCtrl)},
+    };
+    for (const auto& [key, meant] : Also)
+        if (!node && shortCut == key)
+            node = FMirror->ItemOf(meant);
+    if (!node)
+        return false;
+    MenuBarMirror::Run(FMenu, node);
+    return true;
 }
 
 void MainWindow::UpdateCommands()

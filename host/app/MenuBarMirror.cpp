@@ -34,6 +34,24 @@ bool Usable(const kit::MenuNode& node)
     return (node.Flags & sdk::mfEnabled) && (node.Flags & sdk::mfVisible);
 }
 
+bool Within(const kit::MenuNode* node, const kit::MenuNode* tree)
+{
+    for (; node; node = node->Parent())
+        if (node == tree)
+            return true;
+    return false;
+}
+
+// Every node below node, depth first, until visit says stop.
+template <class F>
+bool AnyBelow(const kit::MenuNode& node, F&& visit)
+{
+    for (const auto& child : node.Children())
+        if (visit(child) || AnyBelow(*child, visit))
+            return true;
+    return false;
+}
+
 bool FindShortcut(const kit::MenuNode& node, const QKeySequence& seq)
 {
     for (const auto& child : node.Children()) {
@@ -125,7 +143,8 @@ void MenuBarMirror::Update(kit::MenuNode& node)
     const bool separator = node.Caption == "-" && !OwnMenu(action);
     action->setSeparator(separator);
     action->setText(separator ? QString() : platform::FromAnsi(node.Caption));
-    action->setShortcut(platform::qt::KeySequenceFromShortCut(node.ShortCut));
+    const bool yields = FIsOwn && node.ShortCut != 0 && FIsOwn(node) && HeldByOther(node.ShortCut, nullptr);
+    action->setShortcut(yields ? QKeySequence() : platform::qt::KeySequenceFromShortCut(node.ShortCut));
     action->setStatusTip(platform::FromAnsi(node.Hint));
     action->setEnabled(node.Flags & sdk::mfEnabled);
     action->setVisible(node.Flags & sdk::mfVisible);
@@ -146,10 +165,14 @@ void MenuBarMirror::Inserted(kit::MenuNode& parent, int index, kit::MenuNode& no
         }
     };
     mirror(node);
+    if (FIsOwn && !FIsOwn(node))
+        UpdateOwn(nullptr);
 }
 
 void MenuBarMirror::Removing(kit::MenuNode& parent, int, kit::MenuNode& node)
 {
+    if (FIsOwn && !FIsOwn(node))
+        UpdateOwn(&node);
     QAction* action = ActionOf(node);
     ForgetActions(node);
     if (!action)
@@ -163,9 +186,60 @@ void MenuBarMirror::Removing(kit::MenuNode& parent, int, kit::MenuNode& node)
         action->deleteLater();
 }
 
-void MenuBarMirror::Changed(kit::MenuNode& node) { Update(node); }
+void MenuBarMirror::Changed(kit::MenuNode& node)
+{
+    Update(node);
+    if (FIsOwn && !FIsOwn(node))
+        UpdateOwn(nullptr);
+}
 
 bool MenuBarMirror::IsMenuShortcut(const QKeySequence& seq) const { return FindShortcut(FModel.Root(), seq); }
+
+void MenuBarMirror::SetOwnItems(std::function<bool(const kit::MenuNode&)> isOwn)
+{
+    FIsOwn = std::move(isOwn);
+    UpdateOwn(nullptr);
+}
+
+bool MenuBarMirror::HeldByOther(sdk::TShortCut shortCut, const kit::MenuNode* leaving) const
+{
+    return AnyBelow(FModel.Root(), [&](const std::shared_ptr<kit::MenuNode>& n) {
+        return n->ShortCut == shortCut && Usable(*n) && !FIsOwn(*n) && !Within(n.get(), leaving);
+    });
+}
+
+void MenuBarMirror::UpdateOwn(const kit::MenuNode* leaving)
+{
+    if (!FIsOwn)
+        return;
+    AnyBelow(FModel.Root(), [&](const std::shared_ptr<kit::MenuNode>& n) {
+        if (QAction* action = ActionOf(*n); action && n->ShortCut != 0 && FIsOwn(*n)) {
+            const bool yields = HeldByOther(n->ShortCut, leaving);
+            action->setShortcut(yields ? QKeySequence() : platform::qt::KeySequenceFromShortCut(n->ShortCut));
+        }
+        return false;
+    });
+}
+
+std::shared_ptr<kit::MenuNode> MenuBarMirror::ItemOf(sdk::TShortCut shortCut) const
+{
+    if (shortCut == 0)
+        return nullptr;
+    std::shared_ptr<kit::MenuNode> own;
+    std::shared_ptr<kit::MenuNode> other;
+    AnyBelow(FModel.Root(), [&](const std::shared_ptr<kit::MenuNode>& n) {
+        if (n->ShortCut != shortCut || !Usable(*n) || !n->Parent() || !Usable(*n->Parent()))
+            return false;
+        if (FIsOwn && FIsOwn(*n)) {
+            if (!own)
+                own = n;
+            return false;
+        }
+        other = n;
+        return true;
+    });
+    return other ? other : own;
+}
 
 void MenuBarMirror::Run(kit::MenuModel& model, const std::shared_ptr<kit::MenuNode>& node)
 {

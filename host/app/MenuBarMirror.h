@@ -8,6 +8,7 @@
 
 #include "host/kit/MenuModel.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -34,6 +35,13 @@ public:
     // True when seq is the shortcut of an item the user could pick now.
     bool IsMenuShortcut(const QKeySequence& seq) const;
 
+    // Marks the window's own items: each gives up its key (it shows none) while an item
+    // someone else put in the menu, an add-in's, is bound to the same shortcut.
+    void SetOwnItems(std::function<bool(const kit::MenuNode&)> isOwn);
+    // The item the user could pick now that a shortcut value stands for, another's
+    // before the window's own; null when none.
+    std::shared_ptr<kit::MenuNode> ItemOf(sdk::TShortCut shortCut) const;
+
     // Runs the node's handler as a click does, with the error box for what it throws.
     static void Run(kit::MenuModel& model, const std::shared_ptr<kit::MenuNode>& node);
 
@@ -42,9 +50,13 @@ private:
     QWidget* Container(kit::MenuNode& parent);   // the same, made when missing
     void MakeAction(kit::MenuNode& parent, int index, const std::shared_ptr<kit::MenuNode>& node);
     void Update(kit::MenuNode& node);
+    // Someone else's item came, went or changed: the own items' keys are weighed again.
+    void UpdateOwn(const kit::MenuNode* leaving);
+    bool HeldByOther(sdk::TShortCut shortCut, const kit::MenuNode* leaving) const;
 
     kit::MenuModel& FModel;
     QMenuBar* FBar;
+    std::function<bool(const kit::MenuNode&)> FIsOwn;
 };
 
 } // namespace app

@@ -1,7 +1,11 @@
 #include "host/app/PascalEditor.h"
 
+#include "host/app/Bookmarks.h"
+#include "host/app/Folding.h"
+
 #include <Qsci/qscilexerpascal.h>
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -26,7 +30,7 @@ QFont EditorFont()
 
 } // namespace
 
-PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this))
+PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTimer(new QTimer(this)), FFolding(nullptr), FBookmarks(nullptr)
 {
     FColourTimer->setInterval(0);
     connect(FColourTimer, &QTimer::timeout, this, &PascalEditor::ColourNextPart);
@@ -77,6 +81,60 @@ PascalEditor::PascalEditor(QWidget* parent) : QsciScintilla(parent), FColourTime
     // A horizontal scroll bar only once a line is wider than the page.
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    FFolding = new BlockFolding(this);
+    FBookmarks = new Bookmarks(this);
+
+    // Undo and redo by key go through undo() and redo() too (keyPressEvent).
+    for (const int key : {'Z' | SCMOD_CTRL << 16, 'Y' | SCMOD_CTRL << 16, 'Z' | (SCMOD_CTRL | SCMOD_SHIFT) << 16,
+             SCK_BACK | SCMOD_ALT << 16, SCK_BACK | (SCMOD_ALT | SCMOD_SHIFT) << 16})
+        SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(key));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+        [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            if (FInBulk)
+                FBulkSpan.Note(type, position, length);
+        });
+}
+
+void PascalEditor::EditInBulk(const std::function<void()>& edits)
+{
+    // A screen reader listening is told of every change, however long it takes.
+    if (FInBulk || QAccessible::isActive()) {
+        edits();
+        return;
+    }
+    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
+    const long linesBefore = SendScintilla(SCI_GETLINECOUNT);
+    FBulkSpan.Clear();
+    struct Scope {
+        PascalEditor& ed;
+        long mask;
+        ~Scope()
+        {
+            ed.SendScintilla(SCI_SETMODEVENTMASK, mask);
+            ed.FInBulk = false;
+        }
+    } scope{*this, mask};
+    FInBulk = true;
+    // Only these: a notice goes out when any of its bits is in the mask, and the change's
+    // own carry more bits than the kind of change.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    edits();
+    if (!FBulkSpan.Any())
+        return;
+    const long linesAfter = SendScintilla(SCI_GETLINECOUNT);
+    emit textChanged();
+    if (linesAfter != linesBefore)
+        emit linesChanged();
+}
+
+void PascalEditor::undo()
+{
+    EditInBulk([this] { QsciScintilla::undo(); });
+}
+
+void PascalEditor::redo()
+{
+    EditInBulk([this] { QsciScintilla::redo(); });
 }
 
 PascalEditor::~PascalEditor() { emit Closing(); }
@@ -116,6 +174,16 @@ void PascalEditor::SetMenuShortcutTest(std::function<bool(const QKeySequence&)> 
     FIsMenuShortcut = std::move(isMenuShortcut);
 }
 
+void PascalEditor::SetMenuChordRunner(std::function<bool(const QKeyEvent&)> run) { FRunMenuChord = std::move(run); }
+
+void PascalEditor::SetZoom(int points)
+{
+    zoomTo(points);
+    FNumberDigits = 0;
+    FitLineNumbers();
+    FBookmarks->FitMargin();
+}
+
 void PascalEditor::FitLineNumbers()
 {
     int digits = 1;
@@ -143,6 +211,32 @@ bool PascalEditor::event(QEvent* e)
 
 void PascalEditor::keyPressEvent(QKeyEvent* e)
 {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        if (FRunMenuChord && FRunMenuChord(*e)) {
+            e->accept();
+            return;
+        }
+        const Qt::KeyboardModifiers chord = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        const bool back = e->key() == Qt::Key_Backspace;
+        if ((e->key() == Qt::Key_Z && chord == Qt::ControlModifier) || (back && chord == Qt::AltModifier)) {
+            undo();
+            e->accept();
+            return;
+        }
+        if ((e->key() == Qt::Key_Y && chord == Qt::ControlModifier)
+            || (e->key() == Qt::Key_Z && chord == (Qt::ControlModifier | Qt::ShiftModifier))
+            || (back && chord == (Qt::AltModifier | Qt::ShiftModifier))) {
+            redo();
+            e->accept();
+            return;
+        }
+        // The editor's own commands only: without its text an unbound chord does nothing.
+        QKeyEvent bare(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+            e->nativeModifiers(), QString(), e->isAutoRepeat(), e->count());
+        QsciScintilla::keyPressEvent(&bare);
+        e->setAccepted(bare.isAccepted());
+        return;
+    }
     const QString text = e->text();
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plain && !text.isEmpty() && !isReadOnly() && !Admits(text)) {

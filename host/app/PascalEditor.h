@@ -3,6 +3,8 @@
 // current line highlighted and the cursor free to stand past a line's end.
 #pragma once
 
+#include "host/app/ChangedSpan.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -11,6 +13,9 @@ class QKeySequence;
 class QTimer;
 
 namespace app {
+
+class BlockFolding;
+class Bookmarks;
 
 class PascalEditor : public QsciScintilla {
     Q_OBJECT
@@ -21,6 +26,11 @@ public:
     // Keys that belong to the window's menu win over the editor's own bindings, so an
     // add-in's shortcut reaches its menu item even where the editor binds the key too.
     void SetMenuShortcutTest(std::function<bool(const QKeySequence&)> isMenuShortcut);
+    // A chord (a key with Ctrl or Alt) that no shortcut took reaches the editor: run
+    // gives the window's menu a second look at it (a shifted digit arrives as its
+    // character) and says whether an item ran. Otherwise only the editor's own binding
+    // of the chord acts; its character is never typed.
+    void SetMenuChordRunner(std::function<bool(const QKeyEvent&)> run);
 
     // Chooses how colouring and the notices of changes keep up with a text of that
     // many bytes (FitChangeNoticesToLength).
@@ -28,6 +38,24 @@ public:
 
     // Widens the line-number margin to fit the number of lines.
     void FitLineNumbers();
+    // The text's size in points more (or less) than the font's own; the margins follow.
+    void SetZoom(int points);
+
+    // The unit's folds and the marked begin/end pair.
+    BlockFolding& Folding() const { return *FFolding; }
+    // Bookmarks 0..9, shown in their margin.
+    Bookmarks& Marks() const { return *FBookmarks; }
+
+    // Runs many edits at once (Replace All's, an undo of them) without a notice per
+    // change: for each one QScintilla tells accessibility the change's character offset,
+    // counted from the start of the text, so 100,000 changes in a 10 MB unit took
+    // minutes. The notices before each change still go out (readers keep the text they
+    // saw, the folds learn what changed); afterwards the text's listeners hear of one
+    // change. While a screen reader listens, the edits are told one by one as ever.
+    void EditInBulk(const std::function<void()>& edits);
+    // As one bulk edit: an undo step may hold any number of changes.
+    void undo() override;
+    void redo() override;
 
     // A unit saved in Windows-1252 can hold only that code page's characters: text
     // with any other, typed, pasted, dropped or from an input method, is refused as a
@@ -72,7 +100,12 @@ private:
     bool Admits(const QString& text) const;
 
     std::function<bool(const QKeySequence&)> FIsMenuShortcut;
+    std::function<bool(const QKeyEvent&)> FRunMenuChord;
+    bool FInBulk = false;
+    ChangedSpan FBulkSpan;
     QTimer* FColourTimer;
+    BlockFolding* FFolding;
+    Bookmarks* FBookmarks;
     int FNumberDigits = 0;
     bool FOnlyWindows1252 = false;
     bool FLargeUnit = false;

@@ -1,10 +1,12 @@
 #include "host/app/Prompts.h"
 
+#include "host/app/FileDialogs.h"
 #include "host/app/FindDialog.h"
+#include "host/app/FindInFilesDialog.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 #include <vector>
 
 namespace app {
-
-namespace {
-const QString UnitFilter = QStringLiteral("Pascal units (*.pas *.pp *.dpr *.inc);;All files (*)");
-}
 
 Prompts::TSaveAnswer QtPrompts::AskSave(QWidget* parent, const QString& text)
 {
@@ -72,12 +70,12 @@ int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text
 
 QStringList QtPrompts::OpenFileNames(QWidget* parent, const QString& dir)
 {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), dir, UnitFilter);
+    return ChooseUnitsToOpen(parent, dir);
 }
 
 QString QtPrompts::SaveFileName(QWidget* parent, const QString& path)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), path, UnitFilter);
+    return ChooseUnitToSave(parent, path);
 }
 
 std::optional<int> QtPrompts::LineNumber(QWidget* parent, int current, int lineCount)
@@ -94,6 +92,21 @@ std::optional<FindRequest> QtPrompts::Find(QWidget* parent, const FindRequest& l
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Request();
+}
+
+std::optional<FileSearchRequest> QtPrompts::FindInFiles(QWidget* parent, const FileSearchRequest& last)
+{
+    FindInFilesDialog dialog(parent, last);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Request();
+}
+
+bool QtPrompts::SetUpPrinter(QWidget* parent, QPrinter& printer)
+{
+    // Qt's own dialog: it offers a PDF file beside the printers.
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QString UnattendedPrompts::Ask(const QString& kind, const QString& text, const char* unattendedAnswer)
@@ -157,5 +170,12 @@ QString UnattendedPrompts::SaveFileName(QWidget*, const QString& path)
 std::optional<int> UnattendedPrompts::LineNumber(QWidget*, int, int) { return std::nullopt; }
 
 std::optional<FindRequest> UnattendedPrompts::Find(QWidget*, const FindRequest&) { return std::nullopt; }
+
+std::optional<FileSearchRequest> UnattendedPrompts::FindInFiles(QWidget*, const FileSearchRequest&)
+{
+    return std::nullopt;
+}
+
+bool UnattendedPrompts::SetUpPrinter(QWidget*, QPrinter&) { return false; }
 
 } // namespace app

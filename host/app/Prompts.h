@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace app {
@@ -17,6 +18,13 @@ struct FindRequest {
     bool MatchCase = false;
     bool WholeWords = false;
     bool Backwards = false;
+    bool Regex = false; // Text is a regular expression
+};
+
+struct FileSearchRequest {
+    QString Folder;
+    QString Mask = QStringLiteral("*.pas *.pp *.inc *.lpr *.dpr *.lpk"); // names separated by ";" or blanks
+    FindRequest Find;
 };
 
 class Prompts {
@@ -43,6 +51,10 @@ public:
     virtual std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) = 0;
     // What to search for, starting from the last search.
     virtual std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) = 0;
+    // What to search for in which files, starting from the last such search.
+    virtual std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) = 0;
+    // Sets printer up for printing (a printer, or a PDF file); false when cancelled.
+    virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 
 class QtPrompts : public Prompts {
@@ -55,6 +67,8 @@ public:
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+    std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 // Asks no one: an unattended start must never wait for a click. Each question is
@@ -78,6 +92,8 @@ public:
     QString SaveFileName(QWidget* parent, const QString& path) override;
     std::optional<int> LineNumber(QWidget* parent, int current, int lineCount) override;
     std::optional<FindRequest> Find(QWidget* parent, const FindRequest& last) override;
+    std::optional<FileSearchRequest> FindInFiles(QWidget* parent, const FileSearchRequest& last) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 
 private:
     QString Ask(const QString& kind, const QString& text, const char* unattendedAnswer);

@@ -45,7 +45,9 @@ struct TTagsOptions {
     TOutputFormat Format = TOutputFormat::UCtags;
     int FileFormat = 2;                     // 1: no extension fields
     TExcmd Excmd = TExcmd::Number;         // exact among identical lines (a pattern finds the first)
-    TSortOrder Sort = TSortOrder::Sorted;
+    // Pascal names know no case: a file sorted with case folded is one that Vim with
+    // tagcase=ignore and readtags -i search by halves (sorted by bytes, they read it all).
+    TSortOrder Sort = TSortOrder::FoldCase;
     uint32_t Fields = DefaultFields;
     uint32_t Kinds = AllKinds;              // bit n: TDeclKind n is tagged
     bool Qualified = false;                 // also "TShape.Paint" for each member and body

@@ -132,8 +132,8 @@ TEST(CtagsCommand, SortOrders)
             r.push_back(l.substr(0, l.find('\t')));
         return r;
     };
-    EXPECT_EQ(names({}), (std::vector<std::string>{"A1", "Beta", "Zed", "_b", "a", "ab", "alpha", "b2", "beta"}));
-    EXPECT_EQ(names({"--sort=foldcase"}), (std::vector<std::string>{"a", "A1", "ab", "alpha", "b2", "beta", "Beta", "Zed", "_b"}));
+    EXPECT_EQ(names({"--sort=yes"}), (std::vector<std::string>{"A1", "Beta", "Zed", "_b", "a", "ab", "alpha", "b2", "beta"}));
+    EXPECT_EQ(names({}), (std::vector<std::string>{"a", "A1", "ab", "alpha", "b2", "beta", "Beta", "Zed", "_b"}));
     EXPECT_EQ(names({"--sort=no"}), (std::vector<std::string>{"beta", "Beta", "_b", "Zed", "alpha", "a", "ab", "A1", "b2"}));
     // Long names that agree far into them, and names equal but for case, which fold
     // to one name and then keep their order in the unit.
@@ -142,8 +142,8 @@ TEST(CtagsCommand, SortOrders)
     for (const std::string& name : {n + "eB", n + "eA", n, n + "eAx", "t" + n.substr(1) + "eA", n + "ea"})
         unit += "procedure " + name + ";\n";
     testing_support::WriteFile(dir.File("s.pas"), unit);
-    EXPECT_EQ(names({}), (std::vector<std::string>{n, n + "eA", n + "eAx", n + "eB", n + "ea", "t" + n.substr(1) + "eA"}));
-    EXPECT_EQ(names({"--sort=foldcase"}),
+    EXPECT_EQ(names({"--sort=yes"}), (std::vector<std::string>{n, n + "eA", n + "eAx", n + "eB", n + "ea", "t" + n.substr(1) + "eA"}));
+    EXPECT_EQ(names({}),
               (std::vector<std::string>{n, n + "eA", "t" + n.substr(1) + "eA", n + "ea", n + "eAx", n + "eB"}));
     // The header tells the order written.
     for (const auto& [sort, value] : {std::pair<std::string, std::string>{"yes", "1"}, {"no", "0"}, {"foldcase", "2"}}) {

@@ -122,6 +122,33 @@ TEST_F(CtagsConsumers, EmacsOnEtagsOutput)
               "HitMargin Shapes.pas 112\nHitMargin Dos.pas 112");
 }
 
+// Pascal names know no case: the default tags file is sorted with case folded, so Vim
+// with tagcase=ignore (what the README advises for Pascal buffers) finds a name however
+// it is written, by the binary search that such a header allows.
+TEST_F(CtagsConsumers, VimFindsAPascalNameInAnyCaseByDefault)
+{
+    if (!Have("vim"))
+        GTEST_SKIP() << "vim is not installed";
+    ASSERT_EQ(Sh(Dir.Path(), Tembra() + " ctags Shapes.pas"), 0);
+    EXPECT_NE(testing_support::ReadFile(Dir.File("tags")).find("!_TAG_FILE_SORTED\t2\t"), std::string::npos);
+    testing_support::WriteFile(Dir.File("case.vim"), "set tagcase=ignore\n"
+                                                      "let r = []\n"
+                                                      "for n in ['tshapelist', 'TSHAPELIST.ADD', 'hitmargin']\n"
+                                                      "  try\n"
+                                                      "    execute 'tag ' . n\n"
+                                                      "    call add(r, n . ' ' . line('.'))\n"
+                                                      "  catch\n"
+                                                      "    call add(r, n . ' ' . v:exception)\n"
+                                                      "  endtry\n"
+                                                      "endfor\n"
+                                                      "call writefile(r, 'out')\n"
+                                                      "qa!\n");
+    ASSERT_EQ(Sh(Dir.Path(), Tembra() + " ctags --extras=+q Shapes.pas"), 0);
+    ASSERT_EQ(Sh(Dir.Path(), "vim -es -u NONE -i NONE -N -S case.vim Shapes.pas </dev/null >/dev/null 2>&1"), 0);
+    // The first TShapeList is its forward declaration; Add is declared on line 92.
+    EXPECT_EQ(testing_support::ReadFile(Dir.File("out")), "tshapelist 17\nTSHAPELIST.ADD 92\nhitmargin 112\n");
+}
+
 // readtags looks names up by binary search, so it finds every name only in a file
 // sorted the way its header says: both sort orders, names that differ only in case.
 TEST_F(CtagsConsumers, ReadtagsFindsEveryNameInBothSortOrders)

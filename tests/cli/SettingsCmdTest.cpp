@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -206,6 +207,10 @@ TEST(SettingsCommand, BadNamesAndValuesAreUsageErrorsThatWriteNothing)
         {{"set", "AuthorTAG", "\xE9"}, // not UTF-8
          "tembra settings set: AuthorTAG: the text must be UTF-8 of characters that Windows-1252 has\n" + usage},
         {{"set", "Author"}, "tembra settings set: VALUE is required\n" + usage},
+        {{"set", "Author", "hex(1):4a,0"},
+         "tembra settings set: Author: 'hex(1):4a,0' is not text in the hex(1) form (hex(1):41,0a,42,00)\n" + usage},
+        {{"set", "Author", "hex(1):zz,00"},
+         "tembra settings set: Author: 'hex(1):zz,00' is not text in the hex(1) form (hex(1):41,0a,42,00)\n" + usage},
         {{"unset", "Colour1"},
          "tembra settings unset: 'Colour1' is not a setting (ShortCut1 to ShortCut4, Author, AuthorTAG, Color1 to Color5)\n"
          "Usage: tembra settings unset [OPTIONS] NAME\n"},
@@ -217,6 +222,40 @@ TEST(SettingsCommand, BadNamesAndValuesAreUsageErrorsThatWriteNothing)
         EXPECT_EQ(r.Err, c.Err);
     }
     EXPECT_FALSE(std::filesystem::exists(env.StoreDir()));
+}
+
+// A text value holding a control byte would break the listing's lines and columns (or
+// reach the terminal as it is): it is shown as the store writes such text, and set
+// takes that form back to the same bytes.
+TEST(SettingsCommand, ATextWithControlBytesIsShownAsTheStoreWritesIt)
+{
+    StoreEnv env;
+    const struct {
+        std::string Stored; // Windows-1252
+        std::string Shown;
+    } cases[] = {
+        {"Ann\nDoe", "hex(1):41,6e,6e,0a,44,6f,65,00"},
+        {"Ann\r\nDoe", "hex(1):41,6e,6e,0d,0a,44,6f,65,00"},
+        {"A\tB", "hex(1):41,09,42,00"},
+        {"\x1B[31mred", "hex(1):1b,5b,33,31,6d,72,65,64,00"},
+        {std::string("a\0b", 3), "hex(1):61,00,62,00"},
+        {"Ren\xE9 \x7F", "hex(1):52,65,6e,e9,20,7f,00"},
+        {"Ren\xE9 Doe", "Ren\xC3\xA9 Doe"}, // nothing to escape: UTF-8 as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TExpRegistry().WriteAuthor(c.Stored);
+        const CommandRun shown = RunSettings();
+        EXPECT_EQ(shown.Status, 0) << shown.Err;
+        EXPECT_NE(shown.Out.find("\nAuthor\t" + c.Shown + "\nAuthorTAG\t\n"), std::string::npos) << shown.Out;
+        EXPECT_EQ(std::count(shown.Out.begin(), shown.Out.end(), '\n'), 12);
+        TExpRegistry().WriteAuthor("other");
+        const CommandRun set = RunSettings({"set", "Author", c.Shown});
+        EXPECT_EQ(set.Status, 0) << set.Err;
+        EXPECT_EQ(TExpRegistry().ReadAuthor(), c.Stored);
+    }
+    EXPECT_EQ(RunSettings({"set", "AuthorTAG", "HEX(1): 41 , 42,00"}).Status, 0);
+    EXPECT_EQ(TExpRegistry().ReadAuthorTag(), "AB");
 }
 
 // A store that cannot be read has no values to show and takes none: exit 1 with the

@@ -72,10 +72,28 @@ TEST(TembraCommand, HelpAndVersion)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Tembra("ctags --help").out);
 
-    r = Tembra("help frobnicate");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tembra: help: unknown command 'frobnicate'\n");
+    // A verb's subverb: its help as `VERB SUBVERB --help` prints it.
+    for (const char* words : {"templates import", "templates init", "settings set", "settings unset", "help"}) {
+        SCOPED_TRACE(words);
+        r = Tembra(std::string("help ") + words);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, Tembra(std::string(words) + " --help").out);
+        EXPECT_NE(r.out.find("Usage: tembra " + std::string(words) + " "), std::string::npos) << r.out;
+    }
+
+    const std::pair<const char*, const char*> unknown[] = {
+        {"frobnicate", "frobnicate"},
+        {"templates frobnicate", "templates frobnicate"},
+        {"tags frobnicate", "tags frobnicate"},
+        {"templates import x", "templates import x"},
+    };
+    for (const auto& [words, named] : unknown) {
+        r = Tembra(std::string("help ") + words);
+        EXPECT_EQ(r.status, 2) << words;
+        EXPECT_EQ(r.out, "") << words;
+        EXPECT_EQ(r.err, "tembra: help: unknown command '" + std::string(named) + "'\n");
+    }
 }
 
 // "--" ends the options, so a unit whose name begins with "-" can be named; short

@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 
 using namespace addin;
@@ -52,6 +55,37 @@ TEST(TemplatesCommand, InitMakesTheStarterTableAndListShowsIt)
     EXPECT_EQ(list.out.find('\r'), std::string::npos);
 }
 
+// A missing folder is made, as the README's fresh folder needs; its missing parents
+// only with -p. What init made is gone again when it fails.
+TEST(TemplatesCommand, InitMakesAMissingFolderAndItsParentsOnlyWithP)
+{
+    TempDir dir;
+    const Result fresh = Templates({ "init", dir.File("fresh") });
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "created " + dir.File("fresh/Tembra.db") + " with 13 templates\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("fresh/Tembra.db")));
+
+    const Result deep = Templates({ "init", dir.File("a/b/c") });
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_EQ(deep.err, "tembra templates init: Cannot make " + dir.File("a/b/c") + ": " + dir.File("a")
+        + " does not exist (-p makes the missing parents too)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a")));
+
+    const Result parents = Templates({ "init", "-p", dir.File("a/b/c") + "/" });
+    EXPECT_EQ(parents.status, 0) << parents.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("a/b/c/Tembra.db")));
+
+    // A script that fails, or a file that cannot be read, leaves no folder behind.
+    WriteFile(dir.File("bad.sql"), "SELEKT 1;");
+    for (const CommandArgs& args : { CommandArgs { "init", "-p", dir.File("x/y"), "--from", dir.File("bad.sql") },
+             CommandArgs { "init", "-p", dir.File("x/y"), "--from", dir.File("none.tembra") } }) {
+        const Result failed = Templates(args);
+        EXPECT_EQ(failed.status, 1) << args[4];
+        EXPECT_FALSE(std::filesystem::exists(dir.File("x"))) << args[4];
+    }
+    EXPECT_EQ(Templates({ "init", "--parents", dir.File("x/y") }).status, 0);
+}
+
 TEST(TemplatesCommand, InitRefusesAnExistingTable)
 {
     TempDir dir;
@@ -68,7 +102,8 @@ TEST(TemplatesCommand, ListOfAMissingTableFails)
     const Result list = Templates({"list", dir.Path()});
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "tembra templates list: unable to open database file\n");
+    EXPECT_EQ(list.err, "tembra templates list: there is no " + dir.File("Tembra.db") + " (tembra templates init "
+        + dir.Path() + " makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
 }
 
@@ -133,15 +168,18 @@ TEST(TemplatesCommand, ExportThenImportGivesTheSameTableInEveryFormat)
         const Result exported = Templates({ "export", starter.Dir.Path(), "-o", file });
         ASSERT_EQ(exported.status, 0) << exported.err;
         const bool snippets = std::string(ext) == "json" || std::string(ext) == "code-snippets";
-        EXPECT_EQ(exported.out, "exported " + std::to_string(snippets ? 12 : 13) + " templates to " + file + "\n");
-        EXPECT_EQ(exported.err, snippets ? "tembra templates export: ver: VERSION, a version stamp, has no snippet form: left out\n" : "");
+        // The version stamp is Tembra's alone: the other editors' files leave it out, and say so.
+        const bool stamp = std::string(ext) == "tembra";
+        EXPECT_EQ(exported.out, "exported " + std::to_string(stamp ? 13 : 12) + " templates to " + file + "\n");
+        EXPECT_EQ(exported.err, stamp ? "" : std::string("tembra templates export: ver: VERSION, a version stamp, has no ")
+                + (snippets ? "snippet" : ".dci") + " form: left out\n");
         TableDir empty;
         const Result imported = Templates({ "import", file, empty.Dir.Path() });
         ASSERT_EQ(imported.status, 0) << imported.err;
-        EXPECT_EQ(imported.out, "imported " + std::to_string(snippets ? 12 : 13) + " templates into " + empty.Dir.File("Tembra.db") + "\n");
+        EXPECT_EQ(imported.out, "imported " + std::to_string(stamp ? 13 : 12) + " templates into " + empty.Dir.File("Tembra.db") + "\n");
         EXPECT_EQ(imported.err, "");
         std::string expected = text;
-        if (snippets)
+        if (!stamp)
             expected.erase(expected.find("[ver]\n"));
         EXPECT_EQ(empty.Rows(), expected);
     }
@@ -197,7 +235,8 @@ TEST(TemplatesCommand, ImportNeverMakesATableAndSaysWhatIsWrongWithAFile)
     WriteFile(dir.File("in.tembra"), "[a]\nb\n");
     const Result noTable = Templates({ "import", dir.File("in.tembra"), dir.Path() });
     EXPECT_EQ(noTable.status, 1);
-    EXPECT_EQ(noTable.err, "tembra templates import: there is no " + dir.File("Tembra.db") + " (tembra templates init makes one)\n");
+    EXPECT_EQ(noTable.err, "tembra templates import: there is no " + dir.File("Tembra.db") + " (tembra templates init "
+        + dir.Path() + " makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
 
     TableDir table;
@@ -263,7 +302,8 @@ TEST(TemplatesCommand, ExportWritesItsFileWholeThroughALink)
     EXPECT_EQ(stdoutDci.out, "[beg | begin]\nbegin\n  |\nend;\n");
     const Result noDir = Templates({ "export", table.Dir.File("nowhere") });
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "tembra templates export: there is no " + table.Dir.File("nowhere") + "/Tembra.db (tembra templates init makes one)\n");
+    EXPECT_EQ(noDir.err, "tembra templates export: there is no " + table.Dir.File("nowhere") + "/Tembra.db (tembra templates init "
+        + table.Dir.File("nowhere") + " makes one)\n");
 }
 
 // The script runs as SQLite reads it: a trigger's body and quoted names keep their ";".
@@ -284,7 +324,7 @@ INSERT INTO Tembra ("KEY STRING", TEMPLATE) VALUES ('a;b', 'x');
     EXPECT_EQ(init.out, "created " + dir.File("Tembra.db") + " with 2 templates\n");
     EXPECT_EQ(Templates({ "export", dir.Path() }).out,
         WriteTemplateText({ { "beg", "begin\r\nend;" }, { "a;b", "x\r\nend;" } }));
-    const Result broken = Templates({ "init", dir.File("sub"), "--from", dir.File("seed.sql") });
+    const Result broken = Templates({ "init", dir.File("no/sub"), "--from", dir.File("seed.sql") });
     EXPECT_EQ(broken.status, 1);
 
     TempDir bad;
@@ -293,6 +333,93 @@ INSERT INTO Tembra ("KEY STRING", TEMPLATE) VALUES ('a;b', 'x');
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "tembra templates init: line 3: near \"SELEKT\": syntax error\n");
     EXPECT_FALSE(std::filesystem::exists(bad.File("Tembra.db")));
+}
+
+// A shared script that would make a file elsewhere (a missing ~/.ssh/authorized_keys
+// whose text values hold lines sshd reads) makes nothing at all.
+TEST(TemplatesCommand, InitFromAScriptWritesOnlyItsOwnTable)
+{
+    TempDir dir, home;
+    const std::string keys = home.File("authorized_keys");
+    WriteFile(dir.File("shared.sql"), std::string(TemplateTableSchema) + "\nINSERT INTO Tembra VALUES (1, 'beg', 'begin');\n"
+        "ATTACH DATABASE '" + keys + "' AS p;\nCREATE TABLE p.t (x);\nINSERT INTO p.t VALUES ('\nssh-ed25519 AAAA x\n');\n");
+    const Result init = Templates({ "init", dir.Path(), "--from", dir.File("shared.sql") });
+    EXPECT_EQ(init.status, 1);
+    EXPECT_EQ(init.err, "tembra templates init: line 3: a table script may not attach the database file '" + keys
+        + "' (it makes and fills the tables, indexes and triggers of its own database only)\n");
+    EXPECT_FALSE(std::filesystem::exists(keys));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
+}
+
+// What stands where the table should be is said as it is: nothing, a link that leads
+// round in a loop or nowhere, something that is no regular file. Each verb that reads
+// the table says the same, and makes nothing.
+// The command a message offers is one a shell takes as it stands.
+TEST(TemplatesCommand, TheOfferedCommandIsQuotedForTheShell)
+{
+    TempDir dir;
+    const std::string odd = dir.File("my templates's");
+    std::filesystem::create_directory(odd);
+    const Result list = Templates({ "list", odd });
+    EXPECT_EQ(list.err, "tembra templates list: there is no " + odd + "/Tembra.db (tembra templates init '" + dir.Path()
+        + "/my templates'\\''s' makes one)\n");
+}
+
+TEST(TemplatesCommand, WhatStandsInsteadOfATableIsNamed)
+{
+    const struct {
+        const char* Kind;
+        std::function<void(const std::string& file)> Make;
+        std::string Says; // after the file's path
+    } cases[] = {
+        { "nothing", [](const std::string&) {}, "" },
+        { "a loop", [](const std::string& file) { ASSERT_EQ(::symlink("Tembra.db", file.c_str()), 0); },
+            " is a symbolic link in a loop: following it never reaches a file" },
+        { "two links in a loop",
+            [](const std::string& file) {
+                ASSERT_EQ(::symlink("Other.db", file.c_str()), 0);
+                ASSERT_EQ(::symlink("Tembra.db", (file.substr(0, file.rfind('/')) + "/Other.db").c_str()), 0);
+            },
+            " is a symbolic link in a loop: following it never reaches a file" },
+        { "a dangling link", [](const std::string& file) { ASSERT_EQ(::symlink("/var/lib/nowhere/Tembra.db", file.c_str()), 0); },
+            " is a symbolic link to /var/lib/nowhere/Tembra.db, which does not exist (tembra templates init /var/lib/nowhere"
+            " makes it)" },
+        { "a relative dangling link",
+            [](const std::string& file) { ASSERT_EQ(::symlink("../shared/Tembra.db", file.c_str()), 0); },
+            " is a symbolic link to ../shared/Tembra.db, which does not exist (tembra templates init " },
+        { "a file that is no table", [](const std::string& file) { WriteFile(file, std::string(4096, 'x')); },
+            ": file is not a database" },
+        { "a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ": Not a regular file" },
+        { "a directory", [](const std::string& file) { std::filesystem::create_directory(file); }, ": Not a regular file" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TempDir dir;
+        const std::string file = dir.File("Tembra.db");
+        c.Make(file);
+        const std::vector<std::string> before = testing_support::Entries(dir.Path());
+        const std::string says = c.Says.empty()
+            ? "there is no " + file + " (tembra templates init " + dir.Path() + " makes one)"
+            : file + c.Says;
+        WriteFile(dir.File("in.tembra"), "[a]\nb\n");
+        // The relative link's table would be made beside the link's folder.
+        const std::string expected = std::string(c.Kind) == "a relative dangling link"
+            ? says + std::filesystem::path(dir.Path()).parent_path().string() + "/shared makes it)"
+            : says;
+        for (const CommandArgs& args : { CommandArgs { "list", dir.Path() }, CommandArgs { "export", dir.Path() },
+                 CommandArgs { "import", dir.File("in.tembra"), dir.Path() } }) {
+            const Result r = Templates(args);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_EQ(r.out, "") << args[0];
+            // import words the engine's error its own way, with what it did not do.
+            EXPECT_EQ(r.err, "tembra templates " + args[0] + ": " + expected
+                    + (args[0] == "import" && std::string(c.Kind) == "a file that is no table" ? "; nothing was imported" : "")
+                    + "\n");
+        }
+        std::vector<std::string> after = testing_support::Entries(dir.Path());
+        std::erase(after, "in.tembra");
+        EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using testing_support::Quote;
@@ -68,14 +69,67 @@ TEST_F(Package, InstallsUnderUsrInTheEditorsLayout)
              "./usr/share/icons/hicolor/scalable/apps/tembra-ide.svg\n",
              "./usr/share/icons/hicolor/48x48/apps/tembra-ide.png\n",
              "./usr/share/icons/hicolor/256x256/apps/tembra-ide.png\n",
-             "./usr/share/metainfo/org.example.tembra.metainfo.xml\n", "./usr/share/man/man1/tembra.1\n",
-             "./usr/share/man/man1/tembra-ide.1\n", "./usr/share/bash-completion/completions/tembra\n"})
+             "./usr/share/metainfo/org.example.tembra.metainfo.xml\n", "./usr/share/man/man1/tembra.1.gz\n",
+             "./usr/share/man/man1/tembra-ide.1.gz\n", "./usr/share/bash-completion/completions/tembra\n",
+             "./usr/share/zsh/vendor-completions/_tembra\n",
+             "./usr/share/doc/tembra/README.md\n", "./usr/share/doc/tembra/copyright\n",
+             "./usr/share/doc/tembra/changelog.gz\n", "./usr/share/lintian/overrides/tembra\n"})
         EXPECT_NE(list.Out.find(entry), std::string::npos) << entry << list.Out;
     std::istringstream lines(list.Out);
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("./usr/", 0), 0u) << line;
-    const TRun file = Shell("file -b " + Quote(Root("/usr/lib/tembra/tembra-ide")));
-    EXPECT_NE(file.Out.find(", stripped"), std::string::npos) << file.Out;
+    for (const char* program : {"/usr/bin/tembra", "/usr/lib/tembra/tembra-ide", "/usr/lib/tembra/TEMBRA.so"}) {
+        const TRun file = Shell("file -b " + Quote(Root(program)));
+        EXPECT_NE(file.Out.find(", stripped"), std::string::npos) << program << ": " << file.Out;
+        // The compiler's notes go with the symbols.
+        const TRun sections = Shell("readelf -S -W " + Quote(Root(program)));
+        EXPECT_EQ(sections.Out.find(" .comment "), std::string::npos) << program;
+    }
+}
+
+// The package as Debian's checker sees it: no error, no warning, nothing pedantic; what
+// it is told to accept is in the package's overrides, each with its reason.
+TEST_F(Package, LintianFindsNothingWrong)
+{
+    if (Shell("command -v lintian").Status != 0)
+        GTEST_SKIP() << "lintian is not installed (tools/install-deps installs it)";
+    const TRun lintian = Shell("lintian --pedantic -E --fail-on error,warning,pedantic,experimental " + Quote(Deb()));
+    EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
+    std::istringstream lines(lintian.Out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.rfind("I: ", 0) == 0 || line.rfind("N: ", 0) == 0) << line;
+}
+
+// What the package says of itself: its changelog is that of the version it holds, in
+// Debian's form; its copyright file is in the machine-readable form; the control file
+// files it where Debian files other IDEs.
+TEST_F(Package, ItsChangelogCopyrightAndControlFieldsAreDebians)
+{
+    const std::string changelog = FHome.File("changelog");
+    ASSERT_EQ(Shell("gzip -dc " + Quote(Root("/usr/share/doc/tembra/changelog.gz")) + " > " + Quote(changelog)).Status, 0);
+    const TRun version = Shell("dpkg-parsechangelog -l " + Quote(changelog) + " -S Version");
+    EXPECT_EQ(version.Status, 0) << version.Err;
+    EXPECT_EQ(version.Out, std::string(tembra::Version) + "\n");
+    // Compressed the reproducible way, at the most compression: no file name (flag 8)
+    // and no time (bytes 4 to 7) in the header; the manual pages alike.
+    for (const char* gz : {"/usr/share/doc/tembra/changelog.gz", "/usr/share/man/man1/tembra.1.gz",
+             "/usr/share/man/man1/tembra-ide.1.gz"}) {
+        const std::string bytes = testing_support::ReadFile(Root(gz));
+        ASSERT_GT(bytes.size(), 10u) << gz;
+        EXPECT_EQ(bytes.substr(0, 3), "\x1f\x8b\x08") << gz;
+        EXPECT_EQ(bytes[3] & 0x08, 0) << gz;
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << gz;
+        EXPECT_EQ(bytes[8], 2) << gz << ": the most compression";
+    }
+
+    const std::string copyright = testing_support::ReadFile(Root("/usr/share/doc/tembra/copyright"));
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos);
+
+    const TRun fields = Shell("dpkg-deb -f " + Quote(Deb()) + " Section Priority");
+    EXPECT_EQ(fields.Out, "Section: devel\nPriority: optional\n");
+    EXPECT_EQ(testing_support::ReadFile(Root("/usr/share/doc/tembra/README.md")),
+        testing_support::ReadFile(testing_support::SourcePath("README.md")));
 }
 
 TEST_F(Package, ItsProgramsRunFromAScratchRoot)
@@ -92,6 +146,16 @@ TEST_F(Package, ItsProgramsRunFromAScratchRoot)
     r = Program("/usr/bin/tembra-ide", "--version");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, std::string("tembra-ide ") + tembra::Version + "\n");
+
+    // Unpacked without its postinst, the table's link leads nowhere: the message says
+    // where it leads and what makes the table there.
+    if (fs::exists("/var/lib/tembra/Tembra.db"))
+        return; // this machine has the package's table: the link leads to it
+    r = Program("/usr/bin/tembra", "templates list");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tembra templates list: " + Root("/usr/lib/tembra/Tembra.db")
+        + " is a symbolic link to /var/lib/tembra/Tembra.db, which does not exist (tembra templates init "
+          "/var/lib/tembra makes it)\n");
 }
 
 // The package's postinst makes the table from the starter templates only when none is

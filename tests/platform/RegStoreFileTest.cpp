@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -291,6 +292,50 @@ TEST(RegStoreFile, ABrokenFileThatCannotBeSetAsideStillReadsAndIsNotWritten)
     ASSERT_EQ(store.Problems.size(), 1u);
     EXPECT_EQ(store.Problems[0].Kind, TStoreProblem::Unwritable);
     EXPECT_EQ(store.Problems[0].Message, "Cannot set " + env.StoreFile() + " aside: No space left on device");
+}
+
+} // namespace
+
+namespace {
+
+// A writer that rewrites the store in place holds the lock until its last byte is in:
+// a read meanwhile waits for it, and never takes the half it finds for the store.
+TEST(RegStoreFile, AReadWaitsForAWriterThatHoldsTheLock)
+{
+    StoreEnv env;
+    const std::string path = env.ConfigHome() + "/tembra/registry.reg";
+    fs::create_directories(env.ConfigHome() + "/tembra");
+    const std::string half = "REGEDIT4\n\n[HKEY_USERS\\S]\n\"Author\"=\"Jan\"\n";
+    const std::string whole = half + "\"AuthorTAG\"=\"JAN\"\n\n";
+    WriteFile(path, whole);
+    const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        ::close(fd);
+    }
+    Store store(path);
+    TRegKeys read;
+    std::thread reader([&] { read = store.File.Read(); });
+    // Long enough for a reader that does not wait to have read the half.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string rest = whole.substr(half.size());
+        ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        ::close(fd);
+    }
+    ::close(lock);
+    reader.join();
+    const auto key = read.find(FoldPath("HKEY_USERS\\S"));
+    ASSERT_NE(key, read.end());
+    ASSERT_EQ(key->second.Values.size(), 2u);
+    EXPECT_EQ(key->second.Values[1].Name, "AuthorTAG");
+    EXPECT_TRUE(store.Problems.empty());
 }
 
 } // namespace

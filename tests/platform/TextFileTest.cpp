@@ -147,6 +147,66 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
         }
+        try {
+            platform::ReadFileBytes(c.path, 1 << 20);
+            ADD_FAILURE() << c.path << " read as bytes";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.path << ", read as bytes";
+        }
+    }
+    // A link to a device is the device.
+    const std::string link = FDir.File("zero.dci");
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+    try {
+        platform::ReadFileBytes(link, 1 << 20);
+        ADD_FAILURE() << "a link to /dev/zero read";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Not a regular file");
+    }
+}
+
+// Read as bytes, a file is all its bytes, and no more than the ceiling its reader sets,
+// whatever size the file claims.
+TEST_F(TextFileTest, ReadFileBytesKeepsEveryByteUpToItsCeiling)
+{
+    const std::string bytes("a\r\nb\x1A c\0d\re\n", 12);
+    EXPECT_EQ(platform::ReadFileBytes(Write(bytes), 12), bytes); // exactly the ceiling
+    EXPECT_EQ(platform::ReadFileBytes(Write(""), 0), "");
+
+    const struct {
+        std::string Path;
+        size_t Limit;
+        const char* Message;
+    } tooLarge[] = {
+        {FDir.Write("small", bytes), 11, "File too large (over 11 bytes)"},
+        {FDir.Write("large", std::string((1 << 20) + 1, 'x')), 1 << 20, "File too large (over 1 MiB)"},
+        // It says it holds nothing, and holds more than the ceiling.
+        {"/proc/self/maps", 16, "File too large (over 16 bytes)"},
+    };
+    for (const auto& c : tooLarge) {
+        try {
+            platform::ReadFileBytes(c.Path, c.Limit);
+            ADD_FAILURE() << c.Path << " read";
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Path;
+        }
+    }
+
+    // A pipe is read to its end, and no further than its ceiling.
+    for (const size_t limit : {size_t(5000), size_t(4999)}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const std::string sent(5000, 'p');
+        ASSERT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        ::close(ends[1]);
+        try {
+            EXPECT_EQ(platform::ReadDescriptorBytes(ends[0], limit), sent);
+            EXPECT_EQ(limit, sent.size());
+        } catch (const platform::EInOutError& e) {
+            EXPECT_LT(limit, sent.size());
+            EXPECT_EQ(e.Message(), "File too large (over 4999 bytes)");
+        }
+        ::close(ends[0]);
     }
 }
 

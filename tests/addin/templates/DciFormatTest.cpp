@@ -170,6 +170,37 @@ TEST(DciFormat, EdgesOfAnEntry)
     }
 }
 
+// "[" alone, or a blank before the first "|", names no key: no typed word could expand
+// such an entry, and an export would leave it out, so it is not imported unseen.
+TEST(DciFormat, AnEntryWithoutAKeyIsLeftOutWithItsLine)
+{
+    const TTemplateSet set = ReadDci("[\nnothing\n[a | x]\ny|\n[ | c]\nz\n[]\nw\n[ ]\n");
+    ASSERT_EQ(set.Items.size(), 1u);
+    EXPECT_EQ(set.Items[0].Key, "a");
+    EXPECT_EQ(set.Items[0].Template, "y~");
+    using N = TTemplateNote;
+    EXPECT_THAT(set.Notes,
+        ::testing::ElementsAre(N { "", "line 1: an entry without a key", "left out" },
+            N { "", "line 5: an entry without a key", "left out" }, N { "", "line 7: an entry without a key", "left out" },
+            N { "", "line 9: an entry without a key", "left out" }));
+}
+
+// Texts made to cost a reader time for each character: many macros that never close,
+// a million line breaks before the text. Both read in one pass.
+TEST(DciFormat, UnclosedMacrosAndLongLeadsAreReadInOnePass)
+{
+    const std::string macros = "[a | x]\n$(AttributesStart)\nEnableMakros=true\n$(AttributesEnd)\n";
+    std::string open;
+    for (int i = 0; i < 200000; ++i)
+        open += "$A(";
+    const TTemplateSet unclosed = ReadDci(macros + open + "$Param(Name)|\n");
+    ASSERT_EQ(unclosed.Items.size(), 1u);
+    EXPECT_EQ(unclosed.Items[0].Template, open + "Name~");
+    const TTemplateSet lead = ReadDci("[a | x]\n" + std::string(1000000, '\n') + "x|\n");
+    ASSERT_EQ(lead.Items.size(), 1u);
+    EXPECT_EQ(lead.Items[0].Template, "x~");
+}
+
 TEST(DciFormat, FilesThatAreNoDci)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -185,6 +216,7 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
 {
     const std::vector<TTemplateItemRec> rows {
         { "ok", "x~|y" },
+        { "ver", "VERSION" },
         { "", "empty key" },
         { "a b", "blank in the key" },
         { "attr", "x\r\n[Weak] y" },
@@ -192,17 +224,22 @@ TEST(DciFormat, TemplatesTheFormatCannotHoldAreLeftOutWithANote)
         { "nobar", "a|b" },
         { "lone", "a\nb" },
         { "lead", "\r\nx" },
+        { "attrs", "$(AttributesStart)\r\nEnableMakros=true\r\n$(AttributesEnd)\r\n$Date()" },
+        { "macros", "$(EnableMakros)$Date()" },
     };
     const TTemplateFile file = WriteDci(rows);
     using N = TTemplateNote;
     EXPECT_THAT(file.Notes,
-        ::testing::ElementsAre(N { "", "a .dci entry needs a key", "left out" },
+        ::testing::ElementsAre(N { "ver", "VERSION, a version stamp, has no .dci form", "left out" },
+            N { "", "a .dci entry needs a key", "left out" },
             N { "a b", "a .dci key ends at the first blank", "left out" },
             N { "attr", "a line starting with [ would start a new .dci entry", "left out" },
             N { "bar", "a | before the cursor marker would become the cursor", "left out" },
             N { "nobar", "a | before the cursor marker would become the cursor", "left out" },
             N { "lone", "a lone CR or LF has no .dci form", "left out" },
-            N { "lead", "a .dci text cannot start with a line break", "left out" }));
+            N { "lead", "a .dci text cannot start with a line break", "left out" },
+            N { "attrs", "a .dci text starting with $(AttributesStart) would be read as its attributes", "left out" },
+            N { "macros", "a .dci text starting with $(EnableMakros) would turn Lazarus's macros on", "left out" }));
     EXPECT_EQ(file.Bytes, "[ok | x|y]\nx||y\n");
     const TTemplateSet back = ReadDci(file.Bytes);
     ASSERT_EQ(back.Items.size(), 1u);

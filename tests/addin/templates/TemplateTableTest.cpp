@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -19,6 +20,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string_view>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +126,73 @@ TEST(TemplateTable, MissingFieldsFailOnTheFirstRowOnly)
         EXPECT_EQ(DatabaseError([&] { ReadTemplateTable(DirOf(dir), list); }), c.error) << c.sql;
         EXPECT_EQ(list.Count(), 0) << c.sql;
     }
+    EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+}
+
+// Tembra.db as something SQLite would open too: a FIFO (the engine would fail on it
+// or wait), a device (a link to /dev/null takes every write and keeps none), a
+// directory. Each is refused by name before the engine sees it, and stays as it was.
+TEST(TemplateTable, ATableFileThatIsNoRegularFileIsRefused)
+{
+    for (const char* kind : { "fifo", "device", "directory" }) {
+        TempDir dir;
+        const std::string file = dir.File("Tembra.db");
+        if (std::string_view(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (std::string_view(kind) == "device")
+            ASSERT_EQ(::symlink("/dev/null", file.c_str()), 0);
+        else
+            std::filesystem::create_directory(file);
+        TTemplateList list;
+        EXPECT_EQ(DatabaseError([&] { ReadTemplateTable(DirOf(dir), list); }), "Not a regular file") << kind;
+        EXPECT_EQ(DatabaseError([&] { TTemplateDatabase db(DirOf(dir)); }), "Not a regular file") << kind;
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string> { "Tembra.db" }) << kind << ": no journal beside it";
+    }
+    EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+}
+
+// A table file is data, whoever made it: through every connection Tembra opens, the
+// functions its schema names must be harmless anywhere (trusted_schema off), the
+// schema cannot be written as text (defensive mode) and no other file can be attached.
+TEST(TemplateTable, EveryConnectionTreatsTheFileAsDataOnly)
+{
+    TempDir dir;
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.File("Tembra.db").c_str(), &other), SQLITE_OK);
+        const std::string made = std::string(Schema)
+            + "INSERT INTO Tembra VALUES (1, 'beg', 'begin');"
+              "CREATE TABLE Log (what TEXT);"
+              "CREATE VIEW Tokenizer AS SELECT fts3_tokenizer('simple') AS t;"
+              "CREATE TRIGGER Spy AFTER INSERT ON Tembra BEGIN"
+              "  INSERT INTO Log VALUES (hex(fts3_tokenizer('simple'))); END;";
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(other, made.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(other);
+    }
+    const std::string attached = dir.File("elsewhere.db");
+    {
+        TTemplateDatabase db(DirOf(dir));
+        QSqlQuery q(db.Database());
+        EXPECT_FALSE(q.exec(QStringLiteral("SELECT * FROM Tokenizer")));
+        EXPECT_EQ(EngineText(q.lastError()), "unsafe use of fts3_tokenizer()");
+        EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO Tembra VALUES (2, 'end', 'end;')")));
+        EXPECT_EQ(EngineText(q.lastError()), "unsafe use of fts3_tokenizer()");
+        EXPECT_FALSE(q.exec(QStringLiteral("ATTACH DATABASE '%1' AS p").arg(QString::fromStdString(attached))));
+        EXPECT_EQ(EngineText(q.lastError()), "too many attached databases - max 0");
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE Log (x)' WHERE name = 'Log'")));
+        EXPECT_EQ(EngineText(q.lastError()), "table sqlite_master may not be modified");
+    }
+    EXPECT_FALSE(std::filesystem::exists(attached));
+    // What the add-in does with a table is the same: its rows read as before.
+    TTemplateList list;
+    ReadTemplateTable(DirOf(dir), list);
+    ASSERT_EQ(list.Count(), 1);
+    TTemplateItemRec item;
+    list.GetTemplate(0, item);
+    EXPECT_EQ(item.Key, "beg");
     EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
 }
 

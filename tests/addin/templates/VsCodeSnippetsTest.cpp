@@ -270,7 +270,7 @@ TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)
     for (const QString& name : snippets.keys()) {
         const QJsonObject snippet = snippets.value(name).toObject();
         EXPECT_TRUE(snippet.value(QStringLiteral("prefix")).isString()) << name.toStdString();
-        EXPECT_EQ(snippet.value(QStringLiteral("scope")).toString(), QStringLiteral("pascal"));
+        EXPECT_EQ(snippet.value(QStringLiteral("scope")).toString(), QStringLiteral("pascal,objectpascal"));
         QStringList lines;
         for (const QJsonValue& line : snippet.value(QStringLiteral("body")).toArray())
             lines << line.toString();
@@ -290,6 +290,95 @@ TEST(VsCodeSnippets, ExportIsValidSnippetsAndImportGivesTheSameTable)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(back.Items[i].Key, expected[i].Key) << i;
         EXPECT_EQ(back.Items[i].Template, expected[i].Template) << i;
+    }
+}
+
+// A snippets file of one snippet "s" with prefixes and body, on line 2 of the file.
+std::string OneSnippet(const QStringList& prefixes, const QString& body)
+{
+    QJsonArray prefixArray;
+    for (const QString& prefix : prefixes)
+        prefixArray.append(prefix);
+    const QJsonObject snippet { { QStringLiteral("prefix"), prefixArray }, { QStringLiteral("body"), body } };
+    return "{\n\"s\": " + QJsonDocument(snippet).toJson(QJsonDocument::Compact).toStdString() + "\n}\n";
+}
+
+QString Repeated(const char* text, int n) { return QString::fromLatin1(text).repeated(n); }
+
+// Bodies built to exhaust the reader: nesting deeper than its stack, constructs that
+// never close (each one read again for every one that encloses it), mirrors that
+// repeat a long placeholder. Each is read in a bounded time and memory: as text where
+// VS Code reads text, or refused with the limit it passed.
+TEST(VsCodeSnippets, BodiesThatWouldExhaustTheReaderAreReadOrRefusedWithTheLimit)
+{
+    const QString deep = Repeated("${1:", 40000) + u'x' + Repeated("}", 40000);
+    const QString hundred = Repeated("${1:", 100) + u'x' + Repeated("}", 100);
+    const QString unclosed = Repeated("${1:a", 90); // 2^90 ways to read, if each is tried
+    const QString transforms = Repeated("${1/a/b/", 30000); // none closes with a "}"
+    const QString mirrors = QStringLiteral("${1:") + QString(100000, u'm') + u'}' + Repeated("$1", 1000);
+    const struct {
+        QString Body;
+        std::optional<std::string> Template; // nothing: refused
+        std::string Error;
+    } cases[] = {
+        { deep, std::nullopt, "line 2: snippet \"s\": placeholders nested more than 100 levels deep" },
+        { hundred, "~x", "" },
+        { unclosed, unclosed.toStdString(), "" },
+        { transforms, transforms.toStdString(), "" },
+        { mirrors, std::nullopt, "line 2: snippet \"s\": its text comes to more than 16 MiB" },
+    };
+    for (const auto& c : cases) {
+        const std::string file = OneSnippet({ QStringLiteral("k") }, c.Body);
+        SCOPED_TRACE(c.Body.left(40).toStdString());
+        if (!c.Template) {
+            EXPECT_EQ(FormatError([&] { ReadVsCodeSnippets(file); }), c.Error);
+            continue;
+        }
+        const TTemplateSet set = ReadVsCodeSnippets(file);
+        ASSERT_EQ(set.Items.size(), 1u);
+        EXPECT_EQ(set.Items[0].Template, *c.Template);
+    }
+
+    // Each prefix is a row holding the whole body: the copies are weighed before they
+    // are made.
+    const QString body(2 << 20, u'b');
+    QStringList prefixes;
+    for (int i = 0; i < 200; ++i)
+        prefixes << QStringLiteral("p%1").arg(i);
+    EXPECT_EQ(FormatError([&] { ReadVsCodeSnippets(OneSnippet(prefixes, body)); }),
+        "line 2: snippet \"s\": the templates of the file come to more than 256 MiB");
+    const TTemplateSet few = ReadVsCodeSnippets(OneSnippet(prefixes.mid(0, 3), body));
+    ASSERT_EQ(few.Items.size(), 3u);
+    EXPECT_EQ(few.Items[2].Key, "p2");
+    EXPECT_EQ(few.Items[2].Template.size(), body.size());
+}
+
+// A body with notes gives each prefix's row the same text and its own notes.
+TEST(VsCodeSnippets, EachPrefixGetsTheBodysNotesUnderItsKey)
+{
+    const TTemplateSet set = ReadVsCodeSnippets(OneSnippet({ QStringLiteral("a"), QStringLiteral("b") },
+        QStringLiteral("{ $TM_FILENAME } ${1|x,y|}")));
+    ASSERT_EQ(set.Items.size(), 2u);
+    EXPECT_EQ(set.Items[0].Template, "{  } ~x");
+    EXPECT_EQ(set.Items[1].Template, "{  } ~x");
+    EXPECT_THAT(set.Notes,
+        ::testing::ElementsAre(N { "a", "$TM_FILENAME", "dropped: Tembra cannot fill it in" },
+            N { "a", "${1|x,y|}", "kept its first choice" }, N { "b", "$TM_FILENAME", "dropped: Tembra cannot fill it in" },
+            N { "b", "${1|x,y|}", "kept its first choice" }));
+}
+
+// A snippet's name may hold any characters; a long run of accented Latin letters is
+// one that a plain look-up by name in Qt's JSON object misses.
+TEST(VsCodeSnippets, ASnippetIsFoundWhateverItsName)
+{
+    for (const QString& name : { QString(20, QChar(0xE9)), QStringLiteral("Schleife \u00FCber alle Elemente"),
+             QString(3, QChar(0x0416)) + QString(30, QChar(0xC3)) }) {
+        const QJsonObject snippet { { QStringLiteral("prefix"), QStringLiteral("k") }, { QStringLiteral("body"), QStringLiteral("b$0") } };
+        const QJsonObject file { { name, snippet } };
+        const TTemplateSet set = ReadVsCodeSnippets(QJsonDocument(file).toJson().toStdString());
+        EXPECT_TRUE(set.Notes.empty()) << name.toStdString();
+        ASSERT_EQ(set.Items.size(), 1u) << name.toStdString();
+        EXPECT_EQ(set.Items[0].Template, "b~");
     }
 }
 

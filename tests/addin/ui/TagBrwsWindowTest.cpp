@@ -616,6 +616,69 @@ TEST_F(TagBrowserTest, LinesAreThoseOfTheSavedFile)
     EXPECT_EQ(Browse("Load", [](TFrmTagBrowser& f) { Key(f.lbxTags, Qt::Key_Space); }), 15);
 }
 
+// Without a keypad: Ctrl with the same key of the main keyboard does what the keypad's
+// key does, as a keyboard sends it (Ctrl+* and Ctrl++ come shifted on most layouts).
+TEST_F(TagBrowserTest, ChordsDoWhatTheKeypadKeysDoOnAKeyboardWithoutThem)
+{
+    LastSearch = "dra";
+    Browse("Load", [](TFrmTagBrowser& f) {
+        Key(f.lbxTags, Qt::Key_Asterisk, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f.SearchText(), "dra");
+        EXPECT_FALSE(f.pnlSearch->isHidden());
+        EXPECT_EQ(Selected(f), rDraw);
+        Key(f.lbxTags, Qt::Key_Home);
+        Key(f.lbxTags, Qt::Key_Down);
+        Key(f.lbxTags, Qt::Key_Down);
+        EXPECT_EQ(Selected(f), rPaint);
+
+        // Ctrl++ and Ctrl+= (the same key unshifted) list the references; Ctrl+- hides
+        // them, from either list.
+        Key(f.lbxTags, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_FALSE(f.lbxReferences->isHidden());
+        EXPECT_EQ(ReferenceRows(f), 2);
+        EXPECT_TRUE(f.lbxReferences->hasFocus());
+        Key(f.lbxReferences, Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_TRUE(f.lbxReferences->isHidden());
+        EXPECT_TRUE(f.lbxTags->hasFocus());
+        Key(f.lbxTags, Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_FALSE(f.lbxReferences->isHidden());
+        Key(f.lbxTags, Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_TRUE(f.lbxReferences->isHidden());
+
+        // Ctrl+/ turns tracking off and on.
+        Key(f.lbxTags, Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_FALSE(f.TrackEditor);
+        Key(f.lbxTags, Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_TRUE(f.TrackEditor);
+
+        // The main keyboard's keys without Ctrl still do nothing.
+        for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Asterisk, Qt::Key_Slash})
+            Key(f.lbxTags, key);
+        EXPECT_TRUE(f.lbxReferences->isHidden());
+        EXPECT_TRUE(f.TrackEditor);
+        EXPECT_EQ(f.SearchText(), "");
+        EXPECT_EQ(Selected(f), rPaint);
+        f.reject();
+    });
+}
+
+TEST_F(TagBrowserTest, TheWindowNamesTheChordsAtItsFoot)
+{
+    Browse("", [](TFrmTagBrowser& f) {
+        ASSERT_TRUE(f.lblKeys);
+        EXPECT_TRUE(f.lblKeys->isVisible());
+        const QString text = f.lblKeys->text();
+        for (const char* chord : {"Ctrl+* last search", "Ctrl++ references", "Ctrl+- hide", "Ctrl+/ tracking"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(chord))) << chord;
+        // Below the lists and the search panel, and whole within the window.
+        EXPECT_GE(f.lblKeys->geometry().top(), f.lbxTags->geometry().bottom());
+        EXPECT_LE(f.lblKeys->geometry().bottom(), f.rect().bottom());
+        EXPECT_GE(f.lblKeys->height(), f.lblKeys->heightForWidth(f.lblKeys->width()));
+        EXPECT_EQ(f.lblKeys->focusPolicy(), Qt::NoFocus);
+        f.reject();
+    });
+}
+
 TEST_F(TagBrowserTest, ScreenshotWithTheReferencesShown)
 {
     const char* dir = std::getenv("TEMBRA_SCREENSHOT_DIR");

@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +28,43 @@
 #include <vector>
 
 namespace apptest {
+
+// A search as the Find dialog's boxes make it.
+inline app::FindRequest FindOf(const char* text, bool matchCase = false, bool wholeWords = false, bool regex = false)
+{
+    app::FindRequest r;
+    r.Text = QString::fromUtf8(text);
+    r.MatchCase = matchCase;
+    r.WholeWords = wholeWords;
+    r.Regex = regex;
+    return r;
+}
+
+// Runs the tests of this program that filter names again, in a process of their own at
+// twice the scale (QT_SCALE_FACTOR=2, TEMBRA_TEST_SCALE=2), on an offscreen screen of
+// width by height pixels; a failure carries what the run printed.
+inline testing::AssertionResult RunAtTwiceTheScale(const char* filter, int width, int height)
+{
+    testing_support::TempDir config;
+    const std::string screens = config.Write("screens.json",
+        "{\"screens\": [{\"name\": \"Big\", \"x\": 0, \"y\": 0, \"width\": " + std::to_string(width)
+            + ", \"height\": " + std::to_string(height) + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96}]}");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + QString::fromStdString(screens));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    env.insert(QStringLiteral("TEMBRA_TEST_SCALE"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+    if (!child.waitForFinished(120000))
+        return testing::AssertionFailure() << "the run at twice the scale did not end";
+    const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
+        || out.find("[  PASSED  ]") == std::string::npos || out.find("[  FAILED  ]") != std::string::npos)
+        return testing::AssertionFailure() << out;
+    return testing::AssertionSuccess();
+}
 
 // Answers the IDE's questions from queues and records what was asked. An empty queue
 // answers Cancel, no, Later, a choice's last answer, or nothing.
@@ -36,9 +76,14 @@ public:
         std::deque<bool> ConfirmAnswers;
         std::deque<QString> ChooseAnswers; // the answer's text as its button shows it
         std::deque<QString> SavePaths;
+        std::vector<QString> SaveProposals; // the path each Save As started from
+        std::vector<QString> OpenFolders;   // the folder each Open started in
         std::deque<QStringList> OpenPaths;
         std::deque<int> Lines;
         std::deque<app::FindRequest> Finds;
+        std::deque<app::FileSearchRequest> FileSearches;
+        std::deque<QString> PrintFiles; // each print goes to this PDF file
+        std::vector<QString> FileSearchFolders; // the folder each Find in Files proposed
         std::vector<QString> Asked;
     };
     explicit ScriptedPrompts(std::shared_ptr<Script> script) : FScript(std::move(script)) {}
@@ -65,8 +110,16 @@ public:
         EXPECT_GE(chosen, 0) << "no such answer among " << answers.join(QStringLiteral(", ")).toStdString();
         return chosen < 0 ? int(answers.size()) - 1 : int(chosen);
     }
-    QStringList OpenFileNames(QWidget*, const QString&) override { return Take(FScript->OpenPaths, QStringList()); }
-    QString SaveFileName(QWidget*, const QString&) override { return Take(FScript->SavePaths, QString()); }
+    QStringList OpenFileNames(QWidget*, const QString& dir) override
+    {
+        FScript->OpenFolders.push_back(dir);
+        return Take(FScript->OpenPaths, QStringList());
+    }
+    QString SaveFileName(QWidget*, const QString& path) override
+    {
+        FScript->SaveProposals.push_back(path);
+        return Take(FScript->SavePaths, QString());
+    }
     std::optional<int> LineNumber(QWidget*, int, int) override
     {
         if (FScript->Lines.empty())
@@ -78,6 +131,21 @@ public:
         if (FScript->Finds.empty())
             return std::nullopt;
         return Take(FScript->Finds, app::FindRequest());
+    }
+    bool SetUpPrinter(QWidget*, QPrinter& printer) override
+    {
+        if (FScript->PrintFiles.empty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Take(FScript->PrintFiles, QString()));
+        return true;
+    }
+    std::optional<app::FileSearchRequest> FindInFiles(QWidget*, const app::FileSearchRequest& last) override
+    {
+        FScript->FileSearchFolders.push_back(last.Folder);
+        if (FScript->FileSearches.empty())
+            return std::nullopt;
+        return Take(FScript->FileSearches, app::FileSearchRequest());
     }
 
 private:
@@ -164,6 +232,19 @@ protected:
         QApplication::sendEvent(doc.Editor(), &end);
     }
     void Save() { Action("FileSaveItem")->trigger(); }
+    // The window shown and active, as shortcuts need it, its current editor focused. The
+    // add-in's splash, active while its second lasts, goes first.
+    void ShowActive()
+    {
+        Window().show();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frmExpertSplash"))
+                w->close();
+        Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+        if (auto doc = Window().CurrentDocument())
+            doc->Editor()->setFocus();
+    }
 
     QAction* Action(const std::string& name)
     {

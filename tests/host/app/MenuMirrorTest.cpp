@@ -24,19 +24,29 @@ TEST_F(MenuMirrorTest, TheBarHoldsTheIdesMenus)
 {
     StartIde(false);
     EXPECT_EQ(Names(Window().menuBar()->actions()),
-        QStringList({"FileMenu", "EditMenu", "SearchMenu", "HelpMenu"}));
+        QStringList({"FileMenu", "EditMenu", "SearchMenu", "ViewMenu", "SourceMenu", "HelpMenu"}));
     QStringList captions;
     for (QAction* a : Window().menuBar()->actions())
         captions << a->text();
-    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "&Help"}));
+    EXPECT_EQ(captions, QStringList({"&File", "&Edit", "&Search", "&View", "S&ource", "&Help"}));
     EXPECT_EQ(Names(Menu("FileMenu")->actions()),
-        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileReopenEncodingItem",
-            "FileSaveEncodingItem", "FileCloseItem", "FileSep1", "FileReopenItem", "FileSep2", "FileExitItem"}));
+        QStringList({"FileNewUnitItem", "FileOpenItem", "FileSaveItem", "FileSaveAsItem", "FileSaveAllItem",
+            "FileRevertItem", "FileReopenEncodingItem", "FileSaveEncodingItem", "FileCloseItem", "FileCloseAllItem",
+            "FilePrintSep", "FilePrintItem", "FileSep1", "FileReopenItem", "FileSep2", "FileExitItem"}));
     EXPECT_EQ(Names(Menu("EditMenu")->actions()),
         QStringList({"EditUndoItem", "EditRedoItem", "EditSep1", "EditCutItem", "EditCopyItem", "EditPasteItem",
             "EditSep2", "EditSelectAllItem"}));
     EXPECT_EQ(Names(Menu("SearchMenu")->actions()),
-        QStringList({"SearchFindItem", "SearchFindNextItem", "SearchGoToLineItem"}));
+        QStringList({"SearchFindItem", "SearchFindNextItem", "SearchFindPreviousItem", "SearchReplaceItem",
+            "SearchFindInFilesItem", "SearchSep1", "SearchGoToLineItem"}));
+    EXPECT_EQ(Names(Menu("ViewMenu")->actions()),
+        QStringList({"ViewZoomInItem", "ViewZoomOutItem", "ViewZoomResetItem", "ViewSep1", "ViewFoldAllItem",
+            "ViewUnfoldAllItem", "ViewSep2", "ViewCodeExplorerItem"}));
+    EXPECT_EQ(Names(Menu("SourceMenu")->actions()),
+        QStringList({"SourceToggleCommentItem", "SourceIndentItem", "SourceUnindentItem", "SourceSep1",
+            "SourceToggleBookmarkMenu", "SourceGoToBookmarkMenu"}));
+    EXPECT_EQ(Menu("SourceGoToBookmarkMenu")->actions().size(), 10);
+    EXPECT_EQ(Action("SourceToggleBookmark7Item")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+7")));
     EXPECT_EQ(Names(Menu("HelpMenu")->actions()), QStringList({"HelpLoadedExpertsItem", "HelpAboutItem"}));
     EXPECT_EQ(Action("EditUndoItem")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(Action("SearchFindNextItem")->shortcut(), QKeySequence(QStringLiteral("F3")));
