@@ -1,12 +1,10 @@
 // The tembra command.
 #include "cli/Commands.h"
-#include "cli/HugePageHeap.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    StartAgainWithHugePageHeap(argv);
     std::ios::sync_with_stdio(false);
     return RunTembra(CommandArgs(argv + 1, argv + argc), std::cout, std::cerr);
 }
