@@ -11,6 +11,8 @@
 // cause: the lines read before it stay read, and no further line is given.
 #pragma once
 
+#include "platform/ByteScan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,33 +21,8 @@
 
 namespace platform {
 
-// The words that ReadLineStartingWith looks for at line starts. A word that is empty,
-// begins with a byte up to 32 or holds a line end or Ctrl-Z begins no line.
-class TLineStarts {
-public:
-    explicit TLineStarts(const std::vector<std::string_view>& words);
-    // Whether text begins with one of the words.
-    bool Begin(std::string_view text) const;
-    // The distinct first bytes of the words.
-    const std::string& Initials() const { return FInitials; }
-    // The first bytes by their low four bits, for a search that looks each byte up in a
-    // table of sixteen: entry i is the first byte whose low bits are i, or a byte that no
-    // byte with those low bits equals. It tells the first bytes only when LowBitsTell:
-    // no two share their low bits and none is above 127.
-    const char* InitialsByLowBits() const { return FByLowBits; }
-    bool LowBitsTell() const { return FLowBitsTell; }
-
-private:
-    std::vector<std::string> FWords; // by their first bytes
-    std::string FInitials;
-    char FByLowBits[16] = {};
-    bool FLowBitsTell = true;
-    // For each first byte, where its words begin in FWords and how many there are.
-    struct TRange {
-        uint32_t First = 0, Count = 0;
-    };
-    TRange FByInitial[256];
-};
+// The words that ReadLineStartingWith looks for at line starts.
+using bytescan::TLineStarts;
 
 class TTextFileReader {
 public:

@@ -6,6 +6,8 @@
 // includes a file or sets a switch gives way to the code of the next.
 #pragma once
 
+#include "platform/ByteScan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,7 +28,8 @@ class TLexer {
 public:
     // text: the unit's lines, each ended by one LF.
     explicit TLexer(std::string_view text)
-        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n')
+        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n'),
+          FScanLevel(platform::bytescan::Level())
     {
     }
 
@@ -39,7 +42,6 @@ public:
 
 private:
     void SkipBlank();
-    size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
     // The directive's text once a "{$" or "(*$" comment was passed over.
@@ -51,7 +53,8 @@ private:
     size_t FPos;
     int FLine = 1;
     size_t FLineStart = 0;
-    bool FEndsWithLineEnd; // a word always stops at the last LF: no bounds check needed
+    bool FEndsWithLineEnd; // a token always stops at the last LF: the byte after one may be read
+    platform::bytescan::TLevel FScanLevel; // the byte searches' form, read once
     bool FSkipping = false; // inside SkipBranch: directives only count nesting
     int FSkipDepth = 0;
     // The conditionals open around the text read: for each, FTokens when it opened.

@@ -2,6 +2,7 @@
 #include "index/scan/Lexer.h"
 #include "index/scan/UnitText.h"
 
+#include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ std::vector<std::string> ShowAll(const std::vector<TDeclaration>& ds)
         r.push_back(Show(d));
     return r;
 }
+
+// The lexer's and the unit text's own tests, run under each form of the byte searches.
+class DeclarationsForm : public testing_support::TAtEachScanLevel<> {};
+INSTANTIATE_TEST_SUITE_P(Forms, DeclarationsForm, testing_support::EachScanLevel(), testing_support::ScanLevelName);
 
 const TDeclaration* Find(const std::vector<TDeclaration>& ds, const std::string& name, int line)
 {
@@ -365,7 +370,7 @@ TEST(Declarations, EveryLineCutOfAUnit)
 // Passing over the tokens between the words that open or close a block, as a routine's
 // body is skipped, finds the words Next() finds and leaves the lexer where Next() would:
 // the token after each word is the same, conditionals and comments included.
-TEST(Declarations, BlockWordsAreTheTokensNextGives)
+TEST_P(DeclarationsForm, BlockWordsAreTheTokensNextGives)
 {
     const std::string texts[] = {
         testing_support::ReadFile(Ledger),
@@ -414,7 +419,7 @@ TEST(Declarations, BlockWordsAreTheTokensNextGives)
 
 // An identifier ends at the first byte that is no letter, digit, "_" or byte from 128
 // on, whatever its length and wherever that byte falls; the words are read in steps.
-TEST(Declarations, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
+TEST_P(DeclarationsForm, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
 {
     const std::string idChars = "azAZmM09_\x80\xff" "e_1";
     for (int c = 1; c < 128; ++c) {
@@ -490,7 +495,7 @@ TEST(Declarations, SignaturesAndTypesAsWrittenForEveryTokenSize)
 // A unit's text keeps one LF for each CR LF, lone CR or LF, for any mix of them and
 // any line sizes: the text moves back by one byte for each CR LF dropped, in steps
 // once it has moved by a block's size, and a block may hold several line ends or none.
-TEST(Declarations, LineEndsOfAnyKindBecomeOneLf)
+TEST_P(DeclarationsForm, LineEndsOfAnyKindBecomeOneLf)
 {
     // The rule a byte at a time.
     const auto oneLf = [](const std::string& text) {

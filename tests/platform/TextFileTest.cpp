@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Exceptions.h"
+#include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,23 @@ protected:
 };
 
 using LineList = std::vector<std::string>;
+
+// The bulk searches under each form of the byte searches; the lines they should give
+// are read with the plain form.
+class TextFileSearch : public testing_support::TAtEachScanLevel<TextFileTest> {
+protected:
+    LineList PlainLines(const std::string& path)
+    {
+        const testing_support::TScanLevel plain(testing_support::TLevel::Plain);
+        TTextFileReader reader(path);
+        LineList lines;
+        std::string line;
+        while (reader.ReadLine(line))
+            lines.push_back(line);
+        return lines;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, TextFileSearch, testing_support::EachScanLevel(), testing_support::ScanLevelName);
 
 TEST_F(TextFileTest, LineEnds)
 {
@@ -151,7 +169,7 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
 
 // The bulk searches must give exactly the lines and numbers a plain line-by-line search
 // gives, also where lines, CR LF pairs and matches straddle the reader's buffer.
-TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
+TEST_P(TextFileSearch, ReadLineContainingAgreesWithReadLine)
 {
     const std::string needle = "Go";
     const char alphabet[] = {'a', 'G', 'o', ' ', '\r', '\n', 'G', 'o', 'x', ';'};
@@ -180,15 +198,11 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
         const std::string path = Write(bytes);
 
         std::vector<std::pair<long long, std::string>> expected, got;
-        {
-            TTextFileReader reader(path);
-            std::string line;
-            long long n = 0;
-            while (reader.ReadLine(line)) {
-                ++n;
-                if (line.find(needle) != std::string::npos)
-                    expected.emplace_back(n, line);
-            }
+        long long number = 0;
+        for (const std::string& line : PlainLines(path)) {
+            ++number;
+            if (line.find(needle) != std::string::npos)
+                expected.emplace_back(number, line);
         }
         {
             TTextFileReader reader(path);
@@ -239,7 +253,7 @@ size_t NextStartingWith(const LineList& lines, size_t next, const std::vector<st
 // The bulk line-start search against the plain split, taking turns with ReadLine as the
 // declaration scanner does, where blanks before a line's first byte, CR LF pairs and the
 // lines themselves cross the 64-byte steps and the reader's buffer edges.
-TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
+TEST_P(TextFileSearch, ReadLineStartingWithAgreesWithReadLine)
 {
     // Watched texts the search finds in its own 64-byte steps, up to the longest it
     // takes there, and one longer, which it looks for apart.
@@ -295,13 +309,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
             bytes.replace((1u << 18) - 2, 4, "\n\r\np");
         }
         const std::string path = Write(bytes);
-        LineList lines;
-        {
-            TTextFileReader reader(path);
-            std::string line;
-            while (reader.ReadLine(line))
-                lines.push_back(line);
-        }
+        const LineList lines = PlainLines(path);
         TTextFileReader reader(path);
         reader.Watch(c.watched);
         const platform::TLineStarts starts(c.words);
@@ -345,7 +353,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
 // LineHolds tells of the line read last even when an Eof since has read the buffer it
 // was in over: here each watched line ends where one of the buffer sizes a reader may
 // use (a power of two up to a megabyte) ends, and the next buffer holds no watched text.
-TEST_F(TextFileTest, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
+TEST_P(TextFileSearch, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
 {
     std::string bytes;
     for (size_t edge = 1u << 12; edge <= 1u << 20; edge <<= 1) {
@@ -373,7 +381,7 @@ TEST_F(TextFileTest, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
     }
 }
 
-TEST_F(TextFileTest, ReadLineStartingWithStopsAtCtrlZ)
+TEST_P(TextFileSearch, ReadLineStartingWithStopsAtCtrlZ)
 {
     // Ctrl-Z ends the text wherever it falls: in a line, before its LF, among the blanks
     // before an initial; the last line may have no line end.
