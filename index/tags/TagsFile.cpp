@@ -3,6 +3,7 @@
 #include "index/tags/Inputs.h"
 #include "index/scan/ParallelScan.h"
 #include "index/tags/TagsOrder.h"
+#include "index/tags/TextArena.h"
 #include "index/scan/UnitText.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"

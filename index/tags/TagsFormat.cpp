@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace tagindex {
 
@@ -404,6 +405,15 @@ private:
 
 } // namespace
 
+TFileTags& TFileTags::operator=(TFileTags&& other) noexcept
+{
+    if (this != &other) {
+        std::destroy_at(this);
+        std::construct_at(this, std::move(other));
+    }
+    return *this;
+}
+
 void TFileTags::Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize)
 {
     const auto at = static_cast<uint32_t>(Text.size());
@@ -483,7 +493,7 @@ void ApplyExtrasOption(std::string_view value, TTagsOptions& options)
 }
 
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
-                     const std::string& shownName, const TTagsOptions& options, TTextArena* arena)
+                     const std::string& shownName, const TTagsOptions& options, std::pmr::memory_resource* memory)
 {
     // The lines are written into the thread's own text, which grows to the largest
     // unit's and stays, and the unit's text is then copied once at its size: growing
@@ -495,9 +505,8 @@ TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText
     for (const auto& d : declarations)
         if (options.Kinds & (1u << static_cast<int>(d.Kind)))
             formatter.Add(d, draft);
-    const TArenaAllocator<char> memory(arena);
-    TFileTags out{{draft.Text.data(), draft.Text.size(), memory}, {draft.Entries.begin(), draft.Entries.end(), memory}};
-    return out;
+    const std::pmr::polymorphic_allocator<char> to(memory ? memory : std::pmr::get_default_resource());
+    return TFileTags({draft.Text.data(), draft.Text.size(), to}, {draft.Entries.begin(), draft.Entries.end(), to});
 }
 
 TScanTexts TextsShown(const TTagsOptions& options)

@@ -238,6 +238,7 @@ const char* RefLineStart(const char* p, const char* end, const std::vector<std::
 
 TEST_P(ByteScanTest, FindLineStartingWithTheWordsOrTheWatchedText)
 {
+    const std::string longest = "cl" + std::string(bs::WindowWatchLimit - 4, 'x') + "ac";
     struct Case {
         const char* what;
         std::vector<std::string_view> words;
@@ -247,7 +248,7 @@ TEST_P(ByteScanTest, FindLineStartingWithTheWordsOrTheWatchedText)
         {"no watched text", {"p", "fx", "d"}, ""},
         {"a watched text only", {}, "la"},
         {"a watched text that begins with a blank", {"p"}, " c"},
-        {"a watched text as long as the steps take", {"pf"}, "cl" + std::string(60, 'x') + "ac"},
+        {"a watched text as long as the steps take", {"pf"}, longest},
         {"words that begin no line", {"", " a", "\rp", "a\nb", "p"}, ""},
         {"more first bytes than a vector compare takes", {"p", "f", "c", "d", "a", "x"}, "cl"},
         {"first bytes that share their low four bits, and one above 127", {"p", "a", "q", "\xe9t"}, ""},
