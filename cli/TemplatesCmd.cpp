@@ -133,7 +133,7 @@ void Init(const std::string& dir, const std::string& from, const std::string& fo
         if (!formatName.empty())
             throw EUsage("--format needs --from FILE");
         CreateTemplateTable(dir, StarterTemplates());
-    } else if (formatName == "sql" || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == ".sql")) {
+    } else if (formatName == "sql" || (formatName.empty() && platform::SameText(platform::ExtractFileExt(from), ".sql"))) {
         CreateTemplateTable(dir, ReadBytes(from));
     } else {
         CreateTemplateTable(dir, ReadRows(from, ChosenFormat(formatName, from), "init", err));

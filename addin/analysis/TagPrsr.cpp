@@ -234,12 +234,9 @@ int FindTag(const TTagList& list, std::string_view prefix, int startIndex)
 {
     if (startIndex < 0 || startIndex > list.Count() - 1)
         startIndex = 0;
-    const std::string lowered = platform::LowerCase(prefix);
-    for (int i = startIndex; i < list.Count(); ++i) {
-        const std::string_view name = std::string_view(list[i].Name).substr(0, lowered.size());
-        if (name.size() == lowered.size() && platform::LowerCase(name) == lowered)
+    for (int i = startIndex; i < list.Count(); ++i)
+        if (platform::StartsText(list[i].Name, prefix))
             return i;
-    }
     return -1;
 }
 

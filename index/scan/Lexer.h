@@ -6,6 +6,7 @@
 // includes a file or sets a switch gives way to the code of the next.
 #pragma once
 
+#include "platform/Ansi.h"
 #include "platform/ByteScan.h"
 
 #include <cstddef>
@@ -64,19 +65,10 @@ private:
     uint64_t FTokens = 0; // tokens read (not skipped) so far
 };
 
-// Whether an identifier token is the keyword (given in small letters).
-inline bool IsWord(const TToken& t, std::string_view lower)
+// Whether an identifier token is the keyword.
+inline bool IsWord(const TToken& t, std::string_view keyword)
 {
-    if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < lower.size(); ++i) {
-        char c = t.Text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (c != lower[i])
-            return false;
-    }
-    return true;
+    return t.Type == TTokenType::Ident && !t.Escaped && platform::SameText(t.Text, keyword);
 }
 
 inline bool IsSymbol(const TToken& t, std::string_view s) { return t.Type == TTokenType::Symbol && t.Text == s; }

@@ -203,7 +203,7 @@ struct TMemberKey {
         if (Size() != b.Size())
             return false;
         for (size_t i = 0, n = Size(); i < n; ++i)
-            if (FoldCase(At(i)) != FoldCase(b.At(i)))
+            if (platform::LowerChar(At(i)) != platform::LowerChar(b.At(i)))
                 return false;
         return true;
     }
