@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 
 #include <CLI/CLI.hpp>
@@ -47,20 +48,12 @@ std::string ReadBytes(const std::string& path)
     if (fd < 0)
         throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(errno).Message());
     std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-            throw platform::Exception("Cannot read " + path + ": " + platform::InOutErrorFromErrno(err).Message());
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    try {
+        platform::ReadToEnd(fd, bytes);
+    } catch (const platform::EInOutError& e) {
+        if (fd != STDIN_FILENO)
+            ::close(fd);
+        throw platform::Exception("Cannot read " + path + ": " + e.Message());
     }
     if (fd != STDIN_FILENO)
         ::close(fd);

@@ -7,14 +7,12 @@
 #include "lsp/Uri.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -57,33 +55,12 @@ bool HoldsInOrder(std::string_view name, std::string_view query)
 // The whole file, or false when it cannot be read.
 bool ReadWhole(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    try {
+        platform::ReadWholeFile(path, text);
+        return true;
+    } catch (const platform::Exception&) {
         return false;
     }
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-        if (got == text.size())
-            text.resize(got + 65536); // the file grew since
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    return true;
 }
 
 std::vector<std::string> UnitsBelow(const std::vector<std::string>& roots, const std::atomic<bool>& stop)

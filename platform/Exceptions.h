@@ -18,11 +18,16 @@ private:
 };
 
 // An input/output error; ErrorCode is the original platform's code for the cause
-// (2 "File not found", 3 "Path not found", 5 "Access denied", ...).
+// (2 "File not found", 3 "Path not found", 5 "Access denied", ...), Cause this system's
+// errno behind it (0 for none), for a caller that words the error its own way.
 class EInOutError : public Exception {
 public:
-    EInOutError(int errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EInOutError(int errorCode, std::string message, int cause = 0)
+        : Exception(std::move(message)), ErrorCode(errorCode), Cause(cause)
+    {
+    }
     int ErrorCode;
+    int Cause;
 };
 
 // Raised by lists for an index outside 0..Count-1: "List index out of bounds (%d)".

@@ -1,5 +1,7 @@
 #include "platform/RegStoreFile.h"
 
+#include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -45,19 +47,11 @@ std::string ReadBytes(const std::string& path)
         Raise(TStoreProblem::Unreadable, "Cannot read", path, errno);
     }
     std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            Raise(TStoreProblem::Unreadable, "Cannot read", path, err);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    try {
+        ReadToEnd(fd, bytes);
+    } catch (const EInOutError& e) {
+        ::close(fd);
+        Raise(TStoreProblem::Unreadable, "Cannot read", path, e.Cause);
     }
     ::close(fd);
     return bytes;

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,29 +57,6 @@ inline size_t TTextFileReader::NextStop(size_t from)
 
 namespace {
 
-// Opens a regular file for reading; what TTextFileReader's constructor promises.
-// Gives the descriptor and the file's size when opened.
-int OpenRegular(const std::string& fileName, struct stat& st)
-{
-    // Non-blocking, so that opening a FIFO nobody writes to returns at once; it is then
-    // refused with every other file that is not regular (a device such as /dev/zero
-    // never ends). A regular file's reads ignore the flag.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw InOutErrorFromErrno(errno);
-    const bool known = ::fstat(fd, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        if (!known)
-            throw InOutErrorFromErrno(err);
-        if (S_ISDIR(st.st_mode))
-            throw InOutErrorFromErrno(EISDIR);
-        throw NotRegularFileError();
-    }
-    return fd;
-}
-
 // One read(), EINTR retried; -1 with errno for a failure.
 ssize_t ReadSome(int fd, char* to, size_t count)
 {
@@ -94,7 +72,7 @@ ssize_t ReadSome(int fd, char* to, size_t count)
 TTextFileReader::TTextFileReader(const std::string& fileName)
 {
     struct stat st;
-    FFd = OpenRegular(fileName, st);
+    FFd = OpenForReading(fileName, st);
     // Page-aligned: read() copies into an aligned buffer several times faster (a buffer
     // 16 bytes past a page start made the reads of a large unit take four times as long).
     FBuf = static_cast<char*>(::operator new[](BufferSize + BufferPadding, std::align_val_t(BufferAlignment)));
@@ -367,50 +345,6 @@ bool TTextFileReader::ReadLineStartingWith(const TLineStarts& starts, std::strin
         PassLineEnd(stop);
         return true;
     }
-}
-
-void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp)
-{
-    struct stat st;
-    const int fd = OpenRegular(fileName, st);
-    if (stamp)
-        *stamp = {static_cast<long long>(st.st_size),
-                  static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    const size_t size = static_cast<size_t>(st.st_size);
-    try {
-        // Sized by the file, plus one byte that finds the end in the same call; a file
-        // that grows meanwhile is read on to its end. The bytes text held are kept
-        // until read over: only what it grows by is filled first.
-        size_t held = 0;
-        text.resize(size + 1);
-        for (;;) {
-            if (held == text.size())
-                text.resize(text.size() * 2);
-            const size_t asked = text.size() - held;
-            const ssize_t n = ReadSome(fd, text.data() + held, asked);
-            if (n < 0)
-                throw InOutErrorFromErrno(errno);
-            if (n == 0)
-                break;
-            // A regular file that gave all it held when opened, and then less than
-            // asked, has no more: the read that would say so is spared.
-            const bool ended = static_cast<size_t>(n) < asked && held + static_cast<size_t>(n) >= size;
-            const void* ctrlZ = std::memchr(text.data() + held, 26, static_cast<size_t>(n));
-            held += static_cast<size_t>(n);
-            if (ctrlZ) {
-                held = static_cast<size_t>(static_cast<const char*>(ctrlZ) - text.data());
-                break;
-            }
-            if (ended)
-                break;
-        }
-        text.resize(held);
-    } catch (...) {
-        ::close(fd);
-        text.clear();
-        throw;
-    }
-    ::close(fd);
 }
 
 } // namespace platform

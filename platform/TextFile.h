@@ -104,17 +104,4 @@ private:
     std::string FLong; // a line that spans buffer refills
 };
 
-// A file's size and modification time (nanoseconds since the epoch).
-struct TFileStamp {
-    long long Size = 0;
-    long long ModifiedNs = 0;
-};
-
-// The whole text of the file as it stands, its line ends as they are, up to the Ctrl-Z
-// that ends it (nothing after one is read), in text: what it held is replaced, its
-// capacity kept for the next file. The same files are refused, with the same errors,
-// as by TTextFileReader; a read error raises, never a text cut short. stamp, when
-// given, receives the file's stamp as it was opened.
-void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp = nullptr);
-
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "host/app/RecoveryStore.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,14 +63,15 @@ int TryLock(const QString& path, bool create)
 
 std::string ReadAll(const QString& path)
 {
-    std::ifstream in(Native(path), std::ios::binary);
-    if (!in)
-        SystemError(errno);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        SystemError(EIO);
-    return s.str();
+    std::string bytes;
+    try {
+        platform::ReadWholeFile(Native(path), bytes);
+    } catch (const platform::EInOutError& e) {
+        if (e.Cause == 0)
+            throw; // "Not a regular file"
+        SystemError(e.Cause);
+    }
+    return bytes;
 }
 
 // "<pid>-<16 hex>-<serial>.rec": the instance and the serial.

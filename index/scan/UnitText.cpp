@@ -1,7 +1,7 @@
 #include "index/scan/UnitText.h"
 
 #include "platform/ByteScan.h"
-#include "platform/TextFile.h"
+#include "platform/FileRead.h"
 
 #include <algorithm>
 #include <cstring>

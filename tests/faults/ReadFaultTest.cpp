@@ -7,6 +7,7 @@
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 #include "tests/addin/ui/BrowserTestSupport.h"
 #include "tests/addin/core/CommandFixture.h"

@@ -1,5 +1,7 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileRead.h"
+
 #include "platform/Exceptions.h"
 #include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
@@ -157,14 +159,59 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
             EXPECT_EQ(e.Message(), c.message) << c.path;
         }
         // Reading a file whole refuses the same files with the same causes.
-        std::string bytes = "left from before";
-        try {
-            platform::ReadWholeText(c.path, bytes);
-            ADD_FAILURE() << c.path << " read whole";
-        } catch (const platform::EInOutError& e) {
-            EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
+        for (const auto read : {platform::ReadWholeText, platform::ReadWholeFile}) {
+            std::string bytes = "left from before";
+            try {
+                read(c.path, bytes, nullptr);
+                ADD_FAILURE() << c.path << " read whole";
+            } catch (const platform::EInOutError& e) {
+                EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
+            }
         }
     }
+}
+
+// A file read whole has all its bytes, a text those before its Ctrl-Z; what gives no
+// size (a pipe) is read to its end in steps, after what the bytes held; a failed read
+// tells its cause.
+TEST_F(TextFileTest, WholeFilesAndPipesAreReadToTheirEnd)
+{
+    std::string bytes(300000, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 1000)
+        bytes[i] = i / 1000 % 2 == 0 ? '\0' : '\r';
+    bytes[200000] = 26;
+    const std::string path = Write(bytes);
+    std::string read = "left from before, and longer than a line";
+    platform::TFileStamp stamp;
+    platform::ReadWholeFile(path, read, &stamp);
+    EXPECT_TRUE(read == bytes) << read.size() << " bytes read of " << bytes.size();
+    EXPECT_EQ(stamp.Size, static_cast<long long>(bytes.size()));
+    platform::ReadWholeText(path, read);
+    EXPECT_TRUE(read == bytes.substr(0, 200000)) << read.size() << " bytes read of 200000";
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t at = 0; at < bytes.size(); at += 7777)
+            if (::write(ends[1], bytes.data() + at, std::min<size_t>(7777, bytes.size() - at)) < 0)
+                break;
+        ::close(ends[1]);
+    });
+    std::string piped = "head:";
+    platform::ReadToEnd(ends[0], piped);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(piped == "head:" + bytes) << piped.size() << " bytes";
+
+    const int writeOnly = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    try {
+        platform::ReadToEnd(writeOnly, piped);
+        ADD_FAILURE() << "a descriptor open for writing was read";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Cause, EBADF);
+    }
+    ::close(writeOnly);
 }
 
 // The bulk searches must give exactly the lines and numbers a plain line-by-line search
