@@ -107,6 +107,16 @@ inline size_t StringEnd(const char* s, size_t p, size_t size)
     return p;
 }
 
+// The size of the symbol at p: 2 for ":=", "..", "(." and ".)", else 1.
+inline size_t SymbolSize(const char* s, size_t p, size_t size)
+{
+    const char c = s[p];
+    if ((c != ':' && c != '.' && c != '(') || p + 1 >= size) // most symbols: ";", ",", ")"
+        return 1;
+    const char d = s[p + 1];
+    return (c == ':' && d == '=') || (c == '.' && (d == '.' || d == ')')) || (c == '(' && d == '.') ? 2 : 1;
+}
+
 // Whether the n bytes at w are "begin", "case", "try", "asm" or "end" in any case.
 // (x | 0x20) is the small letter only for that letter in either case.
 inline bool IsBlockWord(const char* w, size_t n)
@@ -295,26 +305,13 @@ TToken TLexer::Next()
     default: break;
     }
     t.Type = TTokenType::Symbol;
-    if (p < size) {
-        const char d = s[p];
-        if ((c == ':' && d == '=') || (c == '.' && d == '.')) {
-            t.Text = std::string_view(s + start, 2);
-            FPos = p + 1;
-            return t;
-        }
-        if (c == '(' && d == '.') {
-            t.Text = "[";
-            FPos = p + 1;
-            return t;
-        }
-        if (c == '.' && d == ')') {
-            t.Text = "]";
-            FPos = p + 1;
-            return t;
-        }
-    }
-    t.Text = std::string_view(s + start, 1);
-    FPos = p;
+    const size_t n = SymbolSize(s, start, size);
+    t.Text = std::string_view(s + start, n);
+    if (n == 2 && c == '(')
+        t.Text = "["; // "(."
+    else if (n == 2 && s[start + 1] == ')')
+        t.Text = "]"; // ".)"
+    FPos = start + n;
     return t;
 }
 
@@ -381,10 +378,7 @@ TToken TLexer::NextBlockWord()
             ++tokens;
             continue;
         case cSymbol:
-            // As Next() reads them: ":=", "..", "(." and ".)" are one symbol each.
-            if (pos + 1 < size && ((c == ':' && s[pos + 1] == '=') || (c == '.' && (s[pos + 1] == '.' || s[pos + 1] == ')'))))
-                ++pos;
-            ++pos;
+            pos += SymbolSize(s, pos, size);
             ++tokens;
             if (lf)
                 pos += static_cast<size_t>(s[pos] == ' ');
@@ -392,7 +386,7 @@ TToken TLexer::NextBlockWord()
         case cParen:
             if (pos + 1 < size && s[pos + 1] == '*')
                 break; // a comment
-            pos += pos + 1 < size && s[pos + 1] == '.' ? 2 : 1;
+            pos += SymbolSize(s, pos, size);
             ++tokens;
             continue;
         case cSlash:

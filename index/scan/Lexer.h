@@ -39,6 +39,15 @@ public:
     // what a loop of Next() dropping every other token gives, at less cost (the tokens
     // passed over are never made). A routine's statements are passed over this way.
     // Not for use inside a skipped branch (SkipBranch reads with Next()).
+    //
+    // It is a second reading of Next()'s rules and must stay in step with them: a token
+    // it passes over ends where Next() ends it (both take its end from the same
+    // functions: IdentifierEnd, DecimalEnd, StringEnd, SymbolSize, SkipComment; what
+    // it has no fast way for, it hands to Next()), it counts each token Next() would
+    // count (whether a conditional's branch holds code depends on that count), and
+    // each line end. A rule changed in Next() is changed here too: the tests
+    // BlockWordsAreTheTokensNextGives and BlockWordsAgreeWithNextOnRandomTokens, and
+    // the lexer's fuzz target, compare the two readings.
     TToken NextBlockWord();
 
 private:
