@@ -42,11 +42,12 @@ protected:
 
 TEST_F(TagPrsrTest, WorkedExampleWithCrLfAndWithLf)
 {
-    // The fixture is the sample unit the editor opens, with CR LF.
-    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "data/samples/Demo.pas"}) {
-        SCOPED_TRACE(fixture);
+    // The sample unit the editor opens, as it is (LF) and with CR LF.
+    const std::string sample = testing_support::SourcePath("data/samples/Demo.pas");
+    for (const std::string& path : {sample, Write(testing_support::WithCrLf(testing_support::ReadFile(sample)))}) {
+        SCOPED_TRACE(path);
         TTagList tags, bodies;
-        ParseDeclarations(testing_support::SourcePath(fixture), tags, bodies);
+        ParseDeclarations(path, tags, bodies);
         EXPECT_EQ(Rows(tags), DemoTags);
         EXPECT_EQ(Rows(bodies), DemoBodies);
     }
@@ -56,7 +57,7 @@ TEST_F(TagPrsrTest, TwoCallsAppendTwiceAfterWhatWasThere)
 {
     TTagList tags, bodies;
     AddTag(tags, RTagItem{"kept", 3, 0, 0, 1});
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     ParseDeclarations(demo, tags, bodies);
     ParseDeclarations(demo, tags, bodies);
     std::vector<Row> expectTags = {{"kept", 3, 0, 1}};
@@ -205,7 +206,7 @@ TEST_P(TagPrsrForm, AFileGivesWhatItsLinesGive)
 
 TEST_F(TagPrsrTest, ScanHandsOverTheSameEntriesAsTheLists)
 {
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     TTagList tags, bodies;
     std::vector<std::string> order;
     ScanDeclarations(
