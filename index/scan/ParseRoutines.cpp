@@ -58,7 +58,7 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
     }
 }
 
-bool TParser::RoutineName(TDeclKind kind, TToken& name, std::string& qualifier, std::string& symbol,
+inline bool TParser::RoutineName(TDeclKind kind, TToken& name, std::string& qualifier, std::string& symbol,
                           std::string& signature)
 {
     name = Peek();
@@ -92,7 +92,7 @@ bool TParser::RoutineName(TDeclKind kind, TToken& name, std::string& qualifier, 
     }
 }
 
-bool TParser::RoutineDirectives(bool inType)
+inline bool TParser::RoutineDirectives(bool inType)
 {
     bool elsewhere = false;
     for (;;) {
@@ -112,14 +112,14 @@ bool TParser::RoutineDirectives(bool inType)
     }
 }
 
-bool TParser::BodyFollows()
+inline bool TParser::BodyFollows()
 {
     const TToken& t = Peek();
     return FPart == TUnitPart::Implementation || IsWord(t, "begin") || IsWord(t, "asm") || IsWord(t, "var") ||
            IsWord(t, "const") || IsWord(t, "type") || IsWord(t, "label") || IsWord(t, "threadvar");
 }
 
-const TScope* TParser::RoutineOwner(const TScope* scope, const std::string& qualifier, const TOuterRoutine* outer,
+inline const TScope* TParser::RoutineOwner(const TScope* scope, const std::string& qualifier, const TOuterRoutine* outer,
                                     TScope& parent)
 {
     if (!qualifier.empty()) {
