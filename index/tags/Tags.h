@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -61,6 +62,18 @@ void ApplyFieldsOption(std::string_view value, uint32_t& fields);
 void ApplyKindsOption(std::string_view value, uint32_t& kinds);
 void ApplyExtrasOption(std::string_view value, TTagsOptions& options);
 
+// to = std::move(from) with from's memory taken along, as a move construction takes it:
+// std::pmr's move assignment would copy the elements into to's memory (the heap, for a
+// container made empty), and the scan's results, in its arena, are moved into place.
+template <class T> T& MoveWithMemory(T& to, T&& from) noexcept
+{
+    if (&to != &from) {
+        std::destroy_at(&to);
+        std::construct_at(&to, std::move(from));
+    }
+    return to;
+}
+
 // One input's entries, formatted for the output: Text holds the lines (each ended by
 // LF), Entries where each line and its tag name stand. Both are on the heap, or in the
 // memory FormatTags was given (the scan's arena, index/tags/TextArena.h); a copy is on
@@ -81,10 +94,7 @@ struct TFileTags {
     TFileTags(const TFileTags&) = default;
     TFileTags(TFileTags&&) noexcept = default;
     TFileTags& operator=(const TFileTags&) = default;
-    // Takes other's memory along, as a move construction does; std::pmr's own would copy
-    // the entries into this one's (the heap, for entries made empty), and the scan's
-    // entries are moved into place.
-    TFileTags& operator=(TFileTags&& other) noexcept;
+    TFileTags& operator=(TFileTags&& other) noexcept { return MoveWithMemory(*this, std::move(other)); }
 
     std::string_view Line(const TEntry& e) const { return std::string_view(Text).substr(e.At, e.Size); }
     std::string_view Name(const TEntry& e) const { return std::string_view(Text).substr(e.NameAt, e.NameSize); }

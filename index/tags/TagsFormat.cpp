@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
 
 namespace tagindex {
 
@@ -404,15 +403,6 @@ private:
 };
 
 } // namespace
-
-TFileTags& TFileTags::operator=(TFileTags&& other) noexcept
-{
-    if (this != &other) {
-        std::destroy_at(this);
-        std::construct_at(this, std::move(other));
-    }
-    return *this;
-}
 
 void TFileTags::Add(std::string_view line, size_t nameOffsetInLine, size_t nameSize)
 {

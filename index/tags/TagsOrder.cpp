@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -397,14 +396,7 @@ std::vector<size_t> SortAsOne(std::vector<TSortKeys>& keys, size_t n, const TOrd
 
 } // namespace
 
-TSortKeys& TSortKeys::operator=(TSortKeys&& other) noexcept
-{
-    if (this != &other) {
-        std::destroy_at(this);
-        std::construct_at(this, std::move(other));
-    }
-    return *this;
-}
+TSortKeys& TSortKeys::operator=(TSortKeys&& other) noexcept { return MoveWithMemory(*this, std::move(other)); }
 
 void TSortKeys::swap(TSortKeys& other) noexcept
 {
