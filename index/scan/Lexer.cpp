@@ -317,6 +317,14 @@ TToken TLexer::Next()
 
 TToken TLexer::NextBlockWord()
 {
+    // The form of the byte searches fixed for the whole pass, so that a word's end
+    // costs no look at it.
+    using platform::bytescan::TLevel;
+    return FScanLevel == TLevel::Plain ? NextBlockWordAt<TLevel::Plain>() : NextBlockWordAt<TLevel::Sse2>();
+}
+
+template <platform::bytescan::TLevel Level> TToken TLexer::NextBlockWordAt()
+{
     // The state is kept in locals, and written back only where another member function
     // reads it (a comment may be a directive, whose rules look at FTokens and the line).
     const char* const s = FText.data();
@@ -341,7 +349,6 @@ TToken TLexer::NextBlockWord()
     // it may be read, and one space after it passed at once (most tokens have one
     // blank or none after them, and a jump less for each counts).
     const bool lf = FEndsWithLineEnd;
-    const platform::bytescan::TLevel level = FScanLevel; // in a register, not read for each word
     while (pos < size) {
         const char c = s[pos];
         switch (Classes.Of[static_cast<unsigned char>(c)]) {
@@ -354,7 +361,7 @@ TToken TLexer::NextBlockWord()
             continue;
         case cWord: {
             const size_t start = pos;
-            pos = platform::bytescan::IdentifierEnd(s, pos + 1, size, level);
+            pos = platform::bytescan::IdentifierEnd(s, pos + 1, size, Level);
             ++tokens;
             if (IsBlockWord(s + start, pos - start)) {
                 save();

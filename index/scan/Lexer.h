@@ -51,6 +51,7 @@ public:
     TToken NextBlockWord();
 
 private:
+    template <platform::bytescan::TLevel Level> TToken NextBlockWordAt();
     void SkipBlank();
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
