@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "platform/Exceptions.h"
 #include "platform/TextAppend.h"
+#include "platform/HugePages.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,8 +17,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <ostream>
-#include <sys/mman.h>
 
 namespace {
 
@@ -88,22 +89,18 @@ class TBodySpool {
 public:
     TBodySpool()
     {
-        void* map = ::mmap(nullptr, MemoryLimit + HugePage, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (map == MAP_FAILED)
-            return; // every line goes to the file
-        FMap = map;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(map);
-        FText = static_cast<char*>(map) + ((HugePage - at % HugePage) % HugePage);
-        FCapacity = MemoryLimit;
-        ::madvise(FText, FCapacity, MADV_HUGEPAGE); // a hint: without it, 4 KB pages
+        try {
+            FMemory = platform::THugePages(MemoryLimit);
+        } catch (const std::bad_alloc&) {
+            // every line goes to the file
+        }
+        FText = FMemory.Data();
+        FCapacity = FMemory.Size();
     }
     ~TBodySpool()
     {
         if (FFile)
             std::fclose(FFile);
-        if (FMap)
-            ::munmap(FMap, MemoryLimit + HugePage);
     }
     TBodySpool(const TBodySpool&) = delete;
     TBodySpool& operator=(const TBodySpool&) = delete;
@@ -151,9 +148,8 @@ private:
             throw platform::Exception("Cannot write the temporary file");
     }
 
-    static constexpr size_t HugePage = 2 << 20;
     static constexpr size_t MemoryLimit = 16 << 20;
-    void* FMap = nullptr;
+    platform::THugePages FMemory;
     char* FText = nullptr;
     size_t FCapacity = 0;
     size_t FLen = 0;

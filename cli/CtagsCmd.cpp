@@ -5,12 +5,12 @@
 #include "cli/Output.h"
 #include "index/scan/Declarations.h"
 #include "index/tags/TagsFile.h"
+#include "index/tags/TextArena.h"
 #include "platform/Exceptions.h"
 
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
-#include <malloc.h>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -235,10 +235,7 @@ int Ctags(TCtagsArgs& a, std::ostream& out, std::ostream& err)
         return 1;
     if (a.Request.Inputs.empty())
         throw CLI::RequiredError("FILE");
-    // Every thread's heap grows as the scan's results pile up: in steps of a page it
-    // took tens of thousands of mprotect calls, each holding up every other thread's
-    // page faults.
-    ::mallopt(M_TOP_PAD, 16 << 20);
+    tagindex::PadThreadHeaps();
     try {
         cli::TOutput output(out);
         const TTagsReport report =

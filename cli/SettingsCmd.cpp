@@ -49,7 +49,7 @@ const std::vector<TSetting>& AllSettings()
 const TSetting* FindSetting(const std::string& name)
 {
     for (const TSetting& s : AllSettings())
-        if (platform::LowerCase(s.Name) == platform::LowerCase(name))
+        if (platform::SameText(s.Name, name))
             return &s;
     return nullptr;
 }

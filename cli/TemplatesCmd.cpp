@@ -13,6 +13,7 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/OutputFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
@@ -57,13 +58,17 @@ std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 // would wait, a device never end), and no more of it than a template file can hold.
 std::string ReadBytes(const std::string& path)
 {
+    std::string bytes;
     try {
-        return path == "-" ? platform::ReadDescriptorBytes(STDIN_FILENO, TemplateFileLimit)
-                           : platform::ReadFileBytes(path, TemplateFileLimit);
+        if (path == "-")
+            platform::ReadToEnd(STDIN_FILENO, bytes, TemplateFileLimit);
+        else
+            platform::ReadWhole(path, bytes, platform::EveryByte(TemplateFileLimit));
     } catch (const platform::EInOutError& e) {
         throw platform::Exception("Cannot read " + (path == "-" ? std::string("standard input") : path) + ": "
             + e.Message());
     }
+    return bytes;
 }
 
 // The format named by --format, else by the file's extension.
@@ -173,7 +178,7 @@ void Init(const std::string& dir, const std::string& from, const std::string& fo
     // The templates are read first: a file that cannot be read makes no folder.
     const bool script = !from.empty()
         && (formatName == SqlScriptFormat
-            || (formatName.empty() && platform::LowerCase(platform::ExtractFileExt(from)) == SqlScriptExtension));
+            || (formatName.empty() && platform::SameText(platform::ExtractFileExt(from), SqlScriptExtension)));
     std::string sql;
     std::vector<TTemplateItemRec> rows;
     if (from.empty()) {

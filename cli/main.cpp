@@ -1,6 +1,5 @@
 // The tembra command.
 #include "cli/Commands.h"
-#include "cli/HugePageHeap.h"
 #include "cli/Output.h"
 
 #include <iostream>
@@ -8,7 +7,6 @@
 
 int main(int argc, char** argv)
 {
-    StartAgainWithHugePageHeap(argv);
     std::ios::sync_with_stdio(false);
     // Standard output through a buffer that keeps why a write failed.
     cli::TDescriptorBuf outBuf(STDOUT_FILENO);

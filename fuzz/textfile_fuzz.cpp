@@ -5,6 +5,8 @@
 // Input: [shape][back][needle length][needle][4 bytes of operations][file bytes].
 // With bit 16 of the shape a filler goes in front of the file bytes, ending just before
 // the reader's buffer boundary, so line ends, CR LF pairs and Ctrl-Z land across a refill.
+// Bits 32 and 64 choose the form of the byte searches the reader runs on (plain, SSE2,
+// AVX2, or the widest), so every form meets every input.
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/Exceptions.h"
@@ -60,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ops = ops << 8 | static_cast<uint8_t>(c);
     const std::string bytes = Filler(shape, back) + std::string(in);
     const bool watch = shape & 8;
+    const platform::bytescan::TLevel forms[] = {platform::bytescan::TLevel::Plain, platform::bytescan::TLevel::Sse2,
+                                                    platform::bytescan::TLevel::Avx2, platform::bytescan::Widest()};
+    platform::bytescan::UseLevel(forms[(shape >> 5) & 3]);
 
     const std::string path = fuzz::ScratchDir() + "/unit.pas";
     fuzz::WriteBytes(path, bytes);

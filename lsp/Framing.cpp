@@ -1,5 +1,7 @@
 #include "lsp/Framing.h"
 
+#include "platform/Ansi.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -27,21 +29,6 @@ std::string_view Trimmed(std::string_view s)
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // The end of the header block starting at from (just past its empty line), or npos.
 size_t HeaderEnd(const std::string& buf, size_t from)
@@ -135,7 +122,7 @@ TMessageReader::TResult TMessageReader::Next(std::string& body, std::string& err
             }
             const std::string_view name = Trimmed(line.substr(0, colon));
             const std::string_view value = Trimmed(line.substr(colon + 1));
-            if (!SameName(name, "Content-Length"))
+            if (!platform::SameText(name, "Content-Length"))
                 continue; // Content-Type and anything else: the body is UTF-8 JSON either way
             const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
             if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())

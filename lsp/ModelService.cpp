@@ -4,6 +4,7 @@
 #include "lsp/Protocol.h"
 #include "lsp/Uri.h"
 #include "platform/Ansi.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 
 #include <QJsonArray>

@@ -25,15 +25,6 @@ bool IsIdentifierByte(char c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (platform::LowerChar(a[i]) != platform::LowerChar(b[i]))
-            return false;
-    return true;
-}
 
 size_t LeadingBlanks(std::string_view line)
 {
@@ -75,7 +66,7 @@ std::vector<TSpan> Matching(const TDocument& document, const analysis::TTagList&
     if (identifier.empty())
         return spans;
     for (int i = 0; i < list.Count(); ++i)
-        if (SameName(DeclaredName(list[i]), identifier))
+        if (platform::SameText(DeclaredName(list[i]), identifier))
             spans.push_back(NameSpan(document, list[i]));
     return spans;
 }
@@ -88,7 +79,7 @@ std::vector<TSpan> Declared(const TSnapshot& snapshot, std::string_view identifi
     if (identifier.empty())
         return spans;
     for (const tagindex::TDeclaration& d : DeclaredOf(snapshot)->List)
-        if (d.IsBody == bodies && SameName(d.Name, identifier)) {
+        if (d.IsBody == bodies && platform::SameText(d.Name, identifier)) {
             const size_t begin = static_cast<size_t>(std::max(d.Column - 1, 0));
             spans.push_back({d.Line - 1, begin, begin + d.Name.size()});
         }

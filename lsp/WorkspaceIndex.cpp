@@ -8,6 +8,8 @@
 #include "lsp/Uri.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
@@ -59,22 +61,19 @@ bool HoldsInOrder(std::string_view name, std::string_view query)
 }
 
 // Far beyond any unit a person writes: what is larger is no unit to index.
-constexpr long long MaxUnitBytes = 256LL << 20;
+constexpr size_t MaxUnitBytes = size_t(256) << 20;
 
 // The whole file, or false when it cannot be read (the reason goes to the log). Opened
 // without waiting: a FIFO or a device is refused at once.
 bool ReadWhole(const std::string& path, std::string& text)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MaxUnitBytes) {
-        Log(TLogLevel::Info, "workspace index: " + path + ": larger than 256 MB, left out");
-        return false;
-    }
+    platform::TWholeRead unit;
+    unit.Limit = MaxUnitBytes;
     try {
-        platform::ReadWholeText(path, text);
+        platform::ReadWhole(path, text, unit);
         return true;
     } catch (const platform::Exception& e) {
-        Log(TLogLevel::Info, "workspace index: " + path + ": " + e.Message());
+        Log(TLogLevel::Info, "workspace index: " + path + ": " + e.Message() + ", left out");
     } catch (const std::bad_alloc&) {
         Log(TLogLevel::Info, "workspace index: " + path + ": too large to read, left out");
     }

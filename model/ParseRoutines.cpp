@@ -1,12 +1,13 @@
 // The model's reader on routines: heads, parameters, directives, bodies, and the link
 // between a routine's head and its body.
 #include "model/Parser.h"
+#include "platform/Ansi.h"
 
 #include <algorithm>
 
 namespace model::parse {
 
-using tagindex::scan::FoldCase;
+using platform::LowerChar;
 using tagindex::scan::IsDirective;
 
 namespace {
@@ -30,7 +31,7 @@ std::string Comparable(std::string_view params)
     std::string out;
     for (const char c : params)
         if (static_cast<unsigned char>(c) > ' ')
-            out += FoldCase(c);
+            out += LowerChar(c);
     return out;
 }
 

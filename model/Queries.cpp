@@ -1,6 +1,7 @@
 // The questions an editor asks of the workspace: where a name is declared, its
 // references, what it is, what may be written at a place, the call a place is in.
 #include "model/Workspace.h"
+#include "platform/Ansi.h"
 
 #include "index/scan/ParallelScan.h"
 #include "index/scan/ScanWords.h"
@@ -33,8 +34,8 @@ bool Holds(std::string_view name, std::string_view query)
 {
     size_t at = 0;
     for (const char q : query) {
-        const char lq = tagindex::scan::FoldCase(q);
-        while (at < name.size() && tagindex::scan::FoldCase(name[at]) != lq)
+        const char lq = platform::LowerChar(q);
+        while (at < name.size() && platform::LowerChar(name[at]) != lq)
             ++at;
         if (at == name.size())
             return false;

@@ -1,6 +1,7 @@
 // Names looked up from a scope out, and the steps of an expression resolved one after
 // another. Types, members and ancestors are in ResolverTypes.cpp.
 #include "model/Resolver.h"
+#include "platform/Ansi.h"
 
 #include "index/scan/ScanWords.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<const TUnit> TResolver::UnitFor(const TUnit& from, std::string_v
     // found once, for this resolver and (as long as no unit changes) for the next ones.
     std::string lowered;
     for (const char c : name)
-        lowered += tagindex::scan::FoldCase(c);
+        lowered += platform::LowerChar(c);
     auto& known = FUnitFound[&from];
     if (const auto it = known.find(lowered); it != known.end())
         return it->second;

@@ -15,7 +15,7 @@ using tagindex::IsSymbol;
 using tagindex::IsWord;
 using tagindex::TToken;
 using tagindex::TTokenType;
-using tagindex::scan::FoldCase;
+
 using tagindex::scan::TFoldedEqual;
 
 namespace {

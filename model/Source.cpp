@@ -205,7 +205,7 @@ private:
             ++n;
         std::string name = body.substr(0, n);
         for (char& c : name)
-            c = tagindex::scan::FoldCase(c);
+            c = platform::LowerChar(c);
         const std::string_view arg = platform::TrimView(std::string_view(body).substr(n));
         // The first word of the argument: "{$IFDEF DEBUG} debug only" tests DEBUG.
         std::string_view word = arg;
@@ -270,7 +270,7 @@ private:
             if (FDefines.SetMode(word)) {
                 FSource.Mode = std::string(word);
                 for (char& c : FSource.Mode)
-                    c = tagindex::scan::FoldCase(c);
+                    c = platform::LowerChar(c);
             }
         } else if ((name == "i" || name == "include") && !arg.empty() && arg[0] != '+' && arg[0] != '-' &&
                    arg[0] != '%') {

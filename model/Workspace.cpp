@@ -6,6 +6,7 @@
 #include "index/scan/ScanWords.h"
 #include "model/Files.h"
 #include "platform/Ansi.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

@@ -20,6 +20,22 @@ std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// Whether a and b are the same text without case: the letters A to Z as a to z, every
+// other byte as it is. The one compare of names, keywords and keys without case.
+inline bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerChar(a[i]) != LowerChar(b[i]))
+            return false;
+    return true;
+}
+// Whether text begins with prefix, compared as SameText compares.
+inline bool StartsText(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
 // The Windows test for a letter of the Windows-1252 code page.
 bool IsCharAlphaA(unsigned char c);
 

@@ -12,24 +12,24 @@ EInOutError CodedError(int err)
 {
     switch (err) {
     case ENOENT:
-        return EInOutError(2, "File not found");
+        return EInOutError(2, "File not found", err);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return EInOutError(3, "Path not found");
+        return EInOutError(3, "Path not found", err);
     case EMFILE:
     case ENFILE:
-        return EInOutError(4, "Too many open files");
+        return EInOutError(4, "Too many open files", err);
     case EACCES:
     case EPERM:
     case EISDIR: // opening a directory as a file is refused like a protected file
     case EROFS:
     case ETXTBSY:
-        return EInOutError(5, "Access denied");
+        return EInOutError(5, "Access denied", err);
     case EIO:
-        return EInOutError(100, "Disk read error");
+        return EInOutError(100, "Disk read error", err);
     default:
-        return EInOutError(err, std::strerror(err));
+        return EInOutError(err, std::strerror(err), err);
     }
 }
 

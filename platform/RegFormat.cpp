@@ -39,9 +39,15 @@ std::string_view TrimBlanks(std::string_view s)
     return s;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+int HexDigit(char c)
 {
-    return s.size() >= prefix.size() && LowerCase(s.substr(0, prefix.size())) == prefix;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // 1 to 8 hex digits; nullopt for anything else.
@@ -242,13 +248,13 @@ private:
                 return false;
             value.Type = REG_SZ;
             value.Data = std::move(*text);
-        } else if (StartsWithNoCase(rest, "dword:")) {
+        } else if (StartsText(rest, "dword:")) {
             const auto n = HexNumber(TrimBlanks(rest.substr(6)));
             if (!n)
                 return false;
             value.Type = REG_DWORD;
             value.Data = DwordBytes(*n);
-        } else if (StartsWithNoCase(rest, "hex")) {
+        } else if (StartsText(rest, "hex")) {
             // "hex:..." is binary, "hex(N):..." of type N (in hex); a trailing "\"
             // continues the list on the next line.
             std::vector<std::string_view> pieces {rest};
@@ -387,9 +393,8 @@ std::optional<uint32_t> DwordOf(const TRegValue& v)
 
 TRegValue* TRegKey::Find(std::string_view name)
 {
-    const std::string folded = LowerCase(name);
     for (TRegValue& v : Values)
-        if (LowerCase(v.Name) == folded)
+        if (SameText(v.Name, name))
             return &v;
     return nullptr;
 }

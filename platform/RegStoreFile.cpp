@@ -1,5 +1,7 @@
 #include "platform/RegStoreFile.h"
 
+#include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 
@@ -42,7 +44,9 @@ std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/')
 std::string ReadBytes(const std::string& path)
 {
     try {
-        return ReadFileBytes(path, RegStoreFileLimit);
+        std::string bytes;
+        ReadWhole(path, bytes, EveryByte(RegStoreFileLimit));
+        return bytes;
     } catch (const EInOutError& e) {
         if (e.Errno == ENOENT)
             return std::string();

@@ -52,7 +52,7 @@ std::string KeyName(int key)
 
 bool EatPrefix(std::string_view& text, std::string_view prefix)
 {
-    if (text.size() < prefix.size() || LowerCase(text.substr(0, prefix.size())) != LowerCase(prefix))
+    if (!StartsText(text, prefix))
         return false;
     text.remove_prefix(prefix.size());
     return true;
@@ -91,10 +91,9 @@ TShortCut TextToShortCut(const std::string& text)
     }
     if (rest.empty())
         return 0;
-    const std::string wanted = LowerCase(rest);
     // Lowest code first, so "5" is the main keyboard's digit rather than the keypad's.
     for (int key = 1; key <= 0xFF; ++key)
-        if (const std::string name = KeyName(key); !name.empty() && LowerCase(name) == wanted)
+        if (const std::string name = KeyName(key); !name.empty() && SameText(name, rest))
             return ShortCut(key, modifiers);
     return 0;
 }

@@ -11,6 +11,8 @@
 // cause: the lines read before it stay read, and no further line is given.
 #pragma once
 
+#include "platform/ByteScan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,33 +22,8 @@
 
 namespace platform {
 
-// The words that ReadLineStartingWith looks for at line starts. A word that is empty,
-// begins with a byte up to 32 or holds a line end or Ctrl-Z begins no line.
-class TLineStarts {
-public:
-    explicit TLineStarts(const std::vector<std::string_view>& words);
-    // Whether text begins with one of the words.
-    bool Begin(std::string_view text) const;
-    // The distinct first bytes of the words.
-    const std::string& Initials() const { return FInitials; }
-    // The first bytes by their low four bits, for a search that looks each byte up in a
-    // table of sixteen: entry i is the first byte whose low bits are i, or a byte that no
-    // byte with those low bits equals. It tells the first bytes only when LowBitsTell:
-    // no two share their low bits and none is above 127.
-    const char* InitialsByLowBits() const { return FByLowBits; }
-    bool LowBitsTell() const { return FLowBitsTell; }
-
-private:
-    std::vector<std::string> FWords; // by their first bytes
-    std::string FInitials;
-    char FByLowBits[16] = {};
-    bool FLowBitsTell = true;
-    // For each first byte, where its words begin in FWords and how many there are.
-    struct TRange {
-        uint32_t First = 0, Count = 0;
-    };
-    TRange FByInitial[256];
-};
+// The words that ReadLineStartingWith looks for at line starts.
+using bytescan::TLineStarts;
 
 // How the host presents a unit's file to the readers of this program: given the name of
 // a file that opened, it puts the text to read in place of the file's bytes into text
@@ -139,40 +116,5 @@ private:
     const char* FHoldsEnd = nullptr;
     std::string FLong; // a line that spans buffer refills
 };
-
-// A file's size and modification time (nanoseconds since the epoch).
-struct TFileStamp {
-    long long Size = 0;
-    long long ModifiedNs = 0;
-};
-
-// The whole text of the file as it stands, its line ends as they are, up to the Ctrl-Z
-// that ends it (nothing after one is read), in text: what it held is replaced, its
-// capacity kept for the next file. The same files are refused, with the same errors,
-// as by TTextFileReader; a read error raises, never a text cut short. stamp, when
-// given, receives the file's stamp as it was opened.
-void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp = nullptr);
-
-// How ReadWholeText reads, for a file that is not a unit. StopAtCtrlZ false: a file
-// that may hold any byte (a tags file) is read on past a Ctrl-Z. Enough, when given, is
-// asked after each read, with the bytes read so far and where the last read's began
-// among them, whether they are all that is wanted: the start of a large file is then
-// read in pieces, and the rest not at all. Everything else is as above.
-struct TWholeRead {
-    bool StopAtCtrlZ = true;
-    std::function<bool(std::string_view bytes, size_t pieceFrom)> Enough;
-};
-void ReadWholeText(const std::string& fileName, std::string& text, TFileStamp* stamp, const TWholeRead& how);
-
-// Every byte of a file read whole, as stored (a Ctrl-Z too), for a format that has no
-// natural size: at most limit bytes. The same files are refused, with the same errors,
-// as by TTextFileReader; a file that holds more than limit raises FileTooLargeError,
-// having read no more than limit + 1 bytes, whatever size it claims (a file of /proc,
-// a file that grows while it is read). A read error raises, never a text cut short.
-std::string ReadFileBytes(const std::string& fileName, size_t limit);
-// The same for a descriptor open already (standard input, which may be a pipe): read
-// to its end, waiting as a pipe makes it wait, or refused past limit bytes. fd stays
-// open.
-std::string ReadDescriptorBytes(int fd, size_t limit);
 
 } // namespace platform

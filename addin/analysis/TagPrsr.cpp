@@ -1,11 +1,8 @@
 #include "addin/analysis/TagPrsr.h"
 
 #include "platform/Ansi.h"
+#include "platform/ByteScan.h"
 #include "platform/TextFile.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace analysis {
 
@@ -53,45 +50,10 @@ bool Holds(std::string_view line, std::string_view part)
     return line.find(part) != std::string_view::npos;
 }
 
-// Whether the line holds each of "=", "(" and ")". Every line of a unit asks this, so
-// it looks at sixteen bytes a step (the last step overlapping the one before) instead
-// of searching three times; a short line goes through a table without branches.
-struct TMarkTable {
-    uint8_t Bits[256] = {};
-    TMarkTable()
-    {
-        Bits[static_cast<unsigned char>('=')] = 1;
-        Bits[static_cast<unsigned char>('(')] = 2;
-        Bits[static_cast<unsigned char>(')')] = 4;
-    }
-};
-const TMarkTable Marks;
-
+// Whether the line holds each of "=", "(" and ")". Every line of a unit may ask.
 bool HoldsClassLineMarks(std::string_view line)
 {
-    const char* p = line.data();
-    const size_t size = line.size();
-    unsigned seen = 0; // 1 "=", 2 "(", 4 ")"
-#ifdef __SSE2__
-    if (size >= 16) {
-        const __m128i eq = _mm_set1_epi8('='), open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
-        for (size_t i = 0;; i += 16) {
-            if (i + 16 > size)
-                i = size - 16;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            seen |= (_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)) ? 1u : 0u) |
-                    (_mm_movemask_epi8(_mm_cmpeq_epi8(v, open)) ? 2u : 0u) |
-                    (_mm_movemask_epi8(_mm_cmpeq_epi8(v, close)) ? 4u : 0u);
-            if (seen == 7)
-                return true;
-            if (i + 16 == size)
-                return false;
-        }
-    }
-#endif
-    for (size_t i = 0; i < size; ++i)
-        seen |= Marks.Bits[static_cast<unsigned char>(p[i])];
-    return seen == 7;
+    return platform::bytescan::HoldsEach(line, '=', '(', ')');
 }
 
 bool IsStartKeyword(std::string_view w)
@@ -125,29 +87,8 @@ std::string_view FirstWord(std::string_view line)
 {
     // The word ends at the first space, or before an earlier ";". Most lines a scan
     // asks about are longer than sixteen bytes and their word shorter: one vector step
-    // finds its end (the last step overlaps the one before, so no byte past the line is
-    // read).
-    const size_t size = line.size();
-#ifdef __SSE2__
-    if (size >= 16) {
-        const __m128i space = _mm_set1_epi8(' '), semicolon = _mm_set1_epi8(';');
-        for (size_t i = 0;; i += 16) {
-            if (i + 16 > size)
-                i = size - 16;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-            const unsigned mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, semicolon))));
-            if (mask != 0)
-                return line.substr(0, i + static_cast<size_t>(__builtin_ctz(mask)));
-            if (i + 16 == size)
-                return line;
-        }
-    }
-#endif
-    size_t n = 0;
-    while (n < size && line[n] != ' ' && line[n] != ';')
-        ++n;
-    return line.substr(0, n);
+    // finds its end.
+    return line.substr(0, platform::bytescan::FindEither(line.data(), 0, line.size(), ' ', ';'));
 }
 
 bool IsDeclarationStart(std::string_view firstWord, std::string_view line, bool holdsClass)
@@ -293,12 +234,9 @@ int FindTag(const TTagList& list, std::string_view prefix, int startIndex)
 {
     if (startIndex < 0 || startIndex > list.Count() - 1)
         startIndex = 0;
-    const std::string lowered = platform::LowerCase(prefix);
-    for (int i = startIndex; i < list.Count(); ++i) {
-        const std::string_view name = std::string_view(list[i].Name).substr(0, lowered.size());
-        if (name.size() == lowered.size() && platform::LowerCase(name) == lowered)
+    for (int i = startIndex; i < list.Count(); ++i)
+        if (platform::StartsText(list[i].Name, prefix))
             return i;
-    }
     return -1;
 }
 

@@ -42,11 +42,6 @@ constexpr int SearchPanelHeight = 29;
 
 QFont BrowserFont(int pixelSize) { return platform::qt::DesignedFont(QStringLiteral("Courier New"), pixelSize); }
 
-bool SameWord(const std::string& a, const std::string& b)
-{
-    return platform::LowerCase(a) == platform::LowerCase(b);
-}
-
 // Runs a handler the way the event loop needs it: an error is reported, never thrown
 // through Qt, and the window stays open.
 template <class F>
@@ -260,7 +255,7 @@ int TFrmTagBrowser::SelectedBodyLine()
         const std::string name = analysis::GetWord(tag.Name, 1);
         // A whole-word match, so that Load never jumps to the body of LoadAll.
         for (int i = 0; i < BodyItems->Count(); ++i) {
-            if (SameWord(analysis::GetWord((*BodyItems)[i].Name, 1), name))
+            if (platform::SameText(analysis::GetWord((*BodyItems)[i].Name, 1), name))
                 return (*BodyItems)[i].LineNo;
         }
     } catch (const platform::Exception&) {

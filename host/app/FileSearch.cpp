@@ -1,6 +1,7 @@
 #include "host/app/FileSearch.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 #include "platform/qt/AnsiText.h"
 

@@ -1,6 +1,7 @@
 #include "host/app/RecoveryStore.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,14 +64,15 @@ int TryLock(const QString& path, bool create)
 
 std::string ReadAll(const QString& path)
 {
-    std::ifstream in(Native(path), std::ios::binary);
-    if (!in)
-        SystemError(errno);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        SystemError(EIO);
-    return s.str();
+    std::string bytes;
+    try {
+        platform::ReadWholeFile(Native(path), bytes);
+    } catch (const platform::EInOutError& e) {
+        if (e.Errno == 0)
+            throw; // "Not a regular file"
+        SystemError(e.Errno);
+    }
+    return bytes;
 }
 
 // "<pid>-<16 hex>-<serial>.rec": the instance and the serial.

@@ -5,11 +5,10 @@
 #include "host/kit/HostObjects.h"
 #include "host/kit/UnitFileView.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 namespace headless {
@@ -26,17 +25,13 @@ public:
             FCurrent = path;
             return true;
         }
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
+        std::string bytes;
+        try {
+            platform::ReadWholeFile(path, bytes);
+        } catch (const platform::Exception&) {
             return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return false;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (in.bad())
-            return false;
-        Add(path, bytes.str());
+        }
+        Add(path, std::move(bytes));
         return true;
     }
     std::shared_ptr<kit::TextBuffer> Buffer(const std::string& path) override

@@ -2,6 +2,7 @@
 
 #include "host/kit/AnsiView.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 
 #include <string_view>

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace tagindex {
 
 namespace {
@@ -63,23 +59,11 @@ std::string_view DirectiveName(std::string_view body, char* buf, size_t size)
     return std::string_view(buf, n);
 }
 
-// The first quote or line end at or after p, or size. Strings are long (SQL, messages),
-// so sixteen bytes are looked at a step.
+// The first quote or line end at or after p, or size. Strings are long (SQL, messages):
+// a vector search pays.
 inline size_t QuoteOrLineEnd(const char* s, size_t p, size_t size)
 {
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('\''), lf = _mm_set1_epi8('\n');
-    while (p + 16 <= size) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)));
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        p += 16;
-    }
-#endif
-    while (p < size && s[p] != '\'' && s[p] != '\n')
-        ++p;
-    return p;
+    return platform::bytescan::FindEither(s, p, size, '\'', '\n');
 }
 
 // The end of a number whose first byte (a digit) is at p - 1.
@@ -121,6 +105,16 @@ inline size_t StringEnd(const char* s, size_t p, size_t size)
             break;
     }
     return p;
+}
+
+// The size of the symbol at p: 2 for ":=", "..", "(." and ".)", else 1.
+inline size_t SymbolSize(const char* s, size_t p, size_t size)
+{
+    const char c = s[p];
+    if ((c != ':' && c != '.' && c != '(') || p + 1 >= size) // most symbols: ";", ",", ")"
+        return 1;
+    const char d = s[p + 1];
+    return (c == ':' && d == '=') || (c == '.' && (d == '.' || d == ')')) || (c == '(' && d == '.') ? 2 : 1;
 }
 
 // Whether the n bytes at w are "begin", "case", "try", "asm" or "end" in any case.
@@ -264,36 +258,6 @@ void TLexer::SkipBlank()
     }
 }
 
-inline size_t TLexer::WordEnd(size_t p) const
-{
-    const char* const s = FText.data();
-#ifdef __SSE2__
-    // Sixteen bytes a step: the loop a byte at a time ends at a point no branch
-    // predictor guesses, once for nearly every word.
-    const __m128i low = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
-                  d0 = _mm_set1_epi8('0' - 1), d9 = _mm_set1_epi8('9' + 1), under = _mm_set1_epi8('_');
-    while (p + 16 <= FText.size()) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const __m128i x = _mm_or_si128(v, low); // letters in small; bytes from 128 on stay below 0
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(x, a), _mm_cmplt_epi8(x, z));
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, d0), _mm_cmplt_epi8(v, d9));
-        const __m128i id = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, under));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(id) | _mm_movemask_epi8(v)) ^ 0xffffu;
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctz(mask));
-        p += 16;
-    }
-#endif
-    if (FEndsWithLineEnd) {
-        while (Is(s[p], TCharTable::IdChar))
-            ++p;
-    } else {
-        while (p < FText.size() && Is(s[p], TCharTable::IdChar))
-            ++p;
-    }
-    return p;
-}
-
 TToken TLexer::Next()
 {
     const char* const s = FText.data();
@@ -323,7 +287,7 @@ TToken TLexer::Next()
     switch (kind) {
     case cWord:
         t.Type = TTokenType::Ident;
-        FPos = WordEnd(p);
+        FPos = platform::bytescan::IdentifierEnd(s, p, size, FScanLevel);
         t.Text = std::string_view(s + start, FPos - start);
         return t;
     case cDigit:
@@ -340,7 +304,7 @@ TToken TLexer::Next()
         if (c == '&' && p < size && Is(s[p], TCharTable::IdStart)) {
             t.Type = TTokenType::Ident;
             t.Escaped = true;
-            FPos = WordEnd(p + 1);
+            FPos = platform::bytescan::IdentifierEnd(s, p + 1, size, FScanLevel);
             t.Text = std::string_view(s + p, FPos - p);
             return t;
         }
@@ -356,30 +320,25 @@ TToken TLexer::Next()
     default: break;
     }
     t.Type = TTokenType::Symbol;
-    if (p < size) {
-        const char d = s[p];
-        if ((c == ':' && d == '=') || (c == '.' && d == '.')) {
-            t.Text = std::string_view(s + start, 2);
-            FPos = p + 1;
-            return t;
-        }
-        if (c == '(' && d == '.') {
-            t.Text = "[";
-            FPos = p + 1;
-            return t;
-        }
-        if (c == '.' && d == ')') {
-            t.Text = "]";
-            FPos = p + 1;
-            return t;
-        }
-    }
-    t.Text = std::string_view(s + start, 1);
-    FPos = p;
+    const size_t n = SymbolSize(s, start, size);
+    t.Text = std::string_view(s + start, n);
+    if (n == 2 && c == '(')
+        t.Text = "["; // "(."
+    else if (n == 2 && s[start + 1] == ')')
+        t.Text = "]"; // ".)"
+    FPos = start + n;
     return t;
 }
 
 TToken TLexer::NextBlockWord()
+{
+    // The form of the byte searches fixed for the whole pass, so that a word's end
+    // costs no look at it.
+    using platform::bytescan::TLevel;
+    return FScanLevel == TLevel::Plain ? NextBlockWordAt<TLevel::Plain>() : NextBlockWordAt<TLevel::Sse2>();
+}
+
+template <platform::bytescan::TLevel Level> TToken TLexer::NextBlockWordAt()
 {
     // The state is kept in locals, and written back only where another member function
     // reads it (a comment may be a directive, whose rules look at FTokens and the line).
@@ -417,7 +376,7 @@ TToken TLexer::NextBlockWord()
             continue;
         case cWord: {
             const size_t start = pos;
-            pos = WordEnd(pos + 1);
+            pos = platform::bytescan::IdentifierEnd(s, pos + 1, size, Level);
             ++tokens;
             if (IsBlockWord(s + start, pos - start)) {
                 save();
@@ -441,10 +400,7 @@ TToken TLexer::NextBlockWord()
             ++tokens;
             continue;
         case cSymbol:
-            // As Next() reads them: ":=", "..", "(." and ".)" are one symbol each.
-            if (pos + 1 < size && ((c == ':' && s[pos + 1] == '=') || (c == '.' && (s[pos + 1] == '.' || s[pos + 1] == ')'))))
-                ++pos;
-            ++pos;
+            pos += SymbolSize(s, pos, size);
             ++tokens;
             if (lf)
                 pos += static_cast<size_t>(s[pos] == ' ');
@@ -452,7 +408,7 @@ TToken TLexer::NextBlockWord()
         case cParen:
             if (pos + 1 < size && s[pos + 1] == '*')
                 break; // a comment
-            pos += pos + 1 < size && s[pos + 1] == '.' ? 2 : 1;
+            pos += SymbolSize(s, pos, size);
             ++tokens;
             continue;
         case cSlash:

@@ -6,6 +6,9 @@
 // includes a file or sets a switch gives way to the code of the next.
 #pragma once
 
+#include "platform/Ansi.h"
+#include "platform/ByteScan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,7 +40,8 @@ class TLexer {
 public:
     // text: the unit's lines, each ended by one LF.
     explicit TLexer(std::string_view text)
-        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n')
+        : FText(text), FPos(0), FEndsWithLineEnd(!text.empty() && text.back() == '\n'),
+          FScanLevel(platform::bytescan::Level())
     {
     }
 
@@ -46,6 +50,15 @@ public:
     // what a loop of Next() dropping every other token gives, at less cost (the tokens
     // passed over are never made). A routine's statements are passed over this way.
     // Not for use inside a skipped branch (SkipBranch reads with Next()).
+    //
+    // It is a second reading of Next()'s rules and must stay in step with them: a token
+    // it passes over ends where Next() ends it (both take its end from the same
+    // functions: IdentifierEnd, DecimalEnd, StringEnd, SymbolSize, SkipComment; what
+    // it has no fast way for, it hands to Next()), it counts each token Next() would
+    // count (whether a conditional's branch holds code depends on that count), and
+    // each line end. A rule changed in Next() is changed here too: the tests
+    // BlockWordsAreTheTokensNextGives and BlockWordsAgreeWithNextOnRandomTokens, and
+    // the lexer's fuzz target, compare the two readings.
     TToken NextBlockWord();
 
     // Tells listener of each comment and directive passed from now on. everyBranch reads
@@ -59,8 +72,8 @@ public:
 
 private:
     void Told(bool directive, size_t from, int line, size_t lineStart);
+    template <platform::bytescan::TLevel Level> TToken NextBlockWordAt();
     void SkipBlank();
-    size_t WordEnd(size_t p) const; // the end of the identifier that goes on at p
     // Passes over a comment that starts at FPos; false when none starts there.
     bool SkipComment();
     // The directive's text once a "{$" or "(*$" comment was passed over.
@@ -72,7 +85,8 @@ private:
     size_t FPos;
     int FLine = 1;
     size_t FLineStart = 0;
-    bool FEndsWithLineEnd; // a word always stops at the last LF: no bounds check needed
+    bool FEndsWithLineEnd; // a token always stops at the last LF: the byte after one may be read
+    platform::bytescan::TLevel FScanLevel; // the byte searches' form, read once
     bool FSkipping = false; // inside SkipBranch: directives only count nesting
     int FSkipDepth = 0;
     // The conditionals open around the text read: for each, FTokens when it opened.
@@ -84,19 +98,10 @@ private:
     bool FEveryBranch = false;
 };
 
-// Whether an identifier token is the keyword (given in small letters).
-inline bool IsWord(const TToken& t, std::string_view lower)
+// Whether an identifier token is the keyword.
+inline bool IsWord(const TToken& t, std::string_view keyword)
 {
-    if (t.Type != TTokenType::Ident || t.Escaped || t.Text.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < lower.size(); ++i) {
-        char c = t.Text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (c != lower[i])
-            return false;
-    }
-    return true;
+    return t.Type == TTokenType::Ident && !t.Escaped && platform::SameText(t.Text, keyword);
 }
 
 inline bool IsSymbol(const TToken& t, std::string_view s) { return t.Type == TTokenType::Symbol && t.Text == s; }

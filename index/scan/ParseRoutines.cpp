@@ -8,47 +8,16 @@ namespace tagindex::scan {
 
 void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine* outer)
 {
-    const TToken keyword = Take();
-    const TDeclKind kind = RoutineKind(keyword);
+    const TDeclKind kind = RoutineKind(Take());
     const bool inType = scope != nullptr;
-    TToken name = Peek();
-    std::string qualifier;
     // The head's texts are built in the thread's memory, kept from routine to routine,
     // and copied into the declaration's: a nested routine is read only after that.
     thread_local std::string signature, result;
     signature.clear();
     result.clear();
-    std::string symbol; // an operator's name, which name.Text then points into
-    bool named = false;
-    if (kind == TDeclKind::Operator && name.Type == TTokenType::Symbol) {
-        // "operator + (...)", "operator := (...)", "operator ** (...)"
-        while (Peek().Type == TTokenType::Symbol && !IsSymbol(Peek(), "(") && !IsSymbol(Peek(), ";")) {
-            if (symbol.empty())
-                name = Peek();
-            symbol += Take().Text;
-        }
-        name.Text = symbol;
-        name.Type = TTokenType::Ident;
-        named = !symbol.empty();
-    } else if (name.Type == TTokenType::Ident) {
-        // A.B.C<T>: the last part is the name, the rest qualifies it.
-        for (;;) {
-            name = Take();
-            std::string generic;
-            if (IsSymbol(Peek(), "<"))
-                generic = GenericParams(FTexts.Signature);
-            if (IsSymbol(Peek(), ".") && Peek(1).Type == TTokenType::Ident) {
-                Take();
-                if (!qualifier.empty())
-                    qualifier += '.';
-                qualifier += name.Text;
-                continue;
-            }
-            signature = generic;
-            break;
-        }
-        named = true;
-    }
+    TToken name;
+    std::string qualifier, symbol; // symbol: an operator's name, which name.Text then points into
+    const bool named = RoutineName(kind, name, qualifier, symbol, signature);
     if (inType && IsSymbol(Peek(), "=")) {
         SkipPastSemicolon(); // "procedure IFoo.Bar = Baz;": a method resolution
         return;
@@ -63,55 +32,15 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
     }
     if (IsSymbol(Peek(), ";"))
         Take();
-    bool noBody = inType || FPart == TUnitPart::Interface;
-    // Directives: "virtual; abstract;", "external 'lib' name 'f';", "message WM_X;"
-    for (;;) {
-        const TToken& t = Peek();
-        if (IsSymbol(t, "[")) { // [public, alias: 'x']
-            SkipGroup();
-            if (IsSymbol(Peek(), ";"))
-                Take();
-            continue;
-        }
-        const bool directive = IsDirective(t) || (!inType && (IsWord(t, "public") || IsWord(t, "export")));
-        if (!directive || IsSymbol(Peek(1), ":") || IsSymbol(Peek(1), ",") || IsSymbol(Peek(1), "="))
-            break;
-        if (IsWord(t, "forward") || IsWord(t, "external"))
-            noBody = true;
-        SkipPastSemicolon();
-    }
-    bool body = false;
-    if (!noBody) {
-        const TToken& t = Peek();
-        body = FPart == TUnitPart::Implementation || IsWord(t, "begin") || IsWord(t, "asm") ||
-               IsWord(t, "var") || IsWord(t, "const") || IsWord(t, "type") || IsWord(t, "label") ||
-               IsWord(t, "threadvar");
-    }
+    const bool elsewhere = RoutineDirectives(inType);
+    const bool body = !elsewhere && !inType && FPart != TUnitPart::Interface && BodyFollows();
     if (!named) {
         if (body)
             Body(nullptr);
         return;
     }
     TScope parent;
-    const TScope* owner = scope;
-    if (!qualifier.empty()) {
-        parent.Name = qualifier;
-        const size_t dot = qualifier.rfind('.');
-        const auto known = FTypeKinds.find(dot == std::string::npos ? std::string_view(qualifier)
-                                                                    : std::string_view(qualifier).substr(dot + 1));
-        parent.Kind = known == FTypeKinds.end() ? TDeclKind::Class : known->second;
-        owner = &parent;
-    } else if (outer) {
-        if (!outer->Qualifier.empty()) {
-            parent.Name.reserve(outer->Qualifier.size() + 1 + outer->Name.size());
-            parent.Name.append(outer->Qualifier);
-            parent.Name += '.';
-        }
-        parent.Name.append(outer->Name);
-        parent.Kind = FOuterKind;
-        owner = &parent;
-    }
-    const size_t index = Emit(name, kind, owner);
+    const size_t index = Emit(name, kind, RoutineOwner(scope, qualifier, outer, parent));
     if (TDeclaration* d = At(index)) {
         d->Signature = signature;
         d->TypeRef = result;
@@ -127,6 +56,90 @@ void TParser::Routine(bool classMember, const TScope* scope, const TOuterRoutine
         FOuterKind = saved;
         SetEnd(index, end);
     }
+}
+
+inline bool TParser::RoutineName(TDeclKind kind, TToken& name, std::string& qualifier, std::string& symbol,
+                          std::string& signature)
+{
+    name = Peek();
+    if (kind == TDeclKind::Operator && name.Type == TTokenType::Symbol) {
+        // "operator + (...)", "operator := (...)", "operator ** (...)"
+        while (Peek().Type == TTokenType::Symbol && !IsSymbol(Peek(), "(") && !IsSymbol(Peek(), ";")) {
+            if (symbol.empty())
+                name = Peek();
+            symbol += Take().Text;
+        }
+        name.Text = symbol;
+        name.Type = TTokenType::Ident;
+        return !symbol.empty();
+    }
+    if (name.Type != TTokenType::Ident)
+        return false;
+    // A.B.C<T>: the last part is the name, the rest qualifies it.
+    for (;;) {
+        name = Take();
+        std::string generic;
+        if (IsSymbol(Peek(), "<"))
+            generic = GenericParams(FTexts.Signature);
+        if (!IsSymbol(Peek(), ".") || Peek(1).Type != TTokenType::Ident) {
+            signature = generic;
+            return true;
+        }
+        Take();
+        if (!qualifier.empty())
+            qualifier += '.';
+        qualifier += name.Text;
+    }
+}
+
+inline bool TParser::RoutineDirectives(bool inType)
+{
+    bool elsewhere = false;
+    for (;;) {
+        const TToken& t = Peek();
+        if (IsSymbol(t, "[")) { // [public, alias: 'x']
+            SkipGroup();
+            if (IsSymbol(Peek(), ";"))
+                Take();
+            continue;
+        }
+        const bool directive = IsDirective(t) || (!inType && (IsWord(t, "public") || IsWord(t, "export")));
+        if (!directive || IsSymbol(Peek(1), ":") || IsSymbol(Peek(1), ",") || IsSymbol(Peek(1), "="))
+            return elsewhere;
+        if (IsWord(t, "forward") || IsWord(t, "external"))
+            elsewhere = true;
+        SkipPastSemicolon();
+    }
+}
+
+inline bool TParser::BodyFollows()
+{
+    const TToken& t = Peek();
+    return FPart == TUnitPart::Implementation || IsWord(t, "begin") || IsWord(t, "asm") || IsWord(t, "var") ||
+           IsWord(t, "const") || IsWord(t, "type") || IsWord(t, "label") || IsWord(t, "threadvar");
+}
+
+inline const TScope* TParser::RoutineOwner(const TScope* scope, const std::string& qualifier, const TOuterRoutine* outer,
+                                    TScope& parent)
+{
+    if (!qualifier.empty()) {
+        parent.Name = qualifier;
+        const size_t dot = qualifier.rfind('.');
+        const auto known = FTypeKinds.find(dot == std::string::npos ? std::string_view(qualifier)
+                                                                    : std::string_view(qualifier).substr(dot + 1));
+        parent.Kind = known == FTypeKinds.end() ? TDeclKind::Class : known->second;
+        return &parent;
+    }
+    if (!outer)
+        return scope;
+    if (!outer->Qualifier.empty()) {
+        parent.Name.reserve(outer->Qualifier.size() + 1 + outer->Name.size());
+        parent.Name.append(outer->Qualifier);
+        parent.Name += '.';
+    }
+    parent.Name.append(outer->Name);
+    parent.Kind = FOuterKind;
+    return &parent;
 }
 
 int TParser::Body(const TOuterRoutine* outer)
@@ -203,7 +216,7 @@ struct TMemberKey {
         if (Size() != b.Size())
             return false;
         for (size_t i = 0, n = Size(); i < n; ++i)
-            if (FoldCase(At(i)) != FoldCase(b.At(i)))
+            if (platform::LowerChar(At(i)) != platform::LowerChar(b.At(i)))
                 return false;
         return true;
     }

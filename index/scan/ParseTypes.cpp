@@ -4,6 +4,16 @@
 
 namespace tagindex::scan {
 
+namespace {
+
+// A type's name as its members are tagged under it: "TOuter.TInner" for a nested one.
+std::string Qualified(const TScope* scope, std::string_view name)
+{
+    return scope && !scope->Name.empty() ? scope->Name + "." + std::string(name) : std::string(name);
+}
+
+} // namespace
+
 void TParser::TypeDecl(const TScope* scope)
 {
     if (IsWord(Peek(), "generic") && Peek(1).Type == TTokenType::Ident)
@@ -17,102 +27,117 @@ void TParser::TypeDecl(const TScope* scope)
         return;
     }
     Take(); // "="
-    const std::string qualified = scope && !scope->Name.empty() ? scope->Name + "." + std::string(name.Text)
-                                                                : std::string(name.Text);
-    bool distinct = false;
-    if (IsWord(Peek(), "type")) {
-        Take();
-        distinct = true;
+    const TTypeShape shape = TypeShape();
+    const size_t index = Emit(name, shape.Kind, scope);
+    if (TDeclaration* d = At(index))
+        d->Signature = generic;
+    if (FSilent == 0) {
+        if (shape.Kind == TDeclKind::Forward)
+            FTypeKinds.emplace(name.Text, shape.Kind);
+        else
+            FTypeKinds[name.Text] = shape.Kind;
     }
+    if (shape.Kind == TDeclKind::Enum) {
+        EnumValues(Qualified(scope, name.Text), index);
+        SkipPastSemicolon();
+        SetEnd(index, FLastLine);
+    } else if (shape.Members) {
+        TypeWithMembers(index, shape, Qualified(scope, name.Text));
+    } else {
+        TypeWithoutMembers(index, shape);
+    }
+}
+
+TTypeShape TParser::TypeShape()
+{
+    const bool distinct = IsWord(Peek(), "type"); // "type Integer"
+    if (distinct)
+        Take();
     while (IsWord(Peek(), "packed") || IsWord(Peek(), "bitpacked"))
         Take();
     const TToken k = Peek();
-    TDeclKind kind = TDeclKind::Type;
-    bool body = false;       // members follow, up to "end"
-    bool helper = false;
-    bool classOf = false;
+    TTypeShape shape;
+    const auto members = [&](TDeclKind kind) {
+        shape.Kind = kind;
+        shape.Members = true;
+    };
     if (distinct && IsWord(k, "helper")) {
         Take();
-        helper = true;
+        shape.Helper = true;
     } else if (IsWord(k, "class")) {
         Take();
         if (IsSymbol(Peek(), ";")) {
-            kind = TDeclKind::Forward;
+            shape.Kind = TDeclKind::Forward;
         } else if (IsWord(Peek(), "of")) {
-            kind = TDeclKind::Type;
-            classOf = true;
+            shape.ClassOf = true;
         } else if (IsWord(Peek(), "helper")) {
             Take();
-            helper = true;
+            shape.Helper = true;
         } else {
-            kind = TDeclKind::Class;
-            body = true;
+            members(TDeclKind::Class);
         }
     } else if (IsWord(k, "record")) {
         Take();
         if (IsWord(Peek(), "helper")) {
             Take();
-            helper = true;
+            shape.Helper = true;
         } else {
-            kind = TDeclKind::Record;
-            body = true;
+            members(TDeclKind::Record);
         }
     } else if (IsWord(k, "object")) {
         Take();
-        kind = TDeclKind::Object;
-        body = true;
+        members(TDeclKind::Object);
     } else if (IsWord(k, "interface") || IsWord(k, "dispinterface")) {
         Take();
-        if (IsSymbol(Peek(), ";")) {
-            kind = TDeclKind::Forward;
-        } else {
-            kind = TDeclKind::Interface;
-            body = true;
-        }
-    } else if (IsSymbol(k, "(")) {
-        kind = TDeclKind::Enum;
-    } else if (IsWord(k, "set")) {
-        kind = TDeclKind::SetType;
-    } else if (IsWord(k, "array")) {
-        kind = TDeclKind::ArrayType;
-    } else if (IsWord(k, "procedure") || IsWord(k, "function") ||
-               (IsWord(k, "reference") && IsWord(Peek(1), "to"))) {
-        kind = TDeclKind::ProcType;
-    }
-    if (helper) {
-        kind = TDeclKind::Helper;
-        body = true;
-    }
-    const size_t index = Emit(name, kind, scope);
-    if (TDeclaration* d = At(index))
-        d->Signature = generic;
-    if (FSilent == 0) {
-        if (kind == TDeclKind::Forward)
-            FTypeKinds.emplace(name.Text, kind);
+        if (IsSymbol(Peek(), ";"))
+            shape.Kind = TDeclKind::Forward;
         else
-            FTypeKinds[name.Text] = kind;
+            members(TDeclKind::Interface);
+    } else if (IsSymbol(k, "(")) {
+        shape.Kind = TDeclKind::Enum;
+    } else if (IsWord(k, "set")) {
+        shape.Kind = TDeclKind::SetType;
+    } else if (IsWord(k, "array")) {
+        shape.Kind = TDeclKind::ArrayType;
+    } else if (IsWord(k, "procedure") || IsWord(k, "function") || (IsWord(k, "reference") && IsWord(Peek(1), "to"))) {
+        shape.Kind = TDeclKind::ProcType;
     }
+    if (shape.Helper)
+        members(TDeclKind::Helper);
+    return shape;
+}
 
-    if (kind == TDeclKind::Enum) {
-        EnumValues(qualified, index);
-        SkipPastSemicolon();
-        SetEnd(index, FLastLine);
+void TParser::TypeWithoutMembers(size_t index, const TTypeShape& shape)
+{
+    if (shape.Kind == TDeclKind::Forward) {
+        SetEnd(index, Take().Line);
         return;
     }
-    if (!body) {
-        if (kind == TDeclKind::Forward) {
-            SetEnd(index, Take().Line);
-            return;
-        }
-        TDeclaration* d = At(index);
-        if (d && classOf && FTexts.TypeRef)
-            d->TypeRef = "class";
-        SkipType(d && kind == TDeclKind::Type ? TypeRef(&d->TypeRef) : nullptr);
-        SkipPastSemicolon();
-        SetEnd(index, FLastLine);
+    TDeclaration* d = At(index);
+    if (d && shape.ClassOf && FTexts.TypeRef)
+        d->TypeRef = "class";
+    SkipType(d && shape.Kind == TDeclKind::Type ? TypeRef(&d->TypeRef) : nullptr);
+    SkipPastSemicolon();
+    SetEnd(index, FLastLine);
+}
+
+void TParser::TypeWithMembers(size_t index, const TTypeShape& shape, std::string qualified)
+{
+    const std::string inherits = Ancestors(shape.Helper);
+    if (TDeclaration* d = At(index))
+        d->Inherits = inherits;
+    if (IsSymbol(Peek(), ";") && shape.Kind != TDeclKind::Record) {
+        // "EFoo = class(Exception);": a class without members.
+        SetEnd(index, Take().Line);
         return;
     }
-    // Ancestors: "class sealed(TBase, IFoo)", "helper(TBase) for TThing".
+    TScope members{std::move(qualified), shape.Kind, TSection::None};
+    if (Members(members, index))
+        SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
+}
+
+std::string TParser::Ancestors(bool helper)
+{
     std::string inherits;
     while (IsWord(Peek(), "abstract") || IsWord(Peek(), "sealed"))
         Take();
@@ -138,16 +163,7 @@ void TParser::TypeDecl(const TScope* scope)
                 inherits += dot;
         }
     }
-    if (TDeclaration* d = At(index))
-        d->Inherits = inherits;
-    if (IsSymbol(Peek(), ";") && kind != TDeclKind::Record) {
-        // "EFoo = class(Exception);": a class without members.
-        SetEnd(index, Take().Line);
-        return;
-    }
-    TScope members{qualified, kind, TSection::None};
-    if (Members(members, index))
-        SkipPastSemicolon(); // hints ("end deprecated;") and the ";"
+    return inherits;
 }
 
 void TParser::EnumValues(const std::string& enumName, size_t enumIndex)

@@ -30,6 +30,14 @@ struct TFieldOwner {
     std::string_view Field;
 };
 
+// What the words after a type's "=" make of it.
+struct TTypeShape {
+    TDeclKind Kind = TDeclKind::Type;
+    bool Members = false; // members follow, up to "end"
+    bool Helper = false;
+    bool ClassOf = false; // "class of TFoo"
+};
+
 // A routine whose body holds nested routines: they are tagged under Qualifier.Name.
 struct TOuterRoutine {
     std::string_view Qualifier; // "" when unqualified
@@ -123,7 +131,18 @@ private:
     void FieldDecl(TDeclKind kind, const TScope* scope, bool classMember);
 
     // Types and members -------------------------------------------------------
+    // "TFoo = ...;" with its members, enumeration values or type text.
     void TypeDecl(const TScope* scope);
+    // The words after "=" that say what the type is, up to its members or its text.
+    TTypeShape TypeShape();
+    // A forward declaration's ";", or the text of any other type without members (an
+    // alias, a set, an array, a procedural type).
+    void TypeWithoutMembers(size_t index, const TTypeShape& shape);
+    // A class, record, object, interface or helper: its ancestors and its members,
+    // tagged under qualified.
+    void TypeWithMembers(size_t index, const TTypeShape& shape, std::string qualified);
+    // "sealed(TBase, IFoo)", "(TBase) for TThing" (helper): what it inherits, as written.
+    std::string Ancestors(bool helper);
     void EnumValues(const std::string& enumName, size_t enumIndex);
     // The members of a class, record, object, interface or helper, up to and with
     // its "end", whose line becomes the type's end line. False when the unit's next
@@ -139,6 +158,23 @@ private:
     // A routine's head, and its body where one follows. scope: the type whose member it
     // is (a head without body), or the routine it is nested in (nullptr at unit level).
     void Routine(bool classMember, const TScope* scope, const TOuterRoutine* outer = nullptr);
+    // The name after a routine's keyword: an operator's symbols ("+", ":="), kept in
+    // symbol, which name's text then points into; or A.B.C<T>, whose last part is the
+    // name and the rest its qualifier, its generic parameters going to signature.
+    // False when no name is written.
+    bool RoutineName(TDeclKind kind, TToken& name, std::string& qualifier, std::string& symbol,
+                     std::string& signature);
+    // The directives after a head, passed over: "virtual; abstract;", "external 'lib'
+    // name 'f';", "[public, alias: 'x']". True when one says the body is elsewhere
+    // (forward, external).
+    bool RoutineDirectives(bool inType);
+    // Whether a body follows a head at unit level.
+    bool BodyFollows();
+    // What a routine is tagged under: scope (the type it is a member of), the type its
+    // qualifier names ("TFoo.Bar"), or the routine it is nested in; parent holds the
+    // last two.
+    const TScope* RoutineOwner(const TScope* scope, const std::string& qualifier, const TOuterRoutine* outer,
+                               TScope& parent);
     // A routine's local declarations (no tags, but nested routines are tagged) and its
     // block. Returns the line of the block's "end".
     int Body(const TOuterRoutine* outer);

@@ -48,7 +48,7 @@ public:
         // first or second byte, and no lowered copy is made for them.
         for (const std::string_view w : FBuckets[Bucket(text.size(), text[0])]) {
             size_t i = 0;
-            while (i < text.size() && FoldCase(text[i]) == w[i])
+            while (i < text.size() && platform::LowerChar(text[i]) == w[i])
                 ++i;
             if (i == text.size())
                 return true;

@@ -4,6 +4,7 @@
 
 #include "index/scan/Declarations.h"
 #include "index/scan/Lexer.h"
+#include "platform/Ansi.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,27 +22,20 @@ TDeclKind RoutineKind(const TToken& t);
 bool IsSectionWord(const TToken& t);
 // Identifiers as equal without case (ASCII letters only: the compiler's rule), for
 // maps keyed by views into the unit's text: no lowered copy is made to look one up.
-inline char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 struct TFoldedHash {
     size_t operator()(std::string_view s) const
     {
         uint64_t h = 14695981039346656037ull; // FNV-1a
         for (const char c : s)
-            h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+            h = (h ^ static_cast<unsigned char>(platform::LowerChar(c))) * 1099511628211ull;
         return static_cast<size_t>(h);
     }
 };
 struct TFoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const
     {
-        if (a.size() != b.size())
-            return false;
-        if (a == b) // most often written alike: one compare of the bytes
-            return true;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (FoldCase(a[i]) != FoldCase(b[i]))
-                return false;
-        return true;
+        // Most often written alike: one compare of the bytes.
+        return a == b || platform::SameText(a, b);
     }
 };
 

@@ -1,13 +1,10 @@
 #include "index/scan/UnitText.h"
 
-#include "platform/TextFile.h"
+#include "platform/ByteScan.h"
+#include "platform/FileRead.h"
 
 #include <algorithm>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tagindex {
 
@@ -30,35 +27,7 @@ void Normalize(std::string& t, bool mayHoldCtrlZ = true)
             // s[r] is a CR: it becomes the line's end, and an LF after it goes.
             s[w++] = '\n';
             r += r + 1 < size && s[r + 1] == '\n' ? 2 : 1;
-#ifdef __SSE2__
-            if (r - w >= 16) {
-                // Once the text has moved back by sixteen bytes, a block stored where
-                // it goes covers only bytes already read: lines are moved sixteen
-                // bytes a step, without a call for each. The bytes of a block past a
-                // CR are written over by what follows.
-                const __m128i crs = _mm_set1_epi8('\r');
-                bool atCr = false;
-                while (r + 16 <= size) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(s + w), v);
-                    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-                    if (mask != 0) {
-                        const auto k = static_cast<size_t>(__builtin_ctz(mask));
-                        r += k;
-                        w += k;
-                        atCr = true;
-                        break;
-                    }
-                    r += 16;
-                    w += 16;
-                }
-                if (atCr)
-                    continue;
-            }
-#endif
-            const void* next = std::memchr(s + r, '\r', size - r);
-            const size_t to = next ? static_cast<size_t>(static_cast<const char*>(next) - s) : size;
-            std::memmove(s + w, s + r, to - r);
+            const size_t to = platform::bytescan::MoveBackToStop(s, r, w, size, '\r');
             w += to - r;
             r = to;
         }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "index/scan/Declarations.h"
-#include "platform/TextFile.h"
+#include "platform/FileRead.h"
 
 #include <cstdint>
 #include <string>

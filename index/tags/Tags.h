@@ -4,11 +4,12 @@
 #pragma once
 
 #include "index/scan/Declarations.h"
-#include "index/tags/TextArena.h"
 #include "index/scan/UnitText.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,16 +64,39 @@ void ApplyFieldsOption(std::string_view value, uint32_t& fields);
 void ApplyKindsOption(std::string_view value, uint32_t& kinds);
 void ApplyExtrasOption(std::string_view value, TTagsOptions& options);
 
+// to = std::move(from) with from's memory taken along, as a move construction takes it:
+// std::pmr's move assignment would copy the elements into to's memory (the heap, for a
+// container made empty), and the scan's results, in its arena, are moved into place.
+template <class T> T& MoveWithMemory(T& to, T&& from) noexcept
+{
+    if (&to != &from) {
+        std::destroy_at(&to);
+        std::construct_at(&to, std::move(from));
+    }
+    return to;
+}
+
 // One input's entries, formatted for the output: Text holds the lines (each ended by
 // LF), Entries where each line and its tag name stand. Both are on the heap, or in the
-// arena FormatTags was given.
+// memory FormatTags was given (the scan's arena, index/tags/TextArena.h); a copy is on
+// the heap.
 struct TFileTags {
     struct TEntry {
         uint32_t At, Size;         // the line, without its LF
         uint32_t NameAt, NameSize; // the name within Text
     };
-    std::basic_string<char, std::char_traits<char>, TArenaAllocator<char>> Text;
-    std::vector<TEntry, TArenaAllocator<TEntry>> Entries;
+    std::pmr::string Text;
+    std::pmr::vector<TEntry> Entries;
+
+    TFileTags() = default;
+    TFileTags(std::pmr::string text, std::pmr::vector<TEntry> entries)
+        : Text(std::move(text)), Entries(std::move(entries))
+    {
+    }
+    TFileTags(const TFileTags&) = default;
+    TFileTags(TFileTags&&) noexcept = default;
+    TFileTags& operator=(const TFileTags&) = default;
+    TFileTags& operator=(TFileTags&& other) noexcept { return MoveWithMemory(*this, std::move(other)); }
 
     std::string_view Line(const TEntry& e) const { return std::string_view(Text).substr(e.At, e.Size); }
     std::string_view Name(const TEntry& e) const { return std::string_view(Text).substr(e.NameAt, e.NameSize); }
@@ -88,9 +112,11 @@ std::string EscapedInputName(std::string_view name);
 std::string UnescapedInputName(std::string_view field);
 
 // The entries of one unit's declarations, in text order; shownName is the input's name
-// as the tags file gives it. Their memory comes from arena when one is given.
+// as the tags file gives it. Their memory comes from memory, or the heap when none is
+// given.
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
-                     const std::string& shownName, const TTagsOptions& options, TTextArena* arena = nullptr);
+                     const std::string& shownName, const TTagsOptions& options,
+                     std::pmr::memory_resource* memory = nullptr);
 // The texts of the declarations FormatTags shows with these options: a scan for them
 // may leave the others out.
 TScanTexts TextsShown(const TTagsOptions& options);
@@ -115,7 +141,18 @@ void WriteTags(const std::vector<TFileTags>& files, const std::vector<std::strin
 // The same with the sort keys of files made already (TagsOrder.h), as the scan makes
 // them; they are used up.
 struct TSortKey;
-using TSortKeys = std::vector<TSortKey, TArenaAllocator<TSortKey>>; // one file's
+// One file's sort keys, on the heap or in the memory SortKeysOf was given, which a move
+// takes along, as it does TFileTags'.
+struct TSortKeys : std::pmr::vector<TSortKey> {
+    using std::pmr::vector<TSortKey>::vector;
+    TSortKeys() = default;
+    TSortKeys(const TSortKeys&) = default;
+    TSortKeys(TSortKeys&&) noexcept = default;
+    TSortKeys& operator=(const TSortKeys&) = default;
+    TSortKeys& operator=(TSortKeys&& other) noexcept;
+    // Memory and all: std::pmr's swap of two containers in different memory is undefined.
+    void swap(TSortKeys& other) noexcept;
+};
 void WriteTags(const std::vector<TFileTags>& files, std::vector<TSortKeys>& keys,
                const std::vector<std::string>& shownNames, const std::vector<TInputStamp>& stamps,
                const std::string& fingerprint, const TTagsOptions& options, unsigned threads, const TWriteSink& sink);

@@ -1,6 +1,8 @@
 #include "index/tags/TagsFile.h"
 
 #include "index/scan/ParallelScan.h"
+#include "index/tags/TagsOrder.h"
+#include "index/tags/TextArena.h"
 #include "index/scan/UnitText.h"
 #include "index/tags/Inputs.h"
 #include "index/tags/TagsOrder.h"

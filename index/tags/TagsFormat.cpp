@@ -537,7 +537,7 @@ void ApplyExtrasOption(std::string_view value, TTagsOptions& options)
 }
 
 TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText& unit,
-                     const std::string& shownName, const TTagsOptions& options, TTextArena* arena)
+                     const std::string& shownName, const TTagsOptions& options, std::pmr::memory_resource* memory)
 {
     // The lines are written into the thread's own text, which grows to the largest
     // unit's and stays, and the unit's text is then copied once at its size: growing
@@ -549,9 +549,8 @@ TFileTags FormatTags(std::span<const TDeclaration> declarations, const TUnitText
     for (const auto& d : declarations)
         if (options.Kinds & (1u << static_cast<int>(d.Kind)))
             formatter.Add(d, draft);
-    const TArenaAllocator<char> memory(arena);
-    TFileTags out{{draft.Text.data(), draft.Text.size(), memory}, {draft.Entries.begin(), draft.Entries.end(), memory}};
-    return out;
+    const std::pmr::polymorphic_allocator<char> to(memory ? memory : std::pmr::get_default_resource());
+    return TFileTags({draft.Text.data(), draft.Text.size(), to}, {draft.Entries.begin(), draft.Entries.end(), to});
 }
 
 TScanTexts TextsShown(const TTagsOptions& options)

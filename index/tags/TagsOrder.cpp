@@ -2,6 +2,7 @@
 
 #include "index/scan/ParallelScan.h"
 #include "platform/Exceptions.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
 #include <type_traits>
 
@@ -127,30 +127,13 @@ template <class T> class TBigArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    explicit TBigArray(size_t count) : FBytes(count * sizeof(T))
-    {
-        if (count == 0)
-            return;
-        void* p = ::mmap(nullptr, FBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(p, FBytes, MADV_HUGEPAGE); // only advice: small pages work too
-        FData = static_cast<T*>(p);
-    }
-    ~TBigArray()
-    {
-        if (FData)
-            ::munmap(FData, FBytes);
-    }
-    TBigArray(const TBigArray&) = delete;
-    TBigArray& operator=(const TBigArray&) = delete;
+    explicit TBigArray(size_t count) : FMemory(count * sizeof(T)) {}
 
-    T* Data() { return FData; }
-    T& operator[](size_t i) { return FData[i]; }
+    T* Data() { return reinterpret_cast<T*>(FMemory.Data()); }
+    T& operator[](size_t i) { return Data()[i]; }
 
 private:
-    size_t FBytes;
-    T* FData = nullptr;
+    platform::THugePages FMemory;
 };
 
 // The lines of keys[from, to) appended to text. Each is found through its entry, and
@@ -406,9 +389,19 @@ std::vector<size_t> SortAsOne(std::vector<TSortKeys>& keys, size_t n, const TOrd
 
 } // namespace
 
-TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, TTextArena* arena)
+TSortKeys& TSortKeys::operator=(TSortKeys&& other) noexcept { return MoveWithMemory(*this, std::move(other)); }
+
+void TSortKeys::swap(TSortKeys& other) noexcept
 {
-    TSortKeys keys(f.Entries.size(), TSortKey{}, TArenaAllocator<TSortKey>(arena));
+    TSortKeys held(std::move(other));
+    other = std::move(*this);
+    *this = std::move(held);
+}
+
+TSortKeys SortKeysOf(const TFileTags& f, size_t fileIndex, bool foldCase, std::pmr::memory_resource* memory)
+{
+    TSortKeys keys(f.Entries.size(), TSortKey{},
+                   std::pmr::polymorphic_allocator<TSortKey>(memory ? memory : std::pmr::get_default_resource()));
     for (size_t e = 0; e < keys.size(); ++e) {
         const TFileTags::TEntry& entry = f.Entries[e];
         const std::string_view name = f.Name(entry);

@@ -24,9 +24,10 @@ struct TSortKey {
 };
 
 // The keys of one file's entries, in its order; fileIndex is its index among all files.
-// Made where the file was just formatted, its text is still at hand; in arena when
-// one is given (they are kept until the file is written), else on the heap.
-TSortKeys SortKeysOf(const TFileTags& file, size_t fileIndex, bool foldCase, TTextArena* arena = nullptr);
+// Made where the file was just formatted, its text is still at hand; in memory when it
+// is given (they are kept until the file is written), else on the heap.
+TSortKeys SortKeysOf(const TFileTags& file, size_t fileIndex, bool foldCase,
+                     std::pmr::memory_resource* memory = nullptr);
 
 // Hands the lines of every entry of files (each with its LF) to sink in the sorted
 // order, in pieces. keys[i] are SortKeysOf(files[i], i), or empty to have them made here;

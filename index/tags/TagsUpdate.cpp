@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/TextAppend.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 
 #include <charconv>
@@ -57,13 +58,12 @@ bool HeadRead(std::string_view bytes, size_t pieceFrom)
 std::string ReadOldText(const std::string& path, bool headOnly)
 {
     // A tags file may hold any byte (a name with a Ctrl-Z in the older form): no byte ends it.
-    platform::TWholeRead how;
-    how.StopAtCtrlZ = false;
+    platform::TWholeRead how = platform::EveryByte();
     if (headOnly)
         how.Enough = HeadRead;
     std::string text;
     try {
-        platform::ReadWholeText(path, text, nullptr, how);
+        platform::ReadWhole(path, text, how);
     } catch (const platform::EInOutError& e) {
         if (e.ErrorCode != 2) // "File not found": no old file, so everything is scanned
             throw;

@@ -1,68 +1,53 @@
 // Memory for what a scan keeps until the tags file is written: the entries of
-// thousands of units. It comes in large blocks advised to the system as huge pages,
-// so that the system maps it some dozens of times rather than tens of thousands, and
+// thousands of units. It comes in large blocks of huge pages (platform/HugePages.h), and
 // it goes back all at once with the arena: giving back one piece does nothing.
+//
+// A standard memory resource: what the scan fills are std::pmr containers given one.
+// In a build with AddressSanitizer, or with the environment variable TEMBRA_ARENA set
+// to "heap" (to measure what the arena saves), every piece is a heap allocation of its
+// own, so the sanitizer sees each one and a piece given back is freed at once.
 #pragma once
 
+#include "platform/HugePages.h"
+
 #include <cstddef>
-#include <memory>
+#include <memory_resource>
 #include <mutex>
-#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace tagindex {
 
-class TTextArena {
+class TTextArena : public std::pmr::memory_resource {
 public:
-    TTextArena() = default;
-    ~TTextArena() { Release(); }
+    TTextArena();
+    ~TTextArena() override { Release(); }
     TTextArena(const TTextArena&) = delete;
     TTextArena& operator=(const TTextArena&) = delete;
 
-    // size bytes, aligned for any type; safe from several threads at once. Raises
-    // std::bad_alloc when the system has no memory to give.
-    void* Allocate(size_t size);
-    // Every block back to the system: nothing allocated from the arena is used after.
+    // Every piece back: nothing allocated from the arena is used after.
     void Release();
+    // Whether the pieces come from blocks (false: each from the heap).
+    bool InBlocks() const { return FInBlocks; }
 
 private:
-    void* Map(size_t size);
+    // Safe from several threads at once. Raises std::bad_alloc when the system has no
+    // memory to give.
+    void* do_allocate(size_t size, size_t alignment) override;
+    void do_deallocate(void* p, size_t size, size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
-    struct TBlock {
-        void* At;
-        size_t Size;
-    };
+    const bool FInBlocks;
     std::mutex FLock;
-    std::vector<TBlock> FBlocks;
+    std::vector<platform::THugePages> FBlocks;
     char* FNext = nullptr; // the free rest of the last block
     size_t FLeft = 0;
+    std::unordered_map<void*, size_t> FOnHeap; // the pieces and their alignments, when not in blocks
 };
 
-// Allocates from an arena, or from the heap when it has none (as a default one): the
-// containers an arena fills and those filled elsewhere are of one type. A copy is made
-// on the heap, so it may outlive the arena; a move takes the arena along.
-template <class T> struct TArenaAllocator {
-    using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-
-    TArenaAllocator() = default;
-    explicit TArenaAllocator(TTextArena* arena) : Arena(arena) {}
-    template <class U> TArenaAllocator(const TArenaAllocator<U>& other) : Arena(other.Arena) {}
-
-    T* allocate(size_t n)
-    {
-        return Arena ? static_cast<T*>(Arena->Allocate(n * sizeof(T))) : std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, size_t n)
-    {
-        if (!Arena)
-            std::allocator<T>().deallocate(p, n);
-    }
-    TArenaAllocator select_on_container_copy_construction() const { return {}; }
-    template <class U> bool operator==(const TArenaAllocator<U>& other) const { return Arena == other.Arena; }
-
-    TTextArena* Arena = nullptr;
-};
+// Has every thread's heap that is made from now on start at 16 MB: a setting of the
+// whole process, for a scan on many threads, made before its threads start (a heap made
+// before keeps growing a page at a time). TextArena.cpp gives the measurements.
+void PadThreadHeaps();
 
 } // namespace tagindex

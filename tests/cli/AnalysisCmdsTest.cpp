@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string Demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+const std::string Demo = testing_support::SourcePath("data/samples/Demo.pas");
 
 struct Result {
     int status;

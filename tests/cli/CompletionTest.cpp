@@ -94,7 +94,7 @@ protected:
     void SetUp() override
     {
         testing_support::WriteFile(FDir.File("Demo.pas"),
-            testing_support::ReadFile(testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas")));
+            testing_support::ReadFile(testing_support::SourcePath("data/samples/Demo.pas")));
         ASSERT_EQ(Tembra({ "templates", "init", FDir.File("table") }).Status, 0);
         for (const char* format : { "dci", "vscode", "tembra" })
             ASSERT_EQ(Tembra({ "templates", "export", "--format", format, "-o", File(format), FDir.File("table") }).Status, 0);

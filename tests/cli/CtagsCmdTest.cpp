@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+const std::string Demo = testing_support::SourcePath("data/samples/Demo.pas");
 
 struct Result {
     int status;

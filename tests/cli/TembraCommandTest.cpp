@@ -21,7 +21,7 @@ Result Tembra(const std::string& args)
 
 TEST(TembraCommand, VerbsAndExitStatus)
 {
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     Result r = Tembra("refs '" + demo + "' FX");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "8\t   8 FX: Integer;\n33\t  33 FX := Value;\n");
@@ -101,7 +101,7 @@ TEST(TembraCommand, HelpAndVersion)
 TEST(TembraCommand, DoubleDashAndClusteredOptions)
 {
     testing_support::TempDir dir;
-    const std::string demo = testing_support::ReadFile(testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas"));
+    const std::string demo = testing_support::ReadFile(testing_support::SourcePath("data/samples/Demo.pas"));
     testing_support::WriteFile(dir.File("-x.pas"), demo);
     std::filesystem::create_directory(dir.File("src"));
     testing_support::WriteFile(dir.File("src/Demo.pas"), demo);
@@ -124,7 +124,7 @@ namespace {
 TEST(TembraCommand, EveryVerbFailsWhenItsOutputCannotBeWritten)
 {
     testing_support::TempDir dir;
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     std::filesystem::create_directory(dir.File("table"));
     ASSERT_EQ(Tembra("templates init '" + dir.File("table") + "'").status, 0);
     const std::string env = "XDG_CONFIG_HOME='" + dir.File("config") + "' ";

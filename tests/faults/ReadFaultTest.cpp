@@ -7,6 +7,7 @@
 #include "addin/ui/TagBrws.h"
 #include "addin/ui/TagBrwsList.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 #include "platform/TextFile.h"
 #include "tests/addin/ui/BrowserTestSupport.h"
 #include "tests/addin/core/CommandFixture.h"
@@ -155,7 +156,7 @@ TEST(ReaderReadFault, AWholeReadForTheStartOnly)
     platform::TWholeRead past;
     past.StopAtCtrlZ = false;
     std::string all;
-    platform::ReadWholeText(path, all, nullptr, past);
+    platform::ReadWhole(path, all, past);
     EXPECT_EQ(all, bytes);
     platform::ReadWholeText(path, all);
     EXPECT_EQ(all, bytes.substr(0, bytes.find('\x1a')));
@@ -179,7 +180,7 @@ TEST(ReaderReadFault, AWholeReadForTheStartOnly)
         };
         std::string got = "old";
         try {
-            platform::ReadWholeText(path, got, nullptr, start);
+            platform::ReadWhole(path, got, start);
             EXPECT_FALSE(c.fails) << "gave " << got.size() << " bytes";
             EXPECT_GE(got.size(), c.wanted);
             EXPECT_LT(got.size(), bytes.size());

@@ -2,11 +2,13 @@
 #include "index/scan/Lexer.h"
 #include "index/scan/UnitText.h"
 
+#include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -40,6 +42,10 @@ std::vector<std::string> ShowAll(const std::vector<TDeclaration>& ds)
         r.push_back(Show(d));
     return r;
 }
+
+// The lexer's and the unit text's own tests, run under each form of the byte searches.
+class DeclarationsForm : public testing_support::TAtEachScanLevel<> {};
+INSTANTIATE_TEST_SUITE_P(Forms, DeclarationsForm, testing_support::EachScanLevel(), testing_support::ScanLevelName);
 
 const TDeclaration* Find(const std::vector<TDeclaration>& ds, const std::string& name, int line)
 {
@@ -365,7 +371,7 @@ TEST(Declarations, EveryLineCutOfAUnit)
 // Passing over the tokens between the words that open or close a block, as a routine's
 // body is skipped, finds the words Next() finds and leaves the lexer where Next() would:
 // the token after each word is the same, conditionals and comments included.
-TEST(Declarations, BlockWordsAreTheTokensNextGives)
+TEST_P(DeclarationsForm, BlockWordsAreTheTokensNextGives)
 {
     const std::string texts[] = {
         testing_support::ReadFile(Ledger),
@@ -412,9 +418,85 @@ TEST(Declarations, BlockWordsAreTheTokensNextGives)
 }
 
 
+// What a loop of Next() that drops every other token gives: each block word with the
+// token after it, as texts, and where the lexer stands at the end.
+std::vector<std::string> BlockWordsByNext(const std::string& text)
+{
+    std::vector<TToken> all;
+    TLexer whole(text);
+    for (TToken t = whole.Next(); t.Type != TTokenType::End; t = whole.Next())
+        all.push_back(t);
+    const auto show = [&](size_t i) {
+        const TToken t = i < all.size() ? all[i] : TToken();
+        return std::to_string(static_cast<int>(t.Type)) + " " + std::string(t.Text) + " " + std::to_string(t.Line) +
+               ":" + std::to_string(t.Column);
+    };
+    std::vector<std::string> shown;
+    for (size_t i = 0;;) {
+        while (i < all.size() && !(IsWord(all[i], "begin") || IsWord(all[i], "case") || IsWord(all[i], "try") ||
+                                   IsWord(all[i], "asm") || IsWord(all[i], "end")))
+            ++i;
+        shown.push_back(show(i) + " / " + show(i + 1));
+        if (i + 1 >= all.size())
+            return shown;
+        i += 2;
+    }
+}
+
+std::vector<std::string> BlockWordsByNextBlockWord(const std::string& text)
+{
+    const auto show = [](const TToken& t) {
+        return std::to_string(static_cast<int>(t.Type)) + " " + std::string(t.Text) + " " + std::to_string(t.Line) +
+               ":" + std::to_string(t.Column);
+    };
+    std::vector<std::string> shown;
+    TLexer words(text);
+    for (;;) {
+        const TToken word = words.NextBlockWord();
+        const TToken after = words.Next();
+        shown.push_back(show(word) + " / " + show(after));
+        if (word.Type == TTokenType::End || after.Type == TTokenType::End)
+            return shown;
+    }
+}
+
+// The two readings on texts made at random of every kind of token and of what lies
+// between tokens: words near the block words, numbers, strings, symbols of two bytes,
+// comments, and conditionals whose branches hold code or not.
+TEST_P(DeclarationsForm, BlockWordsAgreeWithNextOnRandomTokens)
+{
+    const std::vector<std::string> pieces = {
+        "begin", "End", "CASE", "try", "asm", "ends", "_end", "end_", "&end", "&begin", "x", "Result", "\xe9nd",
+        "1", "1.5e+3", "$FF", "%101", "#13", "#$0A", "1end", "'a''b'", "'end'", "'open", "''", ":=", "..", "(.", ".)",
+        "(", ")", "[", "]", ";", ".", "^", "@", "/", "*", "{ end }", "(* case *)", "// try", "{$IFDEF X}", "{$ELSE}",
+        "{$ENDIF}", "{$IF A}", "{$IFEND}", "(*$ELSE*)", "{$I inc.pas}", "{$ELSEIF B}", "{", "(*", "}"};
+    const std::vector<std::string> between = {" ", "", "\n", "  ", "\t", "\n    ", "\r\n"};
+    std::mt19937 random(static_cast<unsigned>(GetParam()) * 101 + 5);
+    const auto some = [&](size_t most) {
+        std::string text;
+        for (size_t n = random() % (most + 1); n > 0; --n)
+            text += pieces[random() % pieces.size()] + between[random() % between.size()];
+        return text;
+    };
+    for (int round = 0; round < 1000; ++round) {
+        std::string text;
+        for (size_t n = random() % 20; n > 0; --n) {
+            // Now and then a conditional whose first branch holds a token or two, or
+            // none: only then is the second one read.
+            if (random() % 3 == 0)
+                text += "{$IFDEF X}" + some(2) + "{$ELSE}" + some(3) + "{$ENDIF}" + between[random() % between.size()];
+            else
+                text += some(3);
+        }
+        if (round % 2 == 0)
+            text += '\n';
+        ASSERT_EQ(BlockWordsByNextBlockWord(text), BlockWordsByNext(text)) << text;
+    }
+}
+
 // An identifier ends at the first byte that is no letter, digit, "_" or byte from 128
 // on, whatever its length and wherever that byte falls; the words are read in steps.
-TEST(Declarations, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
+TEST_P(DeclarationsForm, AnIdentifierEndsAtTheFirstByteOfNoIdentifier)
 {
     const std::string idChars = "azAZmM09_\x80\xff" "e_1";
     for (int c = 1; c < 128; ++c) {
@@ -490,7 +572,7 @@ TEST(Declarations, SignaturesAndTypesAsWrittenForEveryTokenSize)
 // A unit's text keeps one LF for each CR LF, lone CR or LF, for any mix of them and
 // any line sizes: the text moves back by one byte for each CR LF dropped, in steps
 // once it has moved by a block's size, and a block may hold several line ends or none.
-TEST(Declarations, LineEndsOfAnyKindBecomeOneLf)
+TEST_P(DeclarationsForm, LineEndsOfAnyKindBecomeOneLf)
 {
     // The rule a byte at a time.
     const auto oneLf = [](const std::string& text) {

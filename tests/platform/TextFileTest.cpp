@@ -1,6 +1,9 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileRead.h"
+
 #include "platform/Exceptions.h"
+#include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,21 @@ using platform::TTextFileReader;
 
 namespace {
 
+// Every byte of a file, or of a descriptor, at most limit of them.
+std::string ReadBytes(const std::string& path, size_t limit)
+{
+    std::string bytes;
+    platform::ReadWhole(path, bytes, platform::EveryByte(limit));
+    return bytes;
+}
+
+std::string ReadPipe(int fd, size_t limit)
+{
+    std::string bytes;
+    platform::ReadToEnd(fd, bytes, limit);
+    return bytes;
+}
+
 class TextFileTest : public ::testing::Test {
 protected:
     testing_support::TempDir FDir;
@@ -40,6 +58,23 @@ protected:
 };
 
 using LineList = std::vector<std::string>;
+
+// The bulk searches under each form of the byte searches; the lines they should give
+// are read with the plain form.
+class TextFileSearch : public testing_support::TAtEachScanLevel<TextFileTest> {
+protected:
+    LineList PlainLines(const std::string& path)
+    {
+        const testing_support::TScanLevel plain(testing_support::TLevel::Plain);
+        TTextFileReader reader(path);
+        LineList lines;
+        std::string line;
+        while (reader.ReadLine(line))
+            lines.push_back(line);
+        return lines;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, TextFileSearch, testing_support::EachScanLevel(), testing_support::ScanLevelName);
 
 TEST_F(TextFileTest, LineEnds)
 {
@@ -140,15 +175,17 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
             EXPECT_EQ(e.Message(), c.message) << c.path;
         }
         // Reading a file whole refuses the same files with the same causes.
-        std::string bytes = "left from before";
-        try {
-            platform::ReadWholeText(c.path, bytes);
-            ADD_FAILURE() << c.path << " read whole";
-        } catch (const platform::EInOutError& e) {
-            EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
+        for (const auto read : {platform::ReadWholeText, platform::ReadWholeFile}) {
+            std::string bytes = "left from before";
+            try {
+                read(c.path, bytes, nullptr);
+                ADD_FAILURE() << c.path << " read whole";
+            } catch (const platform::EInOutError& e) {
+                EXPECT_EQ(e.Message(), c.message) << c.path << ", read whole";
+            }
         }
         try {
-            platform::ReadFileBytes(c.path, 1 << 20);
+            ReadBytes(c.path, 1 << 20);
             ADD_FAILURE() << c.path << " read as bytes";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), c.message) << c.path << ", read as bytes";
@@ -158,7 +195,7 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
     const std::string link = FDir.File("zero.dci");
     ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
     try {
-        platform::ReadFileBytes(link, 1 << 20);
+        ReadBytes(link, 1 << 20);
         ADD_FAILURE() << "a link to /dev/zero read";
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Message(), "Not a regular file");
@@ -167,11 +204,11 @@ TEST_F(TextFileTest, AFileThatCannotBeOpened)
 
 // Read as bytes, a file is all its bytes, and no more than the ceiling its reader sets,
 // whatever size the file claims.
-TEST_F(TextFileTest, ReadFileBytesKeepsEveryByteUpToItsCeiling)
+TEST_F(TextFileTest, EveryByteIsReadUpToItsCeiling)
 {
     const std::string bytes("a\r\nb\x1A c\0d\re\n", 12);
-    EXPECT_EQ(platform::ReadFileBytes(Write(bytes), 12), bytes); // exactly the ceiling
-    EXPECT_EQ(platform::ReadFileBytes(Write(""), 0), "");
+    EXPECT_EQ(ReadBytes(Write(bytes), 12), bytes); // exactly the ceiling
+    EXPECT_EQ(ReadBytes(Write(""), 0), "");
 
     const struct {
         std::string Path;
@@ -185,7 +222,7 @@ TEST_F(TextFileTest, ReadFileBytesKeepsEveryByteUpToItsCeiling)
     };
     for (const auto& c : tooLarge) {
         try {
-            platform::ReadFileBytes(c.Path, c.Limit);
+            ReadBytes(c.Path, c.Limit);
             ADD_FAILURE() << c.Path << " read";
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Message(), c.Message) << c.Path;
@@ -200,7 +237,7 @@ TEST_F(TextFileTest, ReadFileBytesKeepsEveryByteUpToItsCeiling)
         ASSERT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
         ::close(ends[1]);
         try {
-            EXPECT_EQ(platform::ReadDescriptorBytes(ends[0], limit), sent);
+            EXPECT_EQ(ReadPipe(ends[0], limit), sent);
             EXPECT_EQ(limit, sent.size());
         } catch (const platform::EInOutError& e) {
             EXPECT_LT(limit, sent.size());
@@ -210,9 +247,52 @@ TEST_F(TextFileTest, ReadFileBytesKeepsEveryByteUpToItsCeiling)
     }
 }
 
+// A file read whole has all its bytes, a text those before its Ctrl-Z; what gives no
+// size (a pipe) is read to its end in steps, after what the bytes held; a failed read
+// tells its cause.
+TEST_F(TextFileTest, WholeFilesAndPipesAreReadToTheirEnd)
+{
+    std::string bytes(300000, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 1000)
+        bytes[i] = i / 1000 % 2 == 0 ? '\0' : '\r';
+    bytes[200000] = 26;
+    const std::string path = Write(bytes);
+    std::string read = "left from before, and longer than a line";
+    platform::TFileStamp stamp;
+    platform::ReadWholeFile(path, read, &stamp);
+    EXPECT_TRUE(read == bytes) << read.size() << " bytes read of " << bytes.size();
+    EXPECT_EQ(stamp.Size, static_cast<long long>(bytes.size()));
+    platform::ReadWholeText(path, read);
+    EXPECT_TRUE(read == bytes.substr(0, 200000)) << read.size() << " bytes read of 200000";
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t at = 0; at < bytes.size(); at += 7777)
+            if (::write(ends[1], bytes.data() + at, std::min<size_t>(7777, bytes.size() - at)) < 0)
+                break;
+        ::close(ends[1]);
+    });
+    std::string piped = "head:";
+    platform::ReadToEnd(ends[0], piped);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(piped == "head:" + bytes) << piped.size() << " bytes";
+
+    const int writeOnly = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    try {
+        platform::ReadToEnd(writeOnly, piped);
+        ADD_FAILURE() << "a descriptor open for writing was read";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Errno, EBADF);
+    }
+    ::close(writeOnly);
+}
+
 // The bulk searches must give exactly the lines and numbers a plain line-by-line search
 // gives, also where lines, CR LF pairs and matches straddle the reader's buffer.
-TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
+TEST_P(TextFileSearch, ReadLineContainingAgreesWithReadLine)
 {
     const std::string needle = "Go";
     const char alphabet[] = {'a', 'G', 'o', ' ', '\r', '\n', 'G', 'o', 'x', ';'};
@@ -241,15 +321,11 @@ TEST_F(TextFileTest, ReadLineContainingAgreesWithReadLine)
         const std::string path = Write(bytes);
 
         std::vector<std::pair<long long, std::string>> expected, got;
-        {
-            TTextFileReader reader(path);
-            std::string line;
-            long long n = 0;
-            while (reader.ReadLine(line)) {
-                ++n;
-                if (line.find(needle) != std::string::npos)
-                    expected.emplace_back(n, line);
-            }
+        long long number = 0;
+        for (const std::string& line : PlainLines(path)) {
+            ++number;
+            if (line.find(needle) != std::string::npos)
+                expected.emplace_back(number, line);
         }
         {
             TTextFileReader reader(path);
@@ -300,7 +376,7 @@ size_t NextStartingWith(const LineList& lines, size_t next, const std::vector<st
 // The bulk line-start search against the plain split, taking turns with ReadLine as the
 // declaration scanner does, where blanks before a line's first byte, CR LF pairs and the
 // lines themselves cross the 64-byte steps and the reader's buffer edges.
-TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
+TEST_P(TextFileSearch, ReadLineStartingWithAgreesWithReadLine)
 {
     // Watched texts the search finds in its own 64-byte steps, up to the longest it
     // takes there, and one longer, which it looks for apart.
@@ -356,13 +432,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
             bytes.replace((1u << 18) - 2, 4, "\n\r\np");
         }
         const std::string path = Write(bytes);
-        LineList lines;
-        {
-            TTextFileReader reader(path);
-            std::string line;
-            while (reader.ReadLine(line))
-                lines.push_back(line);
-        }
+        const LineList lines = PlainLines(path);
         TTextFileReader reader(path);
         reader.Watch(c.watched);
         const platform::TLineStarts starts(c.words);
@@ -406,7 +476,7 @@ TEST_F(TextFileTest, ReadLineStartingWithAgreesWithReadLine)
 // LineHolds tells of the line read last even when an Eof since has read the buffer it
 // was in over: here each watched line ends where one of the buffer sizes a reader may
 // use (a power of two up to a megabyte) ends, and the next buffer holds no watched text.
-TEST_F(TextFileTest, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
+TEST_P(TextFileSearch, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
 {
     std::string bytes;
     for (size_t edge = 1u << 12; edge <= 1u << 20; edge <<= 1) {
@@ -434,7 +504,7 @@ TEST_F(TextFileTest, LineHoldsTellsOfTheLineReadLastAfterEofReadsOn)
     }
 }
 
-TEST_F(TextFileTest, ReadLineStartingWithStopsAtCtrlZ)
+TEST_P(TextFileSearch, ReadLineStartingWithStopsAtCtrlZ)
 {
     // Ctrl-Z ends the text wherever it falls: in a line, before its LF, among the blanks
     // before an initial; the last line may have no line end.

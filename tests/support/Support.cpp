@@ -112,6 +112,17 @@ std::vector<std::string> ReadLines(const std::string& path)
     return lines;
 }
 
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;

@@ -52,12 +52,14 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 // The lines of the file at path, without their line feeds.
 std::vector<std::string> ReadLines(const std::string& path);
+// text with every line end CR LF, as a unit written on the original platform has them.
+std::string WithCrLf(const std::string& text);
 // The names in dir, sorted, hidden ones too (none when there is no dir): what a test
 // looks at to see that no temporary file was left.
 std::vector<std::string> Entries(const std::string& dir);
 // The permission bits of path (links followed).
 unsigned FileMode(const std::string& path);
-// A path below the source tree ("tests/addin/analysis/fixtures/Demo.pas").
+// A path below the source tree ("data/samples/Demo.pas").
 std::string SourcePath(const std::string& relative);
 // The directory holding the built programs and TEMBRA.so.
 std::string BinDir();

@@ -75,16 +75,17 @@ TEST_F(RefPrsrTest, SetXLines)
 
 TEST_F(RefPrsrTest, WorkedExample)
 {
-    // The fixture is the sample unit the editor opens, with CR LF.
-    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "data/samples/Demo.pas"}) {
+    // The sample unit the editor opens, as it is (LF) and with CR LF.
+    const std::string sample = testing_support::SourcePath("data/samples/Demo.pas");
+    for (const std::string& fixture : {sample, Write(testing_support::WithCrLf(testing_support::ReadFile(sample)))}) {
         SCOPED_TRACE(fixture);
         TTagList refs;
-        FindReferences(testing_support::SourcePath(fixture), "FX", refs);
+        FindReferences(fixture, "FX", refs);
         EXPECT_EQ(Rows(refs), (std::vector<Row>{{"   8 FX: Integer;", 0, 0, 8}, {"  33 FX := Value;", 0, 0, 33}}));
         refs.ClearTags();
-        FindReferences(testing_support::SourcePath(fixture), "SetX", refs);
+        FindReferences(fixture, "SetX", refs);
         EXPECT_EQ(refs.Count(), 0);
-        FindReferences(testing_support::SourcePath(fixture), "TFoo", refs);
+        FindReferences(fixture, "TFoo", refs);
         EXPECT_EQ(Rows(refs), (std::vector<Row>{{"   6 TFoo = class(TObject)", 0, 0, 6}}));
     }
 }

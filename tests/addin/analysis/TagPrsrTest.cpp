@@ -3,6 +3,7 @@
 #include "Scan.h"
 #include "platform/Exceptions.h"
 #include "platform/TextFile.h"
+#include "tests/support/ScanLevels.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,12 @@ protected:
 
 TEST_F(TagPrsrTest, WorkedExampleWithCrLfAndWithLf)
 {
-    // The fixture is the sample unit the editor opens, with CR LF.
-    for (const char* fixture : {"tests/addin/analysis/fixtures/Demo.pas", "data/samples/Demo.pas"}) {
-        SCOPED_TRACE(fixture);
+    // The sample unit the editor opens, as it is (LF) and with CR LF.
+    const std::string sample = testing_support::SourcePath("data/samples/Demo.pas");
+    for (const std::string& path : {sample, Write(testing_support::WithCrLf(testing_support::ReadFile(sample)))}) {
+        SCOPED_TRACE(path);
         TTagList tags, bodies;
-        ParseDeclarations(testing_support::SourcePath(fixture), tags, bodies);
+        ParseDeclarations(path, tags, bodies);
         EXPECT_EQ(Rows(tags), DemoTags);
         EXPECT_EQ(Rows(bodies), DemoBodies);
     }
@@ -55,7 +57,7 @@ TEST_F(TagPrsrTest, TwoCallsAppendTwiceAfterWhatWasThere)
 {
     TTagList tags, bodies;
     AddTag(tags, RTagItem{"kept", 3, 0, 0, 1});
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     ParseDeclarations(demo, tags, bodies);
     ParseDeclarations(demo, tags, bodies);
     std::vector<Row> expectTags = {{"kept", 3, 0, 1}};
@@ -158,8 +160,12 @@ TEST_F(TagPrsrTest, ScannerEdges)
 
 // A file is scanned with the lines that cannot matter passed over in bulk; lines held in
 // memory are judged one by one. Both must give the same entries, also where lines and
-// their leading blanks cross the file reader's buffer edges.
-TEST_F(TagPrsrTest, AFileGivesWhatItsLinesGive)
+// their leading blanks cross the file reader's buffer edges, whatever form the byte
+// searches take (the lines are judged with the plain one).
+class TagPrsrForm : public testing_support::TAtEachScanLevel<TagPrsrTest> {};
+INSTANTIATE_TEST_SUITE_P(Forms, TagPrsrForm, testing_support::EachScanLevel(), testing_support::ScanLevelName);
+
+TEST_P(TagPrsrForm, AFileGivesWhatItsLinesGive)
 {
     const std::vector<std::string> pieces = {
         "procedure A;", "function B: Integer;", "property P: Integer read FP;", "constructor Create;",
@@ -178,18 +184,19 @@ TEST_F(TagPrsrTest, AFileGivesWhatItsLinesGive)
     }
     const std::string path = Write(bytes);
 
-    std::vector<std::string> lines;
+    TTagList tags, bodies, lineTags, lineBodies;
     {
+        const testing_support::TScanLevel plain(testing_support::TLevel::Plain);
+        std::vector<std::string> lines;
         platform::TTextFileReader reader(path);
         std::string line;
         while (reader.ReadLine(line))
             lines.push_back(line);
+        ScanDeclarationLines(
+            analysis_test::Lines(lines), [&](const RTagItem& t) { AddTag(lineTags, t); },
+            [&](const RTagItem& b) { AddTag(lineBodies, b); });
     }
-    TTagList tags, bodies, lineTags, lineBodies;
     ParseDeclarations(path, tags, bodies);
-    ScanDeclarationLines(
-        analysis_test::Lines(lines), [&](const RTagItem& t) { AddTag(lineTags, t); },
-        [&](const RTagItem& b) { AddTag(lineBodies, b); });
     EXPECT_GT(tags.Count(), 1000);
     EXPECT_GT(bodies.Count(), 100);
     EXPECT_TRUE(Rows(tags) == Rows(lineTags)) << tags.Count() << " tags from the file, " << lineTags.Count() << " from its lines";
@@ -199,7 +206,7 @@ TEST_F(TagPrsrTest, AFileGivesWhatItsLinesGive)
 
 TEST_F(TagPrsrTest, ScanHandsOverTheSameEntriesAsTheLists)
 {
-    const std::string demo = testing_support::SourcePath("tests/addin/analysis/fixtures/Demo.pas");
+    const std::string demo = testing_support::SourcePath("data/samples/Demo.pas");
     TTagList tags, bodies;
     std::vector<std::string> order;
     ScanDeclarations(
