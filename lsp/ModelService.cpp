@@ -70,10 +70,10 @@ TModelService::~TModelService() = default;
 
 void TModelService::Start()
 {
-    model::TWorkspace* workspace = FWorkspace.get();
-    auto ready = FReady;
-    workspace->LoadAnnounced();
-    FRun([workspace, ready] {
+    FWorkspace->LoadAnnounced();
+    FRun([self = shared_from_this()] {
+        model::TWorkspace* workspace = self->FWorkspace.get();
+        const auto& ready = self->FReady;
         const auto start = std::chrono::steady_clock::now();
         try {
             workspace->Load();

@@ -36,7 +36,9 @@ struct TModelOptions {
 // keeps base's value, one of the wrong type too.
 TModelOptions ModelOptionsOf(const QJsonObject& options, TModelOptions base);
 
-class TModelService {
+// Made as a shared_ptr: the background read holds the service, so that a service
+// the session replaces (new settings) lives until its read is done.
+class TModelService : public std::enable_shared_from_this<TModelService> {
 public:
     using TRunner = std::function<void(std::function<void()>)>;
     // ready(units, milliseconds) once the workspace is read, from the runner's thread.
@@ -46,7 +48,7 @@ public:
     const TModelOptions& Options() const { return FOptions; }
     // The model; it answers before it is read whole, reading what a question needs.
     model::TWorkspace& Workspace() { return *FWorkspace; }
-    // Reads the workspace folders in the background.
+    // Reads the workspace folders in the background; the read holds the service.
     void Start();
 
     // The document's path; the snapshot's text is the model's from now on (unless a
