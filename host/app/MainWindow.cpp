@@ -98,7 +98,7 @@ MainWindow::MainWindow(kit::MenuModel& menu, QWidget* parent)
     UpdateCommands();
     UpdateStatus();
 
-    QSettings settings = IdeSettings();
+    const IdeSettingsStore settings = IdeSettings();
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray()))
         resize(1100, 760);
 }

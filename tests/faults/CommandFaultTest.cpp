@@ -159,4 +159,24 @@ TEST(CommandSpecialFiles, ASettingsStoreThatIsNoRegularFileIsNotRead)
     }
 }
 
+// The editor's own settings file is Qt's; what stands at its name that is no regular
+// file is neither waited on at the start nor replaced when the window closes.
+TEST(CommandSpecialFiles, TheEditorsOwnSettingsThatAreNoRegularFileAreLeftAlone)
+{
+    testing_support::TempDir home;
+    const std::string config = home.File("config"), conf = config + "/tembra/tembra-ide.conf";
+    std::filesystem::create_directories(config + "/tembra");
+    ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+    const testing_support::TRun ide = testing_support::Shell("XDG_CONFIG_HOME=" + testing_support::Quote(config)
+        + " XDG_STATE_HOME=" + testing_support::Quote(home.File("state")) + " timeout 20 "
+        + testing_support::Quote(testing_support::BinDir() + "/tembra-ide")
+        + " -platform offscreen --quit-after-first-paint");
+    EXPECT_EQ(ide.Status, 0) << ide.Err;
+    EXPECT_NE(ide.Out.find("first paint after"), std::string::npos) << ide.Out;
+    EXPECT_NE(ide.Err.find("tembra-ide: " + conf + " is not a regular file"), std::string::npos) << ide.Err;
+    struct stat st {};
+    ASSERT_EQ(::lstat(conf.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 } // namespace
