@@ -191,9 +191,13 @@ void Init(const std::string& dir, const std::string& from, const std::string& fo
         rows = ReadRows(from, ChosenFormat(formatName, from), "init", err);
     }
     TMadeDirs made(dir, parents);
-    if (script)
-        CreateTemplateTable(dir, sql);
-    else
+    if (script) {
+        try {
+            CreateTemplateTable(dir, sql);
+        } catch (const ESqlScriptError& e) {
+            throw platform::Exception(from + ": " + e.Message()); // the script's own line
+        }
+    } else
         CreateTemplateTable(dir, rows);
     made.Keep();
     TTemplateList list;

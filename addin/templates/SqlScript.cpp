@@ -168,7 +168,7 @@ void RunSqlScript(QSqlDatabase& db, std::string_view script)
                 ? std::string(sqlite3_errmsg(handle))
                 : "a table script may not " + guarded.Guard.Refused
                     + " (it makes and fills the tables, indexes and triggers of its own database only)";
-            throw platform::EDatabaseError("line " + std::to_string(line) + ": " + why);
+            throw ESqlScriptError("line " + std::to_string(line) + ": " + why);
         }
         if (!tail || tail <= at)
             break;

@@ -3,18 +3,26 @@
 // stays one statement.
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include <QSqlDatabase>
 
 #include <string_view>
 
 namespace addin {
 
+// A statement of a script failed or was refused: the message names its line.
+class ESqlScriptError : public platform::EDatabaseError {
+public:
+    using platform::EDatabaseError::EDatabaseError;
+};
+
 // What a table script goes by: `templates init --from FILE.sql` or `--format sql`.
 inline constexpr const char* SqlScriptFormat = "sql";
 inline constexpr const char* SqlScriptExtension = ".sql";
 
 // Runs every statement of script in order on db (an open QSQLITE connection). The
-// first failure stops the script and raises EDatabaseError "line N: <engine text>",
+// first failure stops the script and raises ESqlScriptError "line N: <engine text>",
 // N the line where the failing statement starts; statements run before it stay done
 // (the caller's transaction decides what is kept).
 //

@@ -331,7 +331,7 @@ INSERT INTO Tembra ("KEY STRING", TEMPLATE) VALUES ('a;b', 'x');
     WriteFile(bad.File("bad.sql"), std::string(TemplateTableSchema) + "\nCREATE TRIGGER t AFTER INSERT ON Tembra BEGIN\n  SELEKT 1;\nEND;\n");
     const Result failed = Templates({ "init", bad.Path(), "--from", bad.File("bad.sql") });
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "tembra templates init: line 3: near \"SELEKT\": syntax error\n");
+    EXPECT_EQ(failed.err, "tembra templates init: " + bad.File("bad.sql") + ": line 3: near \"SELEKT\": syntax error\n");
     EXPECT_FALSE(std::filesystem::exists(bad.File("Tembra.db")));
 }
 
@@ -345,7 +345,7 @@ TEST(TemplatesCommand, InitFromAScriptWritesOnlyItsOwnTable)
         "ATTACH DATABASE '" + keys + "' AS p;\nCREATE TABLE p.t (x);\nINSERT INTO p.t VALUES ('\nssh-ed25519 AAAA x\n');\n");
     const Result init = Templates({ "init", dir.Path(), "--from", dir.File("shared.sql") });
     EXPECT_EQ(init.status, 1);
-    EXPECT_EQ(init.err, "tembra templates init: line 3: a table script may not attach the database file '" + keys
+    EXPECT_EQ(init.err, "tembra templates init: " + dir.File("shared.sql") + ": line 3: a table script may not attach the database file '" + keys
         + "' (it makes and fills the tables, indexes and triggers of its own database only)\n");
     EXPECT_FALSE(std::filesystem::exists(keys));
     EXPECT_FALSE(std::filesystem::exists(dir.File("Tembra.db")));
