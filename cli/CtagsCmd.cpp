@@ -7,13 +7,15 @@
 #include "index/tags/TagsFile.h"
 #include "index/tags/TextArena.h"
 #include "platform/Exceptions.h"
+#include "platform/FileRead.h"
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
+#include <unistd.h>
 
 namespace {
 
@@ -199,24 +201,51 @@ void Settle(TCtagsArgs& a)
     a.Request.Threads = static_cast<unsigned>(a.Jobs);
 }
 
+// Far more names than any tree holds: a list that goes on past it (-L /dev/zero) is no list.
+constexpr size_t ListLimit = size_t(64) << 20;
+
+// A -L list's bytes: "-" is standard input; a pipe (-L <(find ...)) is read to its end.
+std::string ListText(const std::string& list)
+{
+    std::string text;
+    if (list == "-") {
+        platform::ReadToEnd(STDIN_FILENO, text, ListLimit);
+        return text;
+    }
+    const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw platform::InOutErrorFromErrno(errno);
+    try {
+        platform::ReadToEnd(fd, text, ListLimit);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return text;
+}
+
 // The names of a -L list, one a line. False (reported) when a list cannot be read.
 bool ReadLists(TCtagsArgs& a, std::ostream& err)
 {
     for (const auto& list : a.Lists) {
-        std::ifstream in(list);
-        if (!in) {
-            cli::Fail(err, list, platform::InOutErrorFromErrno(errno).Message());
+        std::string text;
+        try {
+            text = ListText(list);
+        } catch (const platform::EInOutError& e) {
+            cli::Fail(err, list, e.Message());
             return false;
         }
-        for (std::string line; std::getline(in, line);) {
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (!line.empty())
-                a.Request.Inputs.push_back(line);
-        }
-        if (in.bad()) {
-            cli::Fail(err, list, platform::InOutErrorFromErrno(EIO).Message());
-            return false;
+                a.Request.Inputs.push_back(std::move(line));
         }
     }
     return true;
@@ -266,7 +295,7 @@ void AddCtagsVerb(CLI::App& app, TContext& ctx)
     verb->add_option("-f,-o", r.Output, "Write the tags to OUT (- for standard output; default tags, TAGS with -e)")
         ->type_name("OUT");
     // Repeatable options take one value each time: the words after it are inputs.
-    verb->add_option("-L", a->Lists, "Tag the files and directories named in LIST, one a line")
+    verb->add_option("-L", a->Lists, "Tag the files and directories named in LIST, one a line (- for standard input)")
         ->type_name("LIST")
         ->allow_extra_args(false);
     verb->add_flag("-e", a->Etags, "Write an Emacs TAGS file (the same as --output-format=etags)");

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "index/scan/Declarations.h"
 
+#include "tests/support/Shell.h"
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,17 @@ TEST(CtagsCommand, WalksDirectoriesAndWritesPathsRelativeToTheTagsFile)
         r = Ctags({"-R", "--langmap=Pascal:.txt", "-n", "-f", "-", "src"});
         EXPECT_EQ(SplitLines(r.out), (std::vector<std::string>{"Txt\tsrc/notes.txt\t" + rest}));
     }
+    // A list is read to its end but for one that never ends; "-" is standard input.
+    const std::string tembra = testing_support::Quote(testing_support::BinDir() + "/tembra");
+    const auto sh = [&](const std::string& command) {
+        return testing_support::Shell("cd " + testing_support::Quote(dir.Path()) + " && timeout 20 " + command);
+    };
+    testing_support::TRun run = sh("printf 'src/b.pas\\n' | " + tembra + " ctags -n -f - -L -");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(SplitLines(run.Out), (std::vector<std::string>{"P0\tsrc/b.pas\t" + rest}));
+    run = sh(tembra + " ctags -n -f - -L /dev/zero");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tembra: /dev/zero: File too large (over 64 MiB)\n");
 }
 
 TEST(CtagsCommand, SortOrders)
