@@ -2,7 +2,8 @@
 // at each 0x1E byte into bodies, each framed and sent after an initialize request, as a
 // client would send them; the server reads them to the end. What it writes back must be
 // well-framed JSON-RPC, a JSON object with "jsonrpc": "2.0" each. The session never
-// walks or reads a workspace here: its bound on units is 0.
+// walks or reads a workspace here: its bound on units is 0, and its model looks at no
+// folder of the machine.
 #include "fuzz/FuzzSupport.h"
 
 #include "lsp/Framing.h"
@@ -52,7 +53,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::string stream = Framed(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})");
+    // The language model reads no folder of this machine either (no FPC sources, Lazarus,
+    // fpc.cfg or projects): each run is then the messages' work alone.
+    std::string stream = Framed(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{},)"
+                                R"("initializationOptions":{"fpcSource":"","lazarusDir":"","fpcConfig":false,"projects":false}}})");
     for (size_t from = 0; from <= input.size();) {
         const size_t to = std::min(input.find('\x1e', from), input.size());
         stream += Framed(input.substr(from, to - from));
